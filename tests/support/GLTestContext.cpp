@@ -1,0 +1,196 @@
+#include "tests/support/GLTestContext.h"
+
+#include "framework/gl/GLState.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zvtest {
+
+namespace {
+
+// One connection for the whole test process; Xlib is made thread-safe first
+// because tests move contexts between threads.
+Display* SharedDisplay() {
+  static Display* display = [] {
+    XInitThreads();
+    return XOpenDisplay(nullptr);
+  }();
+  return display;
+}
+
+GLXFBConfig ChooseConfig(Display* dpy) {
+  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
+                            GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                            GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attributes, &count);
+  GLXFBConfig chosen = nullptr;
+  // A 32-bit (ARGB) visual would let a compositor show through: keep a 24-bit one.
+  for (int i = 0; i < count && !chosen; ++i) {
+    XVisualInfo* vi = glXGetVisualFromFBConfig(dpy, configs[i]);
+    if (vi && vi->depth == 24) chosen = configs[i];
+    if (vi) XFree(vi);
+  }
+  if (configs) XFree(configs);
+  return chosen;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+  return os << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
+            << ")";
+}
+
+bool Near(const Rgba& a, const Rgba& b, int tolerance) {
+  auto close = [tolerance](int x, int y) { return std::abs(x - y) <= tolerance; };
+  return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
+}
+
+Rgba Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return Rgba{};
+  const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+  return Rgba{p[0], p[1], p[2], p[3]};
+}
+
+bool WritePng(const std::string& path, const Image& image) {
+  if (image.width <= 0 || image.height <= 0) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int row = image.height - 1; row >= 0; --row)
+      png_write_row(png, &image.rgba[size_t(row) * image.width * 4]);
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && ok;
+}
+
+GLTestContext::GLTestContext(int width, int height) : m_width(width), m_height(height) {
+  Display* dpy = SharedDisplay();
+  if (!dpy) {
+    m_error = "cannot open the X display (run under xvfb-run -a)";
+    return;
+  }
+  GLXFBConfig config = ChooseConfig(dpy);
+  XVisualInfo* vi = config ? glXGetVisualFromFBConfig(dpy, config) : nullptr;
+  if (!vi) {
+    m_error = "no 24-bit double-buffered GLX configuration with a depth buffer";
+    return;
+  }
+  Window root = RootWindow(dpy, vi->screen);
+  m_colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
+  XSetWindowAttributes attrs = {};
+  attrs.colormap = m_colormap;
+  attrs.border_pixel = 0;
+  m_window = XCreateWindow(dpy, root, 0, 0, width, height, 0, vi->depth, InputOutput, vi->visual,
+                           CWColormap | CWBorderPixel, &attrs);
+  XFree(vi);
+  XMapWindow(dpy, m_window);
+  XSync(dpy, False);
+  m_context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
+  if (!m_context) {
+    m_error = "glXCreateNewContext failed";
+    return;
+  }
+  m_ok = MakeCurrent();
+  if (!m_ok) m_error = "glXMakeCurrent failed";
+}
+
+GLTestContext::~GLTestContext() {
+  Display* dpy = SharedDisplay();
+  if (!dpy) return;
+  if (m_context) {
+    if (glXGetCurrentContext() == static_cast<GLXContext>(m_context)) Release();
+    glXDestroyContext(dpy, static_cast<GLXContext>(m_context));
+  }
+  if (m_window) XDestroyWindow(dpy, m_window);
+  if (m_colormap) XFreeColormap(dpy, m_colormap);
+  XSync(dpy, False);
+}
+
+bool GLTestContext::MakeCurrent() {
+  if (!m_context) return false;
+  bool ok = glXMakeCurrent(SharedDisplay(), m_window, static_cast<GLXContext>(m_context));
+  GLForgetState();
+  return ok;
+}
+
+void GLTestContext::Release() {
+  glXMakeCurrent(SharedDisplay(), None, nullptr);
+  GLForgetState();
+}
+
+void GLTestContext::Swap() { glXSwapBuffers(SharedDisplay(), m_window); }
+
+void* GLTestContext::NativeDisplay() const { return SharedDisplay(); }
+
+Rgba GLTestContext::ReadPixel(int x, int y) const { return ReadRect(x, y, 1, 1).At(0, 0); }
+
+Image GLTestContext::ReadFrame() const { return ReadRect(0, 0, m_width, m_height); }
+
+Image GLTestContext::ReadRect(int x, int y, int width, int height) const {
+  Image image;
+  if (width <= 0 || height <= 0) return image;
+  image.width = width;
+  image.height = height;
+  image.rgba.resize(size_t(width) * height * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  return image;
+}
+
+Image GLTestContext::ReadTexture(GLuint name) {
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, name);
+  Image image;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
+  if (image.width > 0 && image.height > 0) {
+    image.rgba.resize(size_t(image.width) * image.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, previous);
+  return image;
+}
+
+void WriteFailedFrame(const GLTestContext& gl) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "frame";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  mkdir("failed-frames", 0755);
+  std::string path = "failed-frames/" + name + ".png";
+  if (WritePng(path, gl.ReadFrame()))
+    std::printf("frame of the failed test written to %s\n", path.c_str());
+}
+
+void GLTest::SetUp() {
+  m_gl = std::make_unique<GLTestContext>();
+  ASSERT_TRUE(m_gl->Ok()) << m_gl->Error();
+}
+
+void GLTest::TearDown() {
+  if (m_gl && m_gl->Ok() && HasFailure()) WriteFailedFrame(*m_gl);
+  m_gl.reset();
+}
+
+}  // namespace zvtest
