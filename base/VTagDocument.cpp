@@ -1,6 +1,6 @@
 #include "base/VTagDocument.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "base/VSystem.h"
 
@@ -50,8 +50,7 @@ std::string VTagDocument::GetValue(const char* name) {
         m_pos = 0;
     }
     // The text counts up to its first NUL byte.
-    const size_t length = std::strlen(m_text.c_str());
-    const std::string text(m_text.data(), length);
+    const std::string_view text(m_text.c_str());
     const size_t p = text.find(open, static_cast<size_t>(m_pos));
     if (p == std::string::npos) {
         m_pos = -1;
@@ -68,7 +67,7 @@ std::string VTagDocument::GetValue(const char* name) {
     m_pos = static_cast<int64_t>(q);
     // A name holding "<" or "/" can make the closing tag start inside the
     // opening tag's own bytes; such a value is empty.
-    return q >= start ? text.substr(start, q - start) : std::string();
+    return q >= start ? std::string(text.substr(start, q - start)) : std::string();
 }
 std::string VTagDocument::GetValue(const std::string& name) { return GetValue(name.c_str()); }
 
