@@ -146,18 +146,7 @@ bool VTagDocument::LoadEncoded(const char* path) {
     std::string bytes;
     if (!Load(path, &bytes))
         return false;
-    std::string text;
-    text.reserve(bytes.size() / 4);
-    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-        // 64-bit arithmetic: an arbitrary word must not overflow.
-        const int64_t w = static_cast<int32_t>(GetLe32(bytes, at));
-        const int64_t c = (w - kEncodeK2) / kEncodeK1;
-        const char byte = static_cast<char>(static_cast<uint8_t>(c & 0xFF));
-        if (byte == 0)
-            break;
-        text.push_back(byte);
-    }
-    Replace(std::move(text));
+    Replace(DecodeText(bytes));
     return true;
 }
 bool VTagDocument::LoadEncoded(const std::string& path) { return LoadEncoded(path.c_str()); }
@@ -175,13 +164,30 @@ bool VTagDocument::SaveUnicode(const char* path) const {
     return Save(path, bytes);
 }
 
-bool VTagDocument::SaveEncoded(const char* path) const {
+bool VTagDocument::SaveEncoded(const char* path) const { return Save(path, EncodeText(m_text)); }
+bool VTagDocument::SaveEncoded(const std::string& path) const { return SaveEncoded(path.c_str()); }
+
+std::string VTagDocument::EncodeText(const std::string& text) {
     std::string bytes;
-    bytes.reserve(m_text.size() * 4);
-    for (const char c : m_text) {
+    bytes.reserve(text.size() * 4);
+    for (const char c : text) {
         const int32_t w = static_cast<int32_t>(static_cast<signed char>(c)) * kEncodeK1 + kEncodeK2;
         PutLe32(&bytes, static_cast<uint32_t>(w));
     }
-    return Save(path, bytes);
+    return bytes;
 }
-bool VTagDocument::SaveEncoded(const std::string& path) const { return SaveEncoded(path.c_str()); }
+
+std::string VTagDocument::DecodeText(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size() / 4);
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        // 64-bit arithmetic: an arbitrary word must not overflow.
+        const int64_t w = static_cast<int32_t>(GetLe32(bytes, at));
+        const int64_t c = (w - kEncodeK2) / kEncodeK1;
+        const char byte = static_cast<char>(static_cast<uint8_t>(c & 0xFF));
+        if (byte == 0)
+            break;
+        text.push_back(byte);
+    }
+    return text;
+}

@@ -61,6 +61,11 @@ public:
     bool SaveEncoded(const char* path) const;
     bool SaveEncoded(const std::string& path) const;
 
+    // The encoded form over bytes: one word per byte of text, and back (whole
+    // words only, the text ending at the first 0 byte).
+    static std::string EncodeText(const std::string& text);
+    static std::string DecodeText(const std::string& bytes);
+
     // Largest file any loader reads.
     static constexpr size_t kMaxFileBytes = 64u << 20;
 
