@@ -145,6 +145,12 @@ Rgba GLTestContext::ReadPixel(int x, int y) const { return ReadRect(x, y, 1, 1).
 Image GLTestContext::ReadFrame() const { return ReadRect(0, 0, m_width, m_height); }
 
 Image GLTestContext::ReadRect(int x, int y, int width, int height) const {
+  return ReadBackBuffer(x, y, width, height);
+}
+
+Image GLTestContext::ReadTexture(GLuint name) { return zvtest::ReadTexture(name); }
+
+Image ReadBackBuffer(int x, int y, int width, int height) {
   Image image;
   if (width <= 0 || height <= 0) return image;
   image.width = width;
@@ -156,7 +162,7 @@ Image GLTestContext::ReadRect(int x, int y, int width, int height) const {
   return image;
 }
 
-Image GLTestContext::ReadTexture(GLuint name) {
+Image ReadTexture(GLuint name) {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -172,14 +178,14 @@ Image GLTestContext::ReadTexture(GLuint name) {
   return image;
 }
 
-void WriteFailedFrame(const GLTestContext& gl) {
+void WriteFailedFrame(const Image& frame) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "frame";
   for (char& c : name)
     if (c == '/') c = '_';
   mkdir("failed-frames", 0755);
   std::string path = "failed-frames/" + name + ".png";
-  if (WritePng(path, gl.ReadFrame()))
+  if (WritePng(path, frame))
     std::printf("frame of the failed test written to %s\n", path.c_str());
 }
 
@@ -189,7 +195,7 @@ void GLTest::SetUp() {
 }
 
 void GLTest::TearDown() {
-  if (m_gl && m_gl->Ok() && HasFailure()) WriteFailedFrame(*m_gl);
+  if (m_gl && m_gl->Ok() && HasFailure()) WriteFailedFrame(m_gl->ReadFrame());
   m_gl.reset();
 }
 

@@ -60,6 +60,12 @@ struct Image {
 // false on any failure.
 bool WritePng(const std::string& path, const Image& image);
 
+// Read-back in whatever context is current on the calling thread: a rectangle
+// of the back buffer (glReadBuffer(GL_BACK)), and level 0 of a 2D texture
+// (glGetTexImage; the texture binding is left as it was).
+Image ReadBackBuffer(int x, int y, int width, int height);
+Image ReadTexture(GLuint name);
+
 class GLTestContext {
  public:
   // A window of width x height client pixels with 24 colour bits, 16 depth bits
@@ -117,8 +123,8 @@ class GLTest : public ::testing::Test {
   std::unique_ptr<GLTestContext> m_gl;
 };
 
-// Writes the current back buffer to "failed-frames/<suite>.<test>.png" and prints
-// the path; GLTest calls it on failure, a test with its own context may too.
-void WriteFailedFrame(const GLTestContext& gl);
+// Writes a frame to "failed-frames/<suite>.<test>.png" and prints the path;
+// GLTest and GLEnvTest call it on failure, a test with its own context may too.
+void WriteFailedFrame(const Image& frame);
 
 }  // namespace zvtest

@@ -1,0 +1,153 @@
+#include "framework/gl/GLEnv.h"
+
+#include "framework/gl/GLExtensions.h"
+#include "framework/gl/GLState.h"
+
+#include <chrono>
+#include <sstream>
+#include <string>
+
+GLEnv* g_primary_env = nullptr;
+
+GLEnv* GLGetEnv() { return g_primary_env; }
+
+namespace {
+
+constexpr int kReadyTimeoutMs = 60000;
+
+}  // namespace
+
+GLEnv::GLEnv() {
+  if (!g_primary_env) g_primary_env = this;
+}
+
+GLEnv::GLEnv(MainWindow* window) : GLEnv() {
+  if (window) Create(window);
+}
+
+GLEnv::~GLEnv() {
+  Destroy();
+  if (g_primary_env == this) g_primary_env = nullptr;
+}
+
+void GLEnv::SetState(State state) {
+  {
+    std::lock_guard<std::mutex> hold(m_readyLock);
+    m_state.store(state);
+  }
+  m_readyChanged.notify_all();
+}
+
+void GLEnv::Destroy() {
+  if (m_context.IsCreated()) {
+    m_context.Destroy();
+    GLForgetState();
+    GLResetExtensions();
+  }
+  m_window = nullptr;
+}
+
+bool GLEnv::Create(MainWindow* window) {
+  Destroy();
+  if (!window) {
+    SetState(State::kNotReady);
+    return false;
+  }
+  m_window = window;
+  if (!m_context.Create(window->Surface())) {
+    SetState(State::kFailed);
+    return false;
+  }
+  // A new context: nothing the cache or the loader knew holds for it.
+  GLForgetState();
+  GLResetExtensions();
+  // The verdict is not relied on: every optional entry point is tested before use.
+  RequireExtensions(m_swapInterval == -1
+                        ? "GL_VERSION_1_4 GL_EXT_framebuffer_object"
+                        : "GL_VERSION_1_4 GL_EXT_framebuffer_object GLX_EXT_swap_control");
+  if (m_swapInterval != -1) m_context.SetSwapInterval(m_swapInterval);
+  UpdateProjection();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GLEnableCap(GL_DEPTH_TEST);  // the application turns it off right after, if it wants
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
+  SetState(State::kReady);
+  return true;
+}
+
+bool GLEnv::WaitReady() { return WaitReady(kReadyTimeoutMs); }
+
+bool GLEnv::WaitReady(int timeoutMs) {
+  std::unique_lock<std::mutex> hold(m_readyLock);
+  m_readyChanged.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                          [this] { return m_state.load() != State::kNotReady; });
+  return m_state.load() == State::kReady;
+}
+
+int GLEnv::MessageLoop() {
+  if (!m_window) return 0;
+  for (;;) {
+    PlatformEvent event = m_window->NextEvent();
+    switch (event.kind) {
+      case PlatformEventKind::kQuit:
+        return event.quitCode;
+      case PlatformEventKind::kClose:
+        return 0;  // the desktop closed the main window: the program ends
+      default:
+        if (m_eventHook) m_eventHook(event, m_eventUser);
+    }
+  }
+}
+
+void GLEnv::SetEventHook(EventHook hook, void* user) {
+  m_eventHook = hook;
+  m_eventUser = user;
+}
+
+bool GLEnv::MakeCurrent(bool on) {
+  bool ok = m_context.MakeCurrent(on);
+  GLForgetState();
+  return ok;
+}
+
+void GLEnv::SetDepthTest(bool on) {
+  m_depthTest = on;
+  if (on)
+    GLEnableCap(GL_DEPTH_TEST);
+  else
+    GLDisableCap(GL_DEPTH_TEST);
+}
+
+void GLEnv::Clear() { glClear(m_clearMask); }
+
+void GLEnv::SetClearColor(float r, float g, float b, float a) { glClearColor(r, g, b, a); }
+
+void GLEnv::SwapBuffers() { m_context.Swap(); }
+
+void GLEnv::SetSamples(int n) {
+  if (n > 0) m_samples = n;
+}
+
+bool GLEnv::RequireExtensions(const char* list) {
+  if (!list) return false;
+  std::istringstream names(list);
+  std::string name;
+  while (names >> name)
+    if (name == "GL_VERSION_1_1" || name == "GL_VERSION_1_2" || name == "GL_VERSION_1_3")
+      return false;
+  return GLLoadExtensions(list);
+}
+
+void GLEnv::UpdateProjection() {
+  int w = 0, h = 0;
+  if (!m_context.GetClientSize(&w, &h)) return;
+  glViewport(0, 0, w, h);
+  m_width = w;
+  m_height = h;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  float f[6];
+  ComputeFrustum(m_fov, w, h, f);
+  glFrustum(f[0], f[1], f[2], f[3], f[4], f[5]);
+  glMatrixMode(GL_MODELVIEW);
+}

@@ -1,0 +1,103 @@
+// The OpenGL environment of the main window: its context, the per-frame clear
+// and swap, the projection of the whole screen, and the main thread's message
+// loop. The program keeps one (g_primary_env, reached through GLGetEnv).
+//
+// Threads: Create, MakeCurrent, UpdateProjection, Clear, SwapBuffers,
+// SetDepthTest and RequireExtensions run on the render thread, which holds the
+// context. WaitReady and MessageLoop run on the main thread, which owns the
+// main window. The readiness state is atomic (set by the render thread, waited
+// for by the main thread under m_readyLock); GetSize may be read anywhere.
+#pragma once
+
+#include "framework/gl/GLDC.h"
+#include "platform/MainWindow.h"
+#include "platform/RenderContext.h"
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class GLEnv : public GLDC {
+ public:
+  // Ready: the context is current on the render thread. Failed: the last
+  // Create could not make one, so no OpenGL call may be made.
+  enum class State { kNotReady, kReady, kFailed };
+  // Main-thread hook for every window event the message loop does not handle
+  // itself (close and quit end the loop); the input layer fills it.
+  using EventHook = void (*)(const PlatformEvent& event, void* user);
+
+  GLEnv();
+  // Calls Create with the window when it is not null.
+  explicit GLEnv(MainWindow* window);
+  ~GLEnv() override;
+
+  // Render thread. With a window: (re)creates the context on it, makes it
+  // current, loads the extensions, applies the swap interval, measures the
+  // screen and sets the initial state; true when ready. With null: destroys the
+  // context (not ready any more).
+  bool Create(MainWindow* window);
+
+  // Main thread: waits up to 60 s for Create; true when the context is
+  // current, false at once when Create failed, false after the time-out.
+  bool WaitReady();
+  bool WaitReady(int timeoutMs);
+  State GetState() const { return m_state.load(); }
+  bool IsReady() const { return GetState() == State::kReady; }
+
+  // Main thread: runs the window's events until the desktop's close request
+  // (0) or a quit request (its code); returns that code.
+  int MessageLoop();
+  void SetEventHook(EventHook hook, void* user);
+
+  // Makes the context current on the calling thread (on) or none (off); the
+  // state cache is reset either way.
+  bool MakeCurrent(bool on);
+  RenderContext* GetContext() { return &m_context; }
+  MainWindow* GetWindow() const { return m_window; }
+
+  bool IsDepthTest() const { return m_depthTest; }
+  void SetDepthTest(bool on);
+  void SetClearMask(GLbitfield mask) { m_clearMask = mask; }
+  GLbitfield GetClearMask() const { return m_clearMask; }
+  void Clear();
+  void SetClearColor(float r, float g, float b, float a);
+  // Used by the next Create; -1 leaves the driver's setting.
+  void SetSwapInterval(int interval) { m_swapInterval = interval; }
+  int GetSwapInterval() const { return m_swapInterval; }
+  void SwapBuffers();
+  // Multisampling is part of the main window's configuration, chosen when the
+  // main thread creates the window (MainWindowConfig::samples): the count is
+  // only stored here for that. n <= 0 is ignored.
+  void SetSamples(int n);
+  int GetSamples() const { return m_samples; }
+
+  // False when the list names GL_VERSION_1_1, 1_2 or 1_3; otherwise the
+  // extension loader's verdict on the list.
+  bool RequireExtensions(const char* list);
+
+  // Viewport and projection from the window's current client size.
+  void UpdateProjection() override;
+
+ private:
+  void Destroy();
+  void SetState(State state);
+
+  MainWindow* m_window = nullptr;
+  RenderContext m_context;
+  int m_samples = 0;
+  GLbitfield m_clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+  bool m_depthTest = true;
+  int m_swapInterval = -1;
+  EventHook m_eventHook = nullptr;
+  void* m_eventUser = nullptr;
+
+  std::atomic<State> m_state{State::kNotReady};
+  std::mutex m_readyLock;
+  std::condition_variable m_readyChanged;
+};
+
+// The first GLEnv constructed, until it is destroyed.
+extern GLEnv* g_primary_env;
+GLEnv* GLGetEnv();

@@ -1,0 +1,33 @@
+#include "platform/XDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::atomic<unsigned long> g_error_count{0};
+
+int OnXError(Display* dpy, XErrorEvent* error) {
+  char text[128] = {};
+  XGetErrorText(dpy, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text,
+               int(error->request_code), int(error->minor_code), error->resourceid);
+  g_error_count.fetch_add(1);
+  return 0;
+}
+
+}  // namespace
+
+_XDisplay* XDisplayOpen(const char* name) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    XSetErrorHandler(OnXError);
+  });
+  return XOpenDisplay(name);
+}
+
+unsigned long XDisplayErrorCount() { return g_error_count.load(); }

@@ -1,0 +1,109 @@
+// The main window as the desktop sees it, and the main thread's event loop.
+#include "platform/MainWindow.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+// After gtest: X's headers define None and other bare names.
+#include "tests/platform/XTestHelpers.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+MainWindowConfig SmallWindow() {
+  MainWindowConfig config;
+  config.title = "uvo remote controller \xe2\x82\xac";
+  config.windowClass = "ZVCLIENT";
+  return config;
+}
+
+TEST(MainWindowTest, HasFixedSizeTitleClassAndCloseProtocol) {
+  MainWindow window;
+  ASSERT_TRUE(window.Create(SmallWindow()));
+  EXPECT_EQ(window.Width(), 320);
+  EXPECT_EQ(window.Height(), 480);
+  EXPECT_NE(window.Surface().fbConfigId, 0);
+
+  DesktopConnection desktop;
+  Window w = window.NativeWindow();
+  EXPECT_EQ(desktop.Utf8Property(w, "_NET_WM_NAME"), SmallWindow().title);
+  XClassHint hint = {};
+  ASSERT_TRUE(XGetClassHint(desktop.Dpy(), w, &hint));
+  EXPECT_STREQ(hint.res_class, "ZVCLIENT");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  XSizeHints size = {};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(desktop.Dpy(), w, &size, &supplied));
+  EXPECT_EQ(size.min_width, 320);
+  EXPECT_EQ(size.max_width, 320);
+  EXPECT_EQ(size.max_height, 480);
+  Atom* protocols = nullptr;
+  int count = 0;
+  ASSERT_TRUE(XGetWMProtocols(desktop.Dpy(), w, &protocols, &count));
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(protocols[0], XInternAtom(desktop.Dpy(), "WM_DELETE_WINDOW", False));
+  XFree(protocols);
+
+  // The visual stays a 24-bit one, also when alpha is asked for.
+  MainWindowConfig alpha = SmallWindow();
+  alpha.alpha = true;
+  MainWindow second;
+  ASSERT_TRUE(second.Create(alpha));
+  XWindowAttributes attrs = {};
+  XGetWindowAttributes(desktop.Dpy(), second.NativeWindow(), &attrs);
+  EXPECT_EQ(attrs.depth, 24);
+}
+
+TEST(MainWindowTest, FullScreenTakesTheScreenSize) {
+  const ScreenSize screen = PlatformScreenSize();
+  EXPECT_EQ(screen.width, 1280);  // xvfb-run's screen
+  EXPECT_EQ(screen.height, 1024);
+  MainWindowConfig config = SmallWindow();
+  config.fullScreen = true;
+  MainWindow window;
+  ASSERT_TRUE(window.Create(config));
+  EXPECT_EQ(window.Width(), screen.width);
+  EXPECT_EQ(window.Height(), screen.height);
+  DesktopConnection desktop;
+  EXPECT_FALSE(desktop.Utf8Property(window.NativeWindow(), "_NET_WM_STATE").empty());
+}
+
+TEST(MainWindowTest, CloseRequestArrivesAsCloseAndKeepsTheWindow) {
+  MainWindow window;
+  ASSERT_TRUE(window.Create(SmallWindow()));
+  DesktopConnection desktop;
+  desktop.SendClose(window.NativeWindow());
+  EXPECT_EQ(window.NextEvent().kind, PlatformEventKind::kClose);
+  EXPECT_TRUE(window.IsCreated());  // the render thread may still draw into it
+}
+
+TEST(MainWindowTest, QuitRequestFromAnotherThreadWakesTheLoop) {
+  MainWindow window;
+  ASSERT_TRUE(window.Create(SmallWindow()));
+  std::thread other([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PlatformRequestQuit(7);
+    PlatformRequestQuit(9);  // the first code holds
+  });
+  PlatformEvent event = window.NextEvent();
+  other.join();
+  EXPECT_EQ(event.kind, PlatformEventKind::kQuit);
+  EXPECT_EQ(event.quitCode, 7);
+  EXPECT_FALSE(window.HasEvent());  // taken once
+}
+
+TEST(MainWindowTest, TerminationSignalBecomesAQuitRequest) {
+  MainWindow window;
+  ASSERT_TRUE(window.Create(SmallWindow()));
+  PlatformInstallQuitSignals();
+  raise(SIGTERM);
+  PlatformEvent event = window.NextEvent();
+  EXPECT_EQ(event.kind, PlatformEventKind::kQuit);
+  EXPECT_EQ(event.quitCode, 128 + SIGTERM);
+  signal(SIGTERM, SIG_DFL);
+}
+
+}  // namespace
