@@ -127,7 +127,9 @@ TEST_F(GLOffScreenTest, SetupAgainReleasesTheOldTexture) {
   ASSERT_TRUE(surface.Setup(16, 16));
   const GLuint first = surface.GetTexture();
   ASSERT_TRUE(surface.Setup(64, 64));
-  if (first != surface.GetTexture()) EXPECT_FALSE(glIsTexture(first));
+  if (first != surface.GetTexture()) {
+    EXPECT_FALSE(glIsTexture(first));
+  }
   surface.Release();
   EXPECT_EQ(surface.GetTexture(), 0u);
   ASSERT_TRUE(surface.Begin());  // made again at its last size
