@@ -146,7 +146,8 @@ public:
     static int ToInt(const std::string& text);
     // As ToInt; 0 for null.
     static int SafeAtoi(const char* text);
-    // atof rules with "." as the decimal point, as a float; 0 for null, for a
-    // non-finite value and for a value outside the float range.
+    // atof rules for decimal forms (no hexadecimal floats) with "." as the
+    // decimal point, as a float; 0 for null, for a non-finite value and for a
+    // value outside the float range.
     static float SafeAtof(const char* text);
 };
