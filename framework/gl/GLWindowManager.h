@@ -1,0 +1,126 @@
+// The window manager: every live window, the draw order of the top-level
+// windows, the pressed, capture and focus windows that input is routed by,
+// input dispatch and the per-frame window pass. One instance,
+// g_window_manager.
+//
+// Threads and locks: one recursive lock (m_lock) guards both lists, the three
+// window pointers and every window's tree links and geometry. The render
+// thread holds it for the whole of ProcessFrame and DestroyAll, so every
+// create, resize, paint, error and destroy handler runs under it. The main
+// thread holds it for the whole of every Dispatch* call, so every input
+// handler runs under it too. A thread that holds the lock must never wait for
+// the next frame pass (the render thread would wait for the lock).
+// The three window pointers are written under the lock and may be read
+// without it (they are atomics).
+#pragma once
+
+#include <atomic>
+
+#include "base/VCriticalSection.h"
+#include "base/VPtrList.h"
+#include "framework/gl/GLRect.h"
+
+class GLCamera;
+class GLWindow;
+
+class GLWindowManager {
+public:
+    GLWindowManager() = default;
+    // Makes no OpenGL call (there is no context at program exit): windows
+    // still alive that hold no OpenGL object are deleted; the others are left.
+    ~GLWindowManager();
+    GLWindowManager(const GLWindowManager&) = delete;
+    GLWindowManager& operator=(const GLWindowManager&) = delete;
+
+    // Lists and lock (any thread).
+    void Lock();
+    void Unlock();
+    bool IsAlive(const void* window);
+    void Register(GLWindow* window);    // window constructor
+    void Unregister(GLWindow* window);  // window destructor (frame pass)
+    void AddTopLevel(GLWindow* window);     // frame pass
+    void RemoveTopLevel(GLWindow* window);  // frame pass
+    void BringToFront(GLWindow* window);
+    void SendToBack(GLWindow* window);
+    // The array is valid only while the lock is held.
+    GLWindow* const* GetWindows(unsigned* count);
+    unsigned GetTopLevelCount();
+    GLWindow* GetTopLevel(unsigned index);
+
+    GLWindow* GetFocus() const { return m_focus.load(); }
+    void SetFocusWindow(GLWindow* window);
+    GLWindow* GetCapture() const { return m_capture.load(); }
+    void SetCaptureWindow(GLWindow* window);
+    GLWindow* GetPressed() const { return m_pressed.load(); }
+
+    // The main window's client size from the primary environment; 0, 0
+    // without one. Top-level windows are laid out in it.
+    static void ScreenSize(int* width, int* height);
+    // Whether OpenGL work may be done: an environment with a current context.
+    static bool CanDraw();
+
+    // Creation requests are refused from DestroyAll until the next ProcessFrame.
+    bool IsClosed() const { return m_closed.load(); }
+
+    // Hit testing, point in main-window client pixels (y downwards).
+    GLWindow* WindowFromPoint(const GLPoint* point);
+
+    // Input dispatch (main thread). Each holds the lock for the whole call.
+    void DispatchMouseDown(int button, const GLPoint* point, int keys);
+    void DispatchMouseUp(int button, const GLPoint* point, int keys);
+    void DispatchMouseMove(const GLPoint* point, int keys);
+    void DispatchMouseWheel(const GLPoint* point, int keys, int delta);
+    void DispatchKeyDown(int virtualKey, const char* ascii, const char16_t* unicode);
+    void DispatchKeyUp(int virtualKey, const char* ascii, const char16_t* unicode);
+    void DispatchPointerDown(int id, const GLPoint* point, int extra);
+    void DispatchPointerUp(int id, const GLPoint* point, int extra);
+    void DispatchPointerMove(int id, const GLPoint* point);
+
+    // Frame pass (render thread): pending creations, redraws and
+    // destructions, then the window tree is drawn (only while the OpenGL
+    // environment is ready).
+    void ProcessFrame();
+    // Destroys and deletes every window, repeating while destroy handlers
+    // leave windows behind (bounded); creation requests are ignored from
+    // here on until the next ProcessFrame. Draws nothing.
+    void DestroyAll();
+
+private:
+    enum { kDestroyRounds = 16 };
+
+    void ProcessRequests();
+    void DrawWindows();
+    void Forget(GLWindow* window);
+    GLWindow* CaptureTarget();
+
+    VPtrList m_windows;
+    VPtrList m_topLevel;
+    VCriticalSection m_lock;
+    std::atomic<GLWindow*> m_pressed{nullptr};
+    std::atomic<GLWindow*> m_capture{nullptr};
+    std::atomic<GLWindow*> m_focus{nullptr};
+    std::atomic<bool> m_closed{false};
+};
+
+extern GLWindowManager g_window_manager;
+// Camera the top-level windows are drawn and hit-tested under instead of the
+// default camera; null unless set.
+extern GLCamera* g_scene_camera;
+
+// Holds the window manager's lock for a scope.
+class GLWindowLock {
+public:
+    GLWindowLock() { g_window_manager.Lock(); }
+    ~GLWindowLock() { g_window_manager.Unlock(); }
+    GLWindowLock(const GLWindowLock&) = delete;
+    GLWindowLock& operator=(const GLWindowLock&) = delete;
+};
+
+void GLLockWindows();
+void GLUnlockWindows();
+// Whether a window is still alive; every thread but the render thread tests
+// a window with it before touching it.
+bool GLIsWindow(const void* window);
+GLWindow* const* GLGetWindowList(unsigned* count);
+GLWindow* GLGetCapture();
+void GLSetSceneCamera(GLCamera* camera);
