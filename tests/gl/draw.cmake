@@ -18,4 +18,12 @@ if(TARGET zv_gl)
   zv_add_test(NAME gl_pack_test LABELS gl
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLPackTest.cpp
     LIBS zv_gl zv_image_fixtures)
+  zv_add_test(NAME gl_obj_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLObjTest.cpp
+    LIBS zv_gl)
+
+  # Under Xvfb.
+  zv_add_test(NAME gl_draw_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLDrawTest.cpp
+    LIBS zv_gl zv_gl_testsupport zv_image_fixtures)
 endif()
