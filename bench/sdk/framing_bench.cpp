@@ -1,0 +1,156 @@
+// Framing in memory (encode, decode) beside memcpy of the same bytes, and
+// RecvMessage of a 1 MiB message over loopback beside a plain recv loop.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "bench/sdk/BenchRatio.h"
+#include "src/vsk_error/vskError.h"
+#include "src/vsk_netdata/vskNetDataMessage.h"
+#include "src/vsk_socket/vskSocket.h"
+
+using vaskel::vskNetDataMessage;
+
+namespace {
+
+std::vector<char> Payload(size_t n) {
+  std::vector<char> p(n);
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(i * 31);
+  return p;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<char> from = Payload(n), to(n);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), n);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void BM_Encode(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<char> payload = Payload(n);
+  for (auto _ : state) {
+    vskNetDataMessage message(payload.data(), static_cast<uint32_t>(n));
+    benchmark::DoNotOptimize(message.Buffer());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void BM_Decode(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<char> payload = Payload(n), out(n);
+  vskNetDataMessage message(payload.data(), static_cast<uint32_t>(n));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(message.GetData(out.data(), static_cast<uint32_t>(n)));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+BENCHMARK(BM_Memcpy)->Arg(1024)->Arg(1 << 20);
+BENCHMARK(BM_Encode)->Arg(1024)->Arg(1 << 20);
+BENCHMARK(BM_Decode)->Arg(1024)->Arg(1 << 20);
+
+// A loopback connection whose far end keeps writing the same bytes.
+struct Loopback {
+  explicit Loopback(std::vector<char> bytes) : stream(std::move(bytes)) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 1);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    writer = std::thread([this, listener] {
+      int fd = accept(listener, nullptr, nullptr);
+      close(listener);
+      while (!stop) {
+        if (send(fd, stream.data(), stream.size(), MSG_NOSIGNAL) <= 0) break;
+      }
+      close(fd);
+    });
+  }
+  ~Loopback() { writer.join(); }
+  std::vector<char> stream;
+  uint16_t port = 0;
+  std::atomic<bool> stop{false};
+  std::thread writer;
+};
+
+std::vector<char> FrameOf(size_t n) {
+  std::vector<char> payload = Payload(n), frame;
+  vskNetDataMessage::Transform(payload, &frame);
+  return frame;
+}
+
+void BM_RecvMessage(benchmark::State& state) {
+  const size_t n = 1 << 20;
+  Loopback peer(FrameOf(n));
+  vaskel::vskSocket socket;
+  socket.Connect("127.0.0.1", peer.port);
+  socket.SetRecvTimeout(25000);
+  std::vector<char> payload;
+  for (auto _ : state) {
+    if (!socket.RecvMessage(payload)) state.SkipWithError("receive failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+  peer.stop = true;
+  socket.Close();
+}
+
+void BM_RecvLoop(benchmark::State& state) {
+  const std::vector<char> frame = FrameOf(1 << 20);
+  Loopback peer(frame);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(peer.port);
+  connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  std::vector<char> buffer(frame.size());
+  for (auto _ : state) {
+    size_t got = 0;
+    while (got < buffer.size()) {
+      ssize_t r = recv(fd, buffer.data() + got, buffer.size() - got, 0);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (1 << 20)));
+  peer.stop = true;
+  close(fd);
+}
+
+BENCHMARK(BM_RecvMessage)->UseRealTime();
+BENCHMARK(BM_RecvLoop)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vaskel::g_log_flags = 0;
+  benchmark::Initialize(&argc, argv);
+  benchratio::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  for (const char* size : {"1024", "1048576"}) {
+    reporter.PrintRatio(std::string("encode (SetData) ") + size, std::string("BM_Encode/") + size,
+                        std::string("BM_Memcpy/") + size, 0.25);
+    reporter.PrintRatio(std::string("decode (GetData) ") + size, std::string("BM_Decode/") + size,
+                        std::string("BM_Memcpy/") + size, 0.25);
+  }
+  reporter.PrintRatio("RecvMessage 1 MiB over loopback", "BM_RecvMessage/real_time", "BM_RecvLoop/real_time", 0.0);
+  benchmark::Shutdown();
+  return 0;
+}

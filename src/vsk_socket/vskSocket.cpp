@@ -1,0 +1,182 @@
+#include "src/vsk_socket/vskSocket.h"
+
+#include <cstring>
+#include <new>
+
+#include "src/vsk_error/vskError.h"
+#include "src/vsk_netdata/vskNetDataMessage.h"
+
+#define VSK_MODULE "vsk_socket"
+
+namespace vaskel {
+
+namespace {
+
+// Waits inside a message are cut into slices so that an abort is seen promptly.
+constexpr int kWaitSliceMs = 100;
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
+}  // namespace
+
+vskSocket::vskSocket() {
+  m_tcp = new (std::nothrow) VTCPSocket(true);
+  if (!m_tcp) VSK_REPORT(5, "Can not allocate memory for the VTCPSocket");
+}
+
+vskSocket::vskSocket(VTCPSocket* tcp) : m_flags(tcp ? SOCK_FLAG_OPEN : 0), m_tcp(tcp) {}
+
+vskSocket::~vskSocket() {
+  if (!Close()) VSK_REPORT(1, "Closing socket");
+  delete m_tcp;
+}
+
+bool vskSocket::Connect(const char* host, int port) {
+  if (!Close()) {
+    VSK_REPORT(1, "Closing socket");
+    return false;
+  }
+  if (!m_tcp) return false;
+  // A port out of range is refused rather than wrapped to another port.
+  const bool in_range = port > 0 && port <= 65535;
+  const bool ok = in_range && m_tcp->Connect(host, static_cast<uint16_t>(port));
+  if (!ok) VSK_REPORT(1, std::string("Connecting to ") + (host ? host : "") + " " + m_tcp->ErrorText());
+  // Open also after a failure, so that the next Close releases the handle.
+  m_flags |= SOCK_FLAG_OPEN;
+  return ok;
+}
+
+bool vskSocket::Close() {
+  m_rx_begin = m_rx_end = 0;
+  if (!IsOpen() || !m_tcp) return true;
+  if (!m_tcp->Close()) {
+    VSK_REPORT(1, "Closing socket " + GetPeerAddress());
+    return false;
+  }
+  m_flags &= ~SOCK_FLAG_OPEN;
+  return true;
+}
+
+void vskSocket::Shutdown() {
+  if (m_tcp) m_tcp->Shutdown();
+}
+
+int vskSocket::RecvAll(char* buf, int size) {
+  if (!m_tcp || !IsOpen() || size <= 0) return 0;
+  const int buffered = static_cast<int>(TakeBuffered(buf, static_cast<size_t>(size)));
+  if (buffered == size) return size;
+  const int r = m_tcp->Recv(buf + buffered, size - buffered);
+  if (r > 0) return buffered + r;
+  return buffered > 0 && r < 0 ? buffered : r;
+}
+
+int vskSocket::RecvWait(char* buf, int size, unsigned ms) {
+  if (!WaitReadable(ms)) return 0;
+  return RecvAll(buf, size);
+}
+
+size_t vskSocket::TakeBuffered(char* out, size_t max) {
+  const size_t n = Buffered() < max ? Buffered() : max;
+  std::memcpy(out, m_rx.data() + m_rx_begin, n);
+  m_rx_begin += n;
+  return n;
+}
+
+bool vskSocket::WaitForData(int wait_ms) {
+  if (!m_abort) return m_tcp->WaitReadable(static_cast<unsigned>(wait_ms));
+  for (int left = wait_ms; left > 0 && !Aborted(); left -= kWaitSliceMs) {
+    if (m_tcp->WaitReadable(static_cast<unsigned>(left < kWaitSliceMs ? left : kWaitSliceMs))) return true;
+  }
+  return false;
+}
+
+vskSocket::Fill vskSocket::FillBuffer(int wait_ms) {
+  if (wait_ms > 0 && !WaitForData(wait_ms)) return Fill::kTimeOut;
+  if (m_rx.empty()) m_rx.resize(kReadAheadBytes);
+  const int r = m_tcp->RecvOnce(m_rx.data(), static_cast<int>(m_rx.size()), true);
+  if (r < 0) return Fill::kTimeOut;
+  if (r == 0) return Fill::kClosed;
+  m_rx_begin = 0;
+  m_rx_end = static_cast<size_t>(r);
+  return Fill::kData;
+}
+
+bool vskSocket::FailedFill(Fill fill, bool begun) {
+  if (fill == Fill::kClosed) {
+    OnExternallyClose();
+    if (m_on_close) m_on_close(this);
+    Close();
+    return false;
+  }
+  if (!begun) return false;  // the plain poll time-out: nothing arrived, the connection stays
+  if (!Aborted())
+    VSK_REPORT(1, std::string("receiving data from socket == -1 with opened packet, possible attack or very bad "
+                              "connection ") + m_tcp->ErrorText());
+  Close();
+  return false;
+}
+
+bool vskSocket::Recv(char* buf, unsigned len) {
+  if (!m_tcp || !IsOpen()) {
+    VSK_REPORT(1, "socket is not opened");
+    return false;
+  }
+  unsigned received = 0;
+  for (;;) {
+    received += static_cast<unsigned>(TakeBuffered(buf + received, len - received));
+    if (received == len) return true;
+    const Fill fill = FillBuffer(GetRecvTimeout());
+    if (fill != Fill::kData) return FailedFill(fill, received > 0);
+  }
+}
+
+bool vskSocket::RecvMessage(std::vector<char>& payload) {
+  payload.clear();
+  if (!m_tcp || !IsOpen()) {
+    VSK_REPORT(1, "socket is not opened");
+    return false;
+  }
+  m_reader.Reset();
+  for (;;) {
+    m_rx_begin += m_reader.Feed(m_rx.data() + m_rx_begin, Buffered(), &payload);
+    if (m_reader.Complete()) return true;
+    if (m_reader.TooLong()) {
+      VSK_REPORT(1, "Message longer than the payload limit, connection closed");
+      Close();
+      return false;
+    }
+    // Once a message has begun, a pause must not desynchronise the stream: the
+    // rest may take the message time-out, and only a stop request cuts it short.
+    const bool begun = m_reader.Begun();
+    if (begun && Aborted()) {
+      Close();
+      return false;
+    }
+    const Fill fill = FillBuffer(begun ? m_message_timeout_ms : GetRecvTimeout());
+    if (fill != Fill::kData) return FailedFill(fill, begun);
+  }
+}
+
+bool vskSocket::SendMessage(const char* payload, int len) {
+  vskNetDataMessage message(payload, len > 0 ? static_cast<uint32_t>(len) : 0);
+  return Send(reinterpret_cast<const char*>(message.Buffer()), static_cast<int>(message.Size()));
+}
+
+bool vskSocket::Send(const char* bytes, int len) { return m_tcp && m_tcp->Send(bytes, len); }
+
+std::string vskSocket::GetPeerAddress() {
+  const char* text = m_tcp ? m_tcp->PeerAddress() : nullptr;
+  return text ? text : "";
+}
+
+void vskSocket::SetKeepAlive(bool on) {
+  if (m_tcp) m_tcp->SetKeepAlive(on);
+}
+
+bool vskSocket::WaitReadable(unsigned ms) {
+  return m_tcp && IsOpen() && (Buffered() > 0 || m_tcp->WaitReadable(ms));
+}
+bool vskSocket::WaitWritable(unsigned ms) { return m_tcp && IsOpen() && m_tcp->WaitWritable(ms); }
+
+void vskSocket::OnExternallyClose() { VSK_REPORT(0, "The socket closed connection externally."); }
+
+}  // namespace vaskel

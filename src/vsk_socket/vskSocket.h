@@ -1,0 +1,92 @@
+// vskSocket: the SDK's connection: owns one VTCPSocket, remembers whether a
+// connection was opened, reads exact byte counts within the receive timeout, and
+// sends and receives whole framed messages. Received bytes pass through a
+// read-ahead buffer (a message costs one system call, not two per chunk); every
+// receive operation takes from it first.
+//
+// Threads: no lock. Each connection is used by one thread at a time (its owner
+// serialises writes); Shutdown may be called from any thread to wake a blocked
+// call, and the abort flag may be set from any thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "base/VTCPSocket.h"
+#include "src/vsk_netdata/vskFrameReader.h"
+#include "src/vsk_socket/vskISocket.h"
+
+namespace vaskel {
+
+enum { SOCK_FLAG_OPEN = 0x01 };
+
+// How long the rest of a message may take once its first length byte arrived.
+constexpr int VSK_MESSAGE_TIMEOUT_MS = 25000;
+
+class vskSocket : public vskISocket {
+ public:
+  vskSocket();
+  explicit vskSocket(VTCPSocket* tcp);  // takes ownership
+  ~vskSocket() override;
+  vskSocket(const vskSocket&) = delete;
+  vskSocket& operator=(const vskSocket&) = delete;
+
+  bool Connect(const char* host, int port) override;
+  bool Close() override;
+  bool TestFlags(int bits) override { return (m_flags & bits) != 0; }
+  int RecvAll(char* buf, int size) override;
+  int RecvWait(char* buf, int size, unsigned ms) override;
+  // Exactly len bytes, every wait bounded by the receive timeout.
+  bool Recv(char* buf, unsigned len) override;
+  // One framed message. A receive timeout before its first length byte gives
+  // false with the connection open ("nothing arrived"); once a message has begun
+  // the rest may take the message timeout, and a stall, a peer that closes, a
+  // payload above VSK_MAX_PAYLOAD or a set abort flag close the connection.
+  bool RecvMessage(std::vector<char>& payload) override;
+  bool SendMessage(const char* payload, int len) override;
+  bool Send(const char* bytes, int len) override;
+  bool SetRecvTimeout(int ms) override { return m_tcp && m_tcp->SetRecvTimeout(ms); }
+  bool SetSendTimeout(int ms) override { return m_tcp && m_tcp->SetSendTimeout(ms); }
+  int GetRecvTimeout() override { return m_tcp ? m_tcp->GetRecvTimeout() : 0; }
+  int GetSendTimeout() override { return m_tcp ? m_tcp->GetSendTimeout() : 0; }
+  std::string GetPeerAddress() override;
+  bool IsOpen() override { return TestFlags(SOCK_FLAG_OPEN); }
+  void SetKeepAlive(bool on) override;
+  bool GetKeepAlive() override { return m_tcp && m_tcp->GetKeepAlive(); }
+  bool WaitReadable(unsigned ms) override;
+  bool WaitWritable(unsigned ms) override;
+  void OnExternallyClose() override;
+
+  // Wakes a send or receive blocked in another thread; the connection stays
+  // open until Close.
+  void Shutdown();
+  void SetMessageTimeout(int ms) { m_message_timeout_ms = ms; }
+  // When the flag becomes true, a message being read is given up (and the
+  // connection closed) at the next chunk or wait slice.
+  void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
+
+  void (*m_on_close)(vskSocket*) = nullptr;
+
+ private:
+  enum class Fill { kData, kTimeOut, kClosed };
+  // Reads what has arrived into the empty buffer, waiting up to wait_ms.
+  Fill FillBuffer(int wait_ms);
+  // The outcome of a failed fill: a time-out inside a request (begun) or a
+  // closed peer closes the connection.
+  bool FailedFill(Fill fill, bool begun);
+  size_t Buffered() const { return m_rx_end - m_rx_begin; }
+  size_t TakeBuffered(char* out, size_t max);
+  bool WaitForData(int wait_ms);
+  bool Aborted() const { return m_abort && m_abort->load(); }
+
+  int m_flags = 0;
+  VTCPSocket* m_tcp = nullptr;
+  int m_message_timeout_ms = VSK_MESSAGE_TIMEOUT_MS;
+  const std::atomic<bool>* m_abort = nullptr;
+  std::vector<char> m_rx;
+  size_t m_rx_begin = 0, m_rx_end = 0;
+  vskFrameReader m_reader;
+};
+
+}  // namespace vaskel

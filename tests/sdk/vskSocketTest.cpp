@@ -1,0 +1,210 @@
+// vskSocket over real loopback connections: whole messages across pauses, the
+// payload limit, peers that close or stall, sends to a closed peer.
+#include "src/vsk_socket/vskSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "src/vsk_netdata/vskNetDataMessage.h"
+#include "tests/sdk/SdkTestUtil.h"
+
+using vaskel::vskNetDataMessage;
+using vaskel::vskSocket;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+long ElapsedMs(Clock::time_point since) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+std::string Frame(const std::string& payload) {
+  vskNetDataMessage m(payload.data(), static_cast<uint32_t>(payload.size()));
+  return std::string(reinterpret_cast<const char*>(m.Buffer()), m.Size());
+}
+
+// A client vskSocket connected to a raw peer descriptor, polling with 250 ms.
+class SocketPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(client.Connect("127.0.0.1", listener.Port()));
+    peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(client.SetRecvTimeout(250));
+  }
+  void TearDown() override { ClosePeer(); }
+  void ClosePeer() {
+    if (peer >= 0) ::close(peer);
+    peer = -1;
+  }
+  // Reads until the poll runs out with nothing; every message is kept.
+  std::vector<std::string> Drain() {
+    std::vector<std::string> got;
+    std::vector<char> payload;
+    while (client.RecvMessage(payload)) got.emplace_back(payload.begin(), payload.end());
+    return got;
+  }
+
+  sdktest::ReportCapture reports;
+  sdktest::Listener listener;
+  vskSocket client;
+  int peer = -1;
+};
+
+std::string Payload(size_t n) {
+  std::string p(n, 0);
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>('a' + i % 26);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(SocketPair, ReadsAnyChunkSequence) {
+  ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0x02, 0x04, 0x00, 0x00})));
+  std::string odd = std::string(1, 3) + "abc" + std::string(1, 1) + "d" + std::string(1, static_cast<char>(200)) +
+                    Payload(200) + std::string(1, 0);
+  ASSERT_TRUE(sdktest::SendAll(peer, odd));
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], sdktest::Bytes({0x04, 0x00}));
+  EXPECT_EQ(got[1], "abcd" + Payload(200));
+  EXPECT_TRUE(client.IsOpen());
+}
+
+// A pause longer than the poll time-out inside a message must not
+// desynchronise the stream: only a time-out before the first byte is "nothing".
+TEST_F(SocketPair, PausesInsideAMessageKeepItWhole) {
+  struct Case {
+    const char* name;
+    size_t split;  // bytes of the frame sent before the pause
+  };
+  const std::string payload = Payload(600);
+  const std::string frame = Frame(payload);
+  const Case cases[] = {{"before a length byte", 256}, {"before a chunk's first byte", 257}, {"after the first length byte", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::thread writer([&] {
+      sdktest::SendAll(peer, frame.substr(0, c.split));
+      SleepMs(400);
+      sdktest::SendAll(peer, frame.substr(c.split) + Frame("next"));
+    });
+    std::vector<char> first;
+    ASSERT_TRUE(client.RecvMessage(first));
+    writer.join();
+    EXPECT_EQ(std::string(first.begin(), first.end()), payload);
+    auto rest = Drain();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0], "next");
+    EXPECT_TRUE(client.IsOpen());
+  }
+}
+
+TEST_F(SocketPair, PollTimeOutBeforeAnyByteLeavesTheConnectionOpen) {
+  std::vector<char> payload;
+  auto start = Clock::now();
+  EXPECT_FALSE(client.RecvMessage(payload));
+  EXPECT_GE(ElapsedMs(start), 200);
+  EXPECT_TRUE(client.IsOpen());
+  EXPECT_EQ(reports.Text(), "");
+}
+
+TEST_F(SocketPair, StallInsideAMessageClosesTheConnection) {
+  client.SetMessageTimeout(300);
+  ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0x05, 'a', 'b'})));
+  std::vector<char> payload;
+  EXPECT_FALSE(client.RecvMessage(payload));
+  EXPECT_FALSE(client.IsOpen());
+  EXPECT_TRUE(reports.Contains("receiving data from socket == -1 with opened packet"));
+}
+
+TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
+  client.SetMessageTimeout(60000);
+  ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0xFF, 'a', 'b', 'c'})));
+  std::thread closer([&] {
+    SleepMs(100);
+    ClosePeer();
+  });
+  std::vector<char> payload;
+  auto start = Clock::now();
+  EXPECT_FALSE(client.RecvMessage(payload));
+  closer.join();
+  EXPECT_LT(ElapsedMs(start), 30000);  // far below the message time-out: the close was seen
+  EXPECT_FALSE(client.IsOpen());
+  EXPECT_TRUE(reports.Contains("The socket closed connection externally."));
+}
+
+TEST_F(SocketPair, EndlessMessageEndsAtThePayloadLimit) {
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'x');
+    std::string block;
+    for (int i = 0; i < 256; ++i) block += chunk;
+    while (!stop && sdktest::SendAll(peer, block)) {
+    }
+  });
+  std::vector<char> payload;
+  EXPECT_FALSE(client.RecvMessage(payload));
+  stop = true;
+  EXPECT_FALSE(client.IsOpen());
+  EXPECT_LE(payload.size(), vaskel::VSK_MAX_PAYLOAD);
+  EXPECT_TRUE(reports.Contains("payload limit"));
+  ClosePeer();
+  writer.join();
+}
+
+TEST_F(SocketPair, AbortFlagEndsAnEndlessMessage) {
+  std::atomic<bool> abort{false}, stop{false};
+  client.SetAbortFlag(&abort);
+  std::thread writer([&] {
+    const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'x');
+    while (!stop && sdktest::SendAll(peer, chunk)) SleepMs(1);
+  });
+  std::thread aborter([&] {
+    SleepMs(300);
+    abort = true;
+  });
+  std::vector<char> payload;
+  EXPECT_FALSE(client.RecvMessage(payload));
+  aborter.join();
+  stop = true;
+  EXPECT_FALSE(client.IsOpen());
+  ClosePeer();
+  writer.join();
+}
+
+TEST_F(SocketPair, SendToAClosedPeerFailsWithTheProcessAlive) {
+  ClosePeer();
+  const std::string frame = Frame(Payload(4000));
+  bool failed = false;
+  for (int i = 0; i < 200 && !failed; ++i) {
+    failed = !client.Send(frame.data(), static_cast<int>(frame.size()));
+    SleepMs(1);
+  }
+  EXPECT_TRUE(failed);  // SIGPIPE would have ended the test program
+}
+
+TEST(Socket, ConnectAndReceiveFailures) {
+  sdktest::ReportCapture reports;
+  vskSocket s;
+  char byte;
+  EXPECT_FALSE(s.Recv(&byte, 1));
+  EXPECT_TRUE(reports.Contains("socket is not opened"));
+
+  EXPECT_FALSE(s.Connect("127.0.0.1", sdktest::RefusedPort()));
+  EXPECT_TRUE(reports.Contains("Connecting to 127.0.0.1"));
+  EXPECT_TRUE(s.IsOpen());
+  EXPECT_TRUE(s.Close());
+  EXPECT_FALSE(s.IsOpen());
+
+  sdktest::Listener listener;
+  for (int port : {0, 65536, 65536 + listener.Port(), -1}) {
+    SCOPED_TRACE(port);
+    EXPECT_FALSE(s.Connect("127.0.0.1", port));
+  }
+}
