@@ -492,14 +492,18 @@ bool VSystem::AppendToFile(const std::string& text, const std::string& path) {
 bool VSystem::DeleteFolder(const char* path, bool remove_folder) {
     if (!path || !path[0])
         return false;
-    // O_NOFOLLOW: a link to a folder is not a folder to empty.
-    const int dir_fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link to a folder is not a folder to empty: O_NOFOLLOW, and without
+    // final slashes, which would make the system follow the link anyway.
+    std::string folder(path);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir_fd < 0)
         return false;
     const bool emptied = DeleteContent(dir_fd);
     if (!remove_folder)
         return emptied;
-    return emptied && ::rmdir(path) == 0;
+    return emptied && ::rmdir(folder.c_str()) == 0;
 }
 bool VSystem::DeleteFolder(const std::string& path, bool remove_folder) {
     return DeleteFolder(path.c_str(), remove_folder);

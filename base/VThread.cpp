@@ -123,7 +123,8 @@ void* VThread::ThreadMain(void* arg) {
 void VThread::Run() {
     m_thread_id = CurrentId();
     WaitAtGate();
-    // Still marked suspended: resumed by Stop, not by Start.
+    // Still marked suspended: resumed by Stop, not by Start. (Linux timers
+    // need no resolution raise around the entry.)
     if (!m_start_suspended)
         m_entry(this, m_user);
     m_stop.Reset();

@@ -302,6 +302,7 @@ TEST_F(VSystemFiles, DeleteFolderRefusesWhatIsNotAFolder) {
     ASSERT_EQ(symlink(Path("dir").c_str(), Path("link").c_str()), 0);
     EXPECT_FALSE(VSystem::DeleteFolder(Path("file"), true));
     EXPECT_FALSE(VSystem::DeleteFolder(Path("link"), true));
+    EXPECT_FALSE(VSystem::DeleteFolder(Path("link") + "/", false));
     EXPECT_FALSE(VSystem::DeleteFolder(Path("missing"), true));
     EXPECT_FALSE(VSystem::DeleteFolder("", true));
     EXPECT_FALSE(VSystem::DeleteFolder(static_cast<const char*>(nullptr), true));
