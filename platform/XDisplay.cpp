@@ -3,10 +3,14 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace {
+
+constexpr int kOpenAttempts = 6;
 
 std::atomic<unsigned long> g_error_count{0};
 
@@ -27,7 +31,15 @@ _XDisplay* XDisplayOpen(const char* name) {
     XInitThreads();
     XSetErrorHandler(OnXError);
   });
-  return XOpenDisplay(name);
+  // A server busy with other clients may refuse a connection for a moment
+  // (reset or EAGAIN on its socket): try again a few times before giving up.
+  unsigned waitMs = 10;
+  for (int attempt = 0;; ++attempt) {
+    Display* dpy = XOpenDisplay(name);
+    if (dpy || attempt == kOpenAttempts - 1) return dpy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    waitMs *= 2;
+  }
 }
 
 unsigned long XDisplayErrorCount() { return g_error_count.load(); }

@@ -8,7 +8,8 @@
 
 struct _XDisplay;
 
-// XOpenDisplay(name) after the one-time set-up; null when no display opens.
+// XOpenDisplay(name) after the one-time set-up, tried again for a moment when
+// the server refuses; null when no display opens.
 _XDisplay* XDisplayOpen(const char* name);
 // Protocol errors seen so far in the process.
 unsigned long XDisplayErrorCount();

@@ -1,0 +1,122 @@
+// The cost of a frame at the client's window sizes: clear + swap alone (the
+// floor), beside clear + one full-screen textured quad + swap, beside the same
+// plus one 256 x 256 surface rendered and drawn. Process CPU time, because
+// llvmpipe renders on threads of its own.
+//
+// Run under Xvfb with a screen tall enough for 800 x 1280:
+//   xvfb-run -a -s "-screen 0 1280x1400x24" env LIBGL_ALWAYS_SOFTWARE=1
+//       LP_NUM_THREADS=2 build/release/benchmarks/bench_gl_env
+#include "framework/gl/GLCamera.h"
+#include "framework/gl/GLEnv.h"
+#include "framework/gl/GLOffScreen.h"
+#include "framework/gl/GLState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum class Frame { kClearSwap, kQuad, kQuadAndSurface };
+
+struct Scene {
+  MainWindow window;
+  std::unique_ptr<GLEnv> env;
+  std::unique_ptr<GLCamera> camera;
+  GLuint texture = 0;
+  GLOffScreen surface;
+  float aspect = 1;
+
+  bool Open(int width, int height) {
+    MainWindowConfig config;
+    config.title = "bench";
+    config.windowClass = "ZVBENCH";
+    config.width = width;
+    config.height = height;
+    if (!window.Create(config)) return false;
+    env = std::make_unique<GLEnv>();
+    env->SetSwapInterval(0);
+    if (!env->Create(&window)) return false;
+    env->SetDepthTest(false);
+    env->SetClearMask(GL_COLOR_BUFFER_BIT);
+    camera = std::make_unique<GLCamera>();
+    aspect = float(width) / float(height);
+    std::vector<unsigned char> texels(512 * 512 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = (unsigned char)(i * 7);
+    glGenTextures(1, &texture);
+    GLBindTexture2D(texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 512, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return surface.Setup(256, 256);
+  }
+
+  ~Scene() {
+    if (texture) {
+      glDeleteTextures(1, &texture);
+      GLForgetTexture(texture);
+    }
+    surface.Release();
+    camera.reset();
+    env.reset();
+  }
+
+  static void Quad(float left, float bottom, float right, float top) {
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex3f(left, bottom, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(left, top, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(right, bottom, 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(right, top, 0);
+    glEnd();
+  }
+
+  void Draw(Frame frame) {
+    env->Clear();
+    if (frame != Frame::kClearSwap) {
+      camera->Apply();
+      GLEnableTexture2D();
+      GLBindTexture2D(texture);
+      Quad(-aspect, -1, aspect, 1);
+    }
+    if (frame == Frame::kQuadAndSurface) {
+      if (surface.Begin()) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLBindTexture2D(texture);
+        Quad(-1, -1, 1, 1);
+        surface.End();
+      }
+      GLBindTexture2D(surface.GetTexture());
+      Quad(-0.5f, -0.5f, 0.5f, 0.5f);
+    }
+    env->SwapBuffers();
+  }
+};
+
+void FrameCost(benchmark::State& state, Frame frame) {
+  Scene scene;
+  if (!scene.Open(int(state.range(0)), int(state.range(1)))) {
+    state.SkipWithError("no main window or OpenGL context (run under xvfb-run)");
+    return;
+  }
+  for (auto _ : state) scene.Draw(frame);
+  state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({320, 480})->Args({800, 1280})->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+// The floor every later frame is measured against, then what one quad and one
+// surface add to it.
+BENCHMARK_CAPTURE(FrameCost, clear_swap_floor, Frame::kClearSwap)->Apply(Sizes);
+BENCHMARK_CAPTURE(FrameCost, clear_quad_swap, Frame::kQuad)->Apply(Sizes);
+BENCHMARK_CAPTURE(FrameCost, clear_quad_surface_swap, Frame::kQuadAndSurface)->Apply(Sizes);
+
+BENCHMARK_MAIN();
