@@ -1,0 +1,351 @@
+// GLWindow: placement in world units, hit rectangles, and drawing of the
+// window tree (direct and buffered), all under the window manager's lock.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "framework/gl/GLEnv.h"
+#include "framework/gl/GLState.h"
+#include "framework/gl/GLWindow.h"
+#include "framework/gl/GLWindowManager.h"
+
+bool g_in_surface_pass = false;
+
+namespace {
+
+void ScreenSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (GLEnv* env = GLGetEnv()) env->GetSize(width, height);
+}
+
+}  // namespace
+
+// ---- placement ---------------------------------------------------------------
+
+void GLWindow::ParentSize(int* width, int* height) {
+    if (!m_parent) {
+        ScreenSize(width, height);
+        return;
+    }
+    *width = m_parent->m_size[0];
+    *height = m_parent->m_size[1];
+}
+
+void GLWindow::SetCenter(float x, float y) {
+    GLWindowLock lock;
+    m_center[0] = x;
+    m_center[1] = y;
+    if (m_parent && !m_parent->m_resizing) m_parent->Invalidate();
+    UpdateScreenRect();
+}
+
+void GLWindow::GetCenter(float* x, float* y) {
+    GLWindowLock lock;
+    *x = m_center[0];
+    *y = m_center[1];
+}
+
+void GLWindow::SetPositionFromBottom(int x, int y) {
+    GLWindowLock lock;
+    int pw, ph;
+    ParentSize(&pw, &ph);
+    if (ph == 0) return;
+    double w = m_size[0], h = m_size[1];
+    SetCenter(float(((x + w / 2) * 2 - pw) / ph), float(((y + h / 2) * 2) / ph - 1));
+}
+
+void GLWindow::SetPosition(int x, int y) {
+    GLWindowLock lock;
+    int pw, ph;
+    ParentSize(&pw, &ph);
+    SetPositionFromBottom(x, ph - m_size[1] - y);
+}
+
+void GLWindow::Relayout() {
+    GLWindowLock lock;
+    SetPosition(m_rect.left, m_rect.top);
+    int pw, ph;
+    ParentSize(&pw, &ph);
+    if (ph > 0) BuildQuad(ph);
+}
+
+// Four GL_T2F_V3F vertices for a triangle strip, in world units of a parent
+// of the given height, showing the used part of the surface texture.
+void GLWindow::BuildQuad(int parentHeight) {
+    float hw = float(m_size[0]) / float(parentHeight);
+    float hh = float(m_size[1]) / float(parentHeight);
+    float u = m_surface.GetU();
+    float v = m_surface.GetV();
+    const float vertices[4][5] = {
+        {0, 0, -hw, -hh, 0},
+        {0, v, -hw, hh, 0},
+        {u, 0, hw, -hh, 0},
+        {u, v, hw, hh, 0},
+    };
+    m_quad.SetVertices(vertices, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+}
+
+// ---- rectangles --------------------------------------------------------------
+
+const GLCamera* GLWindow::HitCamera() {
+    if (m_parent) return &m_parent->m_surface.GetCamera();
+    return g_scene_camera ? g_scene_camera : g_default_camera;
+}
+
+// Hit rectangles follow from the world units only under an upright camera
+// at the standard distance that looks straight ahead.
+bool GLWindow::IsScreenCamera(const GLCamera* camera) const {
+    if (!camera) return false;
+    float eye[3], target[3];
+    camera->GetAppliedEye(&eye[0], &eye[1], &eye[2]);
+    camera->GetAppliedTarget(&target[0], &target[1], &target[2]);
+    return eye[2] == GLCAMERA_EYE_Z && camera->GetAppliedFov() == 45.0f && target[0] == eye[0] &&
+           target[1] == eye[1] && target[2] == 0.0f;
+}
+
+void GLWindow::UpdateScreenRect() {
+    GLWindowLock lock;
+    int pw, ph;
+    ParentSize(&pw, &ph);
+    const GLCamera* camera = HitCamera();
+    if (ph == 0 || !IsScreenCamera(camera)) {
+        m_screenRect = GLRect{-1, -1, -1, -1};
+        return;
+    }
+    float eye[3];
+    camera->GetAppliedEye(&eye[0], &eye[1], &eye[2]);
+    double dx = m_center[0] - eye[0];
+    double dy = m_center[1] - eye[1];
+    for (const auto& offset : m_translations) {
+        dx += offset.first;
+        dy += offset.second;
+    }
+    // Floor, not truncation: a window above or left of its parent's origin
+    // (a row scrolled past the top) must not land a pixel off.
+    int left = int(std::floor((ph * dx + pw - m_size[0]) / 2 + 0.1));
+    int top = int(std::floor(ph - (dy + 1) / 2 * ph - m_size[1] / 2.0 + 0.1));
+    m_screenRect = GLRect{left, top, left + m_size[0], top + m_size[1]};
+    m_rect = m_screenRect;
+}
+
+GLRect GLWindow::GetScreenRect() {
+    GLWindowLock lock;
+    return m_screenRect;
+}
+
+GLRect GLWindow::GetRect() {
+    GLWindowLock lock;
+    return m_rect;
+}
+
+GLRect GLWindow::GetAbsoluteRect() {
+    GLWindowLock lock;
+    int left = m_rect.left, top = m_rect.top;
+    for (GLWindow* w = m_parent; w; w = w->m_parent) {
+        left += w->m_rect.left;
+        top += w->m_rect.top;
+    }
+    return GLRect{left, top, left + (m_rect.right - m_rect.left), top + (m_rect.bottom - m_rect.top)};
+}
+
+void GLWindow::GetTargetSize(int* width, int* height) {
+    if (m_buffered) {
+        *width = m_size[0];
+        *height = m_size[1];
+    } else if (m_parent) {
+        m_parent->GetTargetSize(width, height);
+    } else {
+        ScreenSize(width, height);
+    }
+}
+
+void GLWindow::GetTargetOffset(int* x, int* y) {
+    if (m_buffered) {
+        *x = 0;
+        *y = 0;
+        return;
+    }
+    int px = 0, py = 0;
+    if (m_parent) m_parent->GetTargetOffset(&px, &py);
+    *x = m_screenRect.left + px;
+    *y = m_screenRect.top + py;
+}
+
+void GLWindow::GetClipRect(int* x, int* y, int* width, int* height) {
+    if (m_buffered) {
+        *x = 0;
+        *y = 0;
+        *width = m_size[0];
+        *height = m_size[1];
+        return;
+    }
+    int ox, oy;
+    GetTargetOffset(&ox, &oy);
+    if (!m_parent) {
+        *x = ox;
+        *y = oy;
+        *width = m_size[0];
+        *height = m_size[1];
+        return;
+    }
+    int px, py, pw, ph;
+    m_parent->GetClipRect(&px, &py, &pw, &ph);
+    *x = std::max(ox, px);
+    *y = std::max(oy, py);
+    *width = std::min(px + pw, ox + m_size[0]) - *x;
+    *height = std::min(py + ph, oy + m_size[1]) - *y;
+}
+
+bool GLWindow::ContainsPoint(int x, int y) const {
+    return m_visible && !m_transformed && x >= m_screenRect.left && x <= m_screenRect.right &&
+           y >= m_screenRect.top && y <= m_screenRect.bottom;
+}
+
+GLWindow* GLWindow::ChildFromPoint(int x, int y) {
+    GLWindowLock lock;
+    for (unsigned i = m_children.Count(); i-- > 0;) {
+        GLWindow* child = static_cast<GLWindow*>(m_children.Get(i));
+        if (!child->ContainsPoint(x, y)) continue;
+        if (!child->m_enabled) return nullptr;
+        if (child->m_children.Count() == 0) return child;
+        return child->ChildFromPoint(x - child->m_screenRect.left, y - child->m_screenRect.top);
+    }
+    return this;
+}
+
+// ---- transforms ----------------------------------------------------------------
+
+void GLWindow::Rotate(float x, float y, float z) {
+    GLWindowLock lock;
+    if (!m_buffered || !g_window_manager.IsAlive(this)) return;
+    m_quad.Rotate(x, y, z);
+    if (x != 0 || y != 0 || z != 0) m_transformed = true;
+    if (m_parent) m_parent->Invalidate();
+}
+
+void GLWindow::RotateRadians(float x, float y, float z) {
+    GLWindowLock lock;
+    if (!m_buffered || !g_window_manager.IsAlive(this)) return;
+    m_quad.RotateRad(x, y, z);
+    if (x != 0 || y != 0 || z != 0) m_transformed = true;
+    if (m_parent) m_parent->Invalidate();
+}
+
+void GLWindow::Translate(float x, float y, float z) {
+    GLWindowLock lock;
+    if (!m_buffered || !g_window_manager.IsAlive(this)) return;
+    m_quad.Translate(x, y, z);
+    m_translations.emplace_back(x, y);
+    if (m_parent) m_parent->Invalidate();
+}
+
+// ---- drawing (render thread, manager lock held by the frame pass) ----------------
+
+// Paints so that the surface drawn into keeps a correct alpha channel.
+void GLWindow::PaintWithAlpha(bool reportErrors) {
+    if (GLHasBlendFuncSeparate()) {
+        if (reportErrors && glGetError() != GL_NO_ERROR) std::printf("errore prima di glBlendFuncSeparate\n");
+        GLBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
+        if (reportErrors && glGetError() != GL_NO_ERROR) std::printf("errore prima di glBlendFuncSeparate\n");
+        FirePaint(GLW_PASS_ALL);
+    } else {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        FirePaint(GLW_PASS_COLOR);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        FirePaint(GLW_PASS_ALL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GLWindow::Draw() {
+    UpdateScreenRect();
+    if (!m_visible) return;
+    if (m_buffered) {
+        m_quad.Translate(m_center[0], m_center[1], 0);
+        m_quad.Draw();
+        m_translations.clear();
+        m_transformed = false;
+        return;
+    }
+    int tw, th;
+    GetTargetSize(&tw, &th);
+    const GLRect& r = m_screenRect;
+    if (tw < r.left || th < r.top || r.right < 0 || r.bottom < 0) return;
+    int sw, sh;
+    ScreenSize(&sw, &sh);
+    if (m_parent) {
+        int cx, cy, cw, ch;
+        m_parent->GetClipRect(&cx, &cy, &cw, &ch);
+        if (cw < 1 || ch < 1) return;
+        GLEnableCap(GL_SCISSOR_TEST);
+        glScissor(cx, th - cy - ch, cw, ch);
+    }
+    int ox, oy;
+    GetTargetOffset(&ox, &oy);
+    glViewport(ox, th - oy - m_size[1], m_size[0], m_size[1]);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const float* f = m_surface.GetFrustum();
+    glFrustum(f[0], f[1], f[2], f[3], f[4], f[5]);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    m_surface.GetCamera().Apply();
+    float scale = float(sh) / float(m_size[1]);
+    SetTextScale(scale, scale, 1);
+    if (g_in_surface_pass && m_format == GL_RGBA && m_keepAlpha) {
+        PaintWithAlpha(false);
+    } else {
+        FirePaint(GLW_PASS_ALL);
+    }
+    SetTextScale(1, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glViewport(0, 0, sw, sh);
+    if (m_parent) {
+        glScissor(0, 0, sw, sh);
+        GLDisableCap(GL_SCISSOR_TEST);
+    }
+    for (unsigned i = 0; i < m_children.Count(); ++i) {
+        static_cast<GLWindow*>(m_children.Get(i))->Draw();
+    }
+}
+
+// Only a pending redraw becomes idle here: this also runs for a parent, whose
+// pending create or destroy must survive.
+void GLWindow::RenderToSurface() {
+    int redraw = GLW_STATE_REDRAW;
+    m_state.compare_exchange_strong(redraw, GLW_STATE_IDLE);
+    if (!m_buffered || !m_surfaceSet) return;
+    int sw, sh;
+    ScreenSize(&sw, &sh);
+    float scale = m_size[1] > 0 ? float(sh) / float(m_size[1]) : 1.0f;
+    SetTextScale(scale, scale, 1);
+    if (GLWindowManager::CanDraw() && m_surface.Begin()) {
+        if (m_quad.GetTexture() == 0) m_quad.SetTexture(m_surface.GetTexture());
+        glClear(GL_COLOR_BUFFER_BIT | (m_depth ? GL_DEPTH_BUFFER_BIT : 0));
+        if (m_format == GL_RGBA && m_keepAlpha) {
+            PaintWithAlpha(true);
+        } else {
+            FirePaint(GLW_PASS_ALL);
+        }
+        g_in_surface_pass = true;
+        for (unsigned i = 0; i < m_children.Count(); ++i) {
+            static_cast<GLWindow*>(m_children.Get(i))->Draw();
+        }
+        g_in_surface_pass = false;
+        m_surface.End();
+    }
+    SetTextScale(1, 1, 1);
+    if (!m_parent) return;
+    for (unsigned i = 0; i < m_parent->m_children.Count(); ++i) {
+        GLWindow* sibling = static_cast<GLWindow*>(m_parent->m_children.Get(i));
+        if (sibling != this && sibling->m_state.load() == GLW_STATE_REDRAW) return;
+    }
+    m_parent->RenderToSurface();
+}
