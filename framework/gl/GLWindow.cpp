@@ -2,19 +2,10 @@
 // Placement, rectangles and drawing are in GLWindowGeometry.cpp.
 #include "framework/gl/GLWindow.h"
 
+#include <cstring>
+
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLWindowManager.h"
-
-namespace {
-
-// Screen size from the primary environment; 0, 0 without one.
-void ScreenSize(int* width, int* height) {
-    *width = 0;
-    *height = 0;
-    if (GLEnv* env = GLGetEnv()) env->GetSize(width, height);
-}
-
-}  // namespace
 
 GLWindow::GLWindow() { g_window_manager.Register(this); }
 
@@ -259,7 +250,7 @@ void GLWindow::CreateRelativeEx(float fx, float fy, int format, bool depth, bool
 void GLWindow::RequestCreateRelative(float fx, float fy, int format, bool depth, bool keepAlpha,
                                      bool lazy, GLWindow* parent) {
     int sw, sh;
-    ScreenSize(&sw, &sh);
+    GLWindowManager::ScreenSize(&sw, &sh);
     RequestCreate(int(sw * fx), int(sh * fy), format, depth, keepAlpha, lazy, parent);
 }
 
@@ -321,7 +312,7 @@ void GLWindow::Resize(int width, int height) {
 void GLWindow::ResizeRelative(float fx, float fy) {
     GLWindowLock lock;
     int sw, sh;
-    ScreenSize(&sw, &sh);
+    GLWindowManager::ScreenSize(&sw, &sh);
     m_resizing = true;
     m_prevSize[0] = m_size[0];
     m_prevSize[1] = m_size[1];
@@ -342,24 +333,19 @@ void GLWindow::Destroy() {
     MarkDestroy();
 }
 
-// Marks every window whose parent this is, including children whose creation
-// is still pending and so are not yet in m_children: a child requested under
-// a parent that is going away goes with it.
 void GLWindow::MarkDestroy() {
     if (!g_window_manager.IsAlive(this) || m_state.load() == GLW_STATE_DESTROY) return;
-    m_state = GLW_STATE_DESTROY;
-    unsigned count;
-    GLWindow* const* windows = g_window_manager.GetWindows(&count);
-    std::vector<GLWindow*> children;
-    for (unsigned i = 0; i < count; ++i) {
-        if (windows[i]->m_parent == this) children.push_back(windows[i]);
+    for (unsigned i = 0; i < m_children.Count(); ++i) {
+        static_cast<GLWindow*>(m_children.Get(i))->MarkDestroy();
     }
-    for (GLWindow* child : children) child->MarkDestroy();
+    m_state = GLW_STATE_DESTROY;
 }
 
 // ---- carried out by the frame pass -------------------------------------------
 
-// A parent that is gone or going away takes a pending child with it.
+// A child whose creation is pending is not in its parent's list yet, so the
+// parent's destroy cannot mark it: a parent that is gone or going away takes
+// such a child with it here.
 bool GLWindow::ParentGone() {
     if (!m_parent) return false;
     return !g_window_manager.IsAlive(m_parent) || m_parent->m_state.load() == GLW_STATE_DESTROY;
@@ -447,13 +433,17 @@ void GLWindow::SetColor(unsigned char r, unsigned char g, unsigned char b, unsig
 }
 
 void GLWindow::SetColor(const void* rgba) {
+    if (!rgba) return;
     GLWindowLock lock;
-    m_quad.SetColor(rgba);
+    m_quad.SetColor(static_cast<const uint8_t*>(rgba));
 }
 
+// r, g, b, a in memory order.
 unsigned GLWindow::GetColor() {
     GLWindowLock lock;
-    return m_quad.GetColor();
+    unsigned packed;
+    std::memcpy(&packed, m_quad.GetColor(), sizeof packed);
+    return packed;
 }
 
 void GLWindow::GetSize(int* width, int* height) {

@@ -210,7 +210,7 @@ public:
     void GetSize(int* width, int* height);
     float GetAspect() const { return m_aspect; }
     GLWindow* GetParent() const { return m_parent; }
-    GLCamera* GetCamera() { return &m_surface.GetCamera(); }
+    GLCamera* GetCamera() { return m_surface.GetCamera(); }
     unsigned GetChildCount();
     GLWindow* GetChild(unsigned index);
     // Whether the window holds an OpenGL object that needs the context to free.

@@ -5,27 +5,18 @@
 #include <cstdio>
 
 #include "framework/gl/GLEnv.h"
+#include "framework/gl/GLExtensions.h"
 #include "framework/gl/GLState.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
 
 bool g_in_surface_pass = false;
 
-namespace {
-
-void ScreenSize(int* width, int* height) {
-    *width = 0;
-    *height = 0;
-    if (GLEnv* env = GLGetEnv()) env->GetSize(width, height);
-}
-
-}  // namespace
-
 // ---- placement ---------------------------------------------------------------
 
 void GLWindow::ParentSize(int* width, int* height) {
     if (!m_parent) {
-        ScreenSize(width, height);
+        GLWindowManager::ScreenSize(width, height);
         return;
     }
     *width = m_parent->m_size[0];
@@ -89,7 +80,7 @@ void GLWindow::BuildQuad(int parentHeight) {
 // ---- rectangles --------------------------------------------------------------
 
 const GLCamera* GLWindow::HitCamera() {
-    if (m_parent) return &m_parent->m_surface.GetCamera();
+    if (m_parent) return m_parent->m_surface.GetCamera();
     return g_scene_camera ? g_scene_camera : g_default_camera;
 }
 
@@ -156,7 +147,7 @@ void GLWindow::GetTargetSize(int* width, int* height) {
     } else if (m_parent) {
         m_parent->GetTargetSize(width, height);
     } else {
-        ScreenSize(width, height);
+        GLWindowManager::ScreenSize(width, height);
     }
 }
 
@@ -244,9 +235,9 @@ void GLWindow::Translate(float x, float y, float z) {
 
 // Paints so that the surface drawn into keeps a correct alpha channel.
 void GLWindow::PaintWithAlpha(bool reportErrors) {
-    if (GLHasBlendFuncSeparate()) {
+    if (g_gl.BlendFuncSeparate) {
         if (reportErrors && glGetError() != GL_NO_ERROR) std::printf("errore prima di glBlendFuncSeparate\n");
-        GLBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
+        g_gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
         if (reportErrors && glGetError() != GL_NO_ERROR) std::printf("errore prima di glBlendFuncSeparate\n");
         FirePaint(GLW_PASS_ALL);
     } else {
@@ -275,7 +266,7 @@ void GLWindow::Draw() {
     const GLRect& r = m_screenRect;
     if (tw < r.left || th < r.top || r.right < 0 || r.bottom < 0) return;
     int sw, sh;
-    ScreenSize(&sw, &sh);
+    GLWindowManager::ScreenSize(&sw, &sh);
     if (m_parent) {
         int cx, cy, cw, ch;
         m_parent->GetClipRect(&cx, &cy, &cw, &ch);
@@ -293,15 +284,12 @@ void GLWindow::Draw() {
     glFrustum(f[0], f[1], f[2], f[3], f[4], f[5]);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    m_surface.GetCamera().Apply();
-    float scale = float(sh) / float(m_size[1]);
-    SetTextScale(scale, scale, 1);
+    m_surface.GetCamera()->Apply();
     if (g_in_surface_pass && m_format == GL_RGBA && m_keepAlpha) {
         PaintWithAlpha(false);
     } else {
         FirePaint(GLW_PASS_ALL);
     }
-    SetTextScale(1, 1, 1);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -322,10 +310,6 @@ void GLWindow::RenderToSurface() {
     int redraw = GLW_STATE_REDRAW;
     m_state.compare_exchange_strong(redraw, GLW_STATE_IDLE);
     if (!m_buffered || !m_surfaceSet) return;
-    int sw, sh;
-    ScreenSize(&sw, &sh);
-    float scale = m_size[1] > 0 ? float(sh) / float(m_size[1]) : 1.0f;
-    SetTextScale(scale, scale, 1);
     if (GLWindowManager::CanDraw() && m_surface.Begin()) {
         if (m_quad.GetTexture() == 0) m_quad.SetTexture(m_surface.GetTexture());
         glClear(GL_COLOR_BUFFER_BIT | (m_depth ? GL_DEPTH_BUFFER_BIT : 0));
@@ -341,7 +325,6 @@ void GLWindow::RenderToSurface() {
         g_in_surface_pass = false;
         m_surface.End();
     }
-    SetTextScale(1, 1, 1);
     if (!m_parent) return;
     for (unsigned i = 0; i < m_parent->m_children.Count(); ++i) {
         GLWindow* sibling = static_cast<GLWindow*>(m_parent->m_children.Get(i));

@@ -1,5 +1,6 @@
 #include "framework/gl/GLWindowManager.h"
 
+#include <tuple>
 #include <vector>
 
 #include "framework/gl/GLEnv.h"
@@ -21,6 +22,12 @@ GLPoint RelativePoint(GLWindow* window, const GLPoint* point) {
 }
 
 }  // namespace
+
+void GLWindowManager::ScreenSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (GLEnv* env = GLGetEnv()) std::tie(*width, *height) = env->GetSize();
+}
 
 bool GLWindowManager::CanDraw() {
     GLEnv* env = GLGetEnv();

@@ -41,8 +41,21 @@ void RecordingWindow::OnKeyUp(GLWindow*, int key, const char*, const char16_t*) 
     Log("keyup" + std::to_string(key));
 }
 
+namespace {
+
+// An environment that has measured a screen but has no context.
+class ScreenOnlyEnv : public GLEnv {
+public:
+    ScreenOnlyEnv(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
+};
+
+}  // namespace
+
 WindowStateTest::WindowStateTest(int width, int height)
-    : m_env(GLEnv::ForScreenSize(width, height)), m_camera(new GLCamera) {}
+    : m_env(new ScreenOnlyEnv(width, height)), m_camera(new GLCamera) {}
 
 WindowStateTest::~WindowStateTest() {
     g_window_manager.DestroyAll();

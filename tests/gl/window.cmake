@@ -10,3 +10,8 @@ if(TARGET zv_gl)
             ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.cpp
     LIBS zv_gl)
 endif()
+if(TARGET zv_gl AND TARGET zv_gl_testsupport)
+  zv_add_test(NAME gl_window_draw_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLWindowDrawTest.cpp
+    LIBS zv_gl zv_gl_testsupport)
+endif()

@@ -1,0 +1,231 @@
+// Drawing of the window tree under Xvfb: a real main window and environment,
+// frames drawn through the window manager, pixels read back from the back
+// buffer. A failing test writes its frame to failed-frames/.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/gl/GLCamera.h"
+#include "framework/gl/GLEnv.h"
+#include "framework/gl/GLState.h"
+#include "framework/gl/GLWindow.h"
+#include "framework/gl/GLWindowManager.h"
+#include "platform/MainWindow.h"
+#include "tests/support/GLTestContext.h"
+
+using zvtest::Rgba;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 480;
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kYellow{255, 255, 0, 255};
+
+// Fills its whole viewport with one colour, in its own world units (a quad
+// larger than the view, so the viewport and the scissor give the edges).
+class SolidWindow : public GLWindow {
+public:
+    explicit SolidWindow(Rgba colour) : colour(colour) {}
+    Rgba colour;
+    int paints = 0;
+    void OnPaint(GLWindow*, GLCamera*, int pass) override {
+        if (pass == GLW_PASS_ALL) ++paints;
+        GLDisableTexture2D();
+        glColor4ub(colour.r, colour.g, colour.b, colour.a);
+        float a = 2 * GetAspect();
+        glBegin(GL_TRIANGLE_STRIP);
+        glVertex3f(-a, -2, 0);
+        glVertex3f(-a, 2, 0);
+        glVertex3f(a, -2, 0);
+        glVertex3f(a, 2, 0);
+        glEnd();
+    }
+};
+
+class WindowDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainWindowConfig config;
+        config.title = "window draw test";
+        config.windowClass = "zvtest";
+        config.width = kWidth;
+        config.height = kHeight;
+        ASSERT_TRUE(m_window.Create(config));
+        m_env.reset(new GLEnv);
+        ASSERT_EQ(GLGetEnv(), m_env.get());
+        ASSERT_TRUE(m_env->Create(&m_window));
+        m_env->SetDepthTest(false);
+        m_env->SetClearMask(GL_COLOR_BUFFER_BIT);
+        m_camera.reset(new GLCamera);
+    }
+
+    void TearDown() override {
+        if (HasFailure()) WriteFrame();
+        g_window_manager.DestroyAll();
+        g_window_manager.ProcessFrame();
+        m_camera.reset();
+        m_env->Create(nullptr);
+        m_env.reset();
+        m_window.Destroy();
+    }
+
+    // One frame as the render loop draws it, with a green band over the
+    // bottom 40 rows as the application's background; nothing is swapped,
+    // so the back buffer can be read.
+    void Frame() {
+        m_env->SetClearColor(0, 0, 1, 1);
+        m_env->Clear();
+        GLEnableCap(GL_SCISSOR_TEST);
+        glScissor(0, 0, kWidth, 40);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLDisableCap(GL_SCISSOR_TEST);
+        m_camera->Apply();
+        g_window_manager.ProcessFrame();
+    }
+
+    // x, y in main-window pixels from the top-left corner.
+    Rgba At(int x, int y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return Rgba{p[0], p[1], p[2], p[3]};
+    }
+
+    SolidWindow* Make(Rgba colour, int w, int h, int x, int y, GLWindow* parent) {
+        SolidWindow* window = new SolidWindow(colour);
+        window->Create(w, h, parent);
+        window->SetPosition(x, y);
+        return window;
+    }
+
+private:
+    void WriteFrame() {
+        zvtest::Image image;
+        image.width = kWidth;
+        image.height = kHeight;
+        image.rgba.resize(size_t(kWidth) * kHeight * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::filesystem::create_directories("failed-frames");
+        std::string path = std::string("failed-frames/") + info->test_suite_name() + "." +
+                           info->name() + ".png";
+        if (zvtest::WritePng(path, image)) std::printf("frame written to %s\n", path.c_str());
+    }
+
+    MainWindow m_window;
+    std::unique_ptr<GLEnv> m_env;
+    std::unique_ptr<GLCamera> m_camera;
+};
+
+struct Probe {
+    int x, y;
+    Rgba expected;
+};
+
+void ExpectProbes(const std::vector<Probe>& probes, const std::function<Rgba(int, int)>& at) {
+    for (const Probe& p : probes) {
+        EXPECT_EQ(at(p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
+    }
+}
+
+}  // namespace
+
+// The child sticks out of its parent to the right and above: only the part
+// inside the parent is drawn, and the pixels outside it keep the background.
+TEST_F(WindowDrawTest, DirectChildIsClippedByItsParent) {
+    SolidWindow* parent = Make(kGreen, 100, 100, 50, 50, nullptr);
+    Frame();
+    Make(kRed, 100, 60, 60, -20, parent);  // (110, 30)-(210, 90) on the screen
+    Frame();
+    ExpectProbes({{130, 60, kRed},      // inside both
+                  {149, 89, kRed},      // the last pixel of the overlap
+                  {150, 60, kBlue},     // right of the parent
+                  {130, 49, kBlue},     // above the parent
+                  {130, 90, kGreen},    // parent below the child
+                  {60, 120, kGreen},
+                  {10, 10, kBlue}},
+                 [this](int x, int y) { return At(x, y); });
+}
+
+// Rows scrolled above the parent's top: the child must start at the exact
+// row its rectangle says, for drawing and for hit testing alike.
+TEST_F(WindowDrawTest, WindowAtNegativePositionDrawsAndHitsAtTheRightPixel) {
+    SolidWindow* parent = Make(kGreen, 200, 200, 0, 100, nullptr);
+    Frame();
+    SolidWindow* child = Make(kRed, 50, 40, 10, -15, parent);
+    Frame();
+    EXPECT_EQ(child->GetRect(), (GLRect{10, -15, 60, 25}));
+    ExpectProbes({{20, 100, kRed}, {20, 124, kRed}, {20, 125, kGreen}, {59, 110, kRed},
+                  {60, 110, kGreen}, {9, 110, kGreen}, {20, 99, kBlue}},
+                 [this](int x, int y) { return At(x, y); });
+    // Hit rectangles include their right and bottom edges.
+    GLPoint inside{20, 125}, below{20, 126};
+    EXPECT_EQ(g_window_manager.WindowFromPoint(&inside), child);
+    EXPECT_EQ(g_window_manager.WindowFromPoint(&below), parent);
+}
+
+// A buffered window re-renders its surface only when invalidated, and doing
+// so never touches the frame around its quad.
+TEST_F(WindowDrawTest, BufferedRedrawLeavesTheBackgroundIntact) {
+    SolidWindow* window = new SolidWindow(kRed);
+    window->SetBuffered(true);
+    window->Create(100, 100, nullptr);
+    window->SetPosition(100, 10);  // rows 10 to 109, above the band
+    Frame();
+    std::vector<Probe> frame = {{150, 60, kRed},  {100, 10, kRed},    {199, 109, kRed},
+                                {99, 60, kBlue},  {200, 60, kBlue},   {150, 9, kBlue},
+                                {150, 110, kBlue}, {150, 470, kGreen}, {10, 10, kBlue}};
+    auto at = [this](int x, int y) { return At(x, y); };
+    ExpectProbes(frame, at);
+    EXPECT_EQ(window->paints, 1);
+
+    // Not invalidated: drawn from the surface, not painted again.
+    window->colour = kYellow;
+    Frame();
+    ExpectProbes(frame, at);
+    EXPECT_EQ(window->paints, 1);
+
+    window->Invalidate();
+    Frame();
+    EXPECT_EQ(window->paints, 2);
+    for (Probe& p : frame) {
+        if (p.expected == kRed) p.expected = kYellow;
+    }
+    ExpectProbes(frame, at);
+}
+
+// Under a camera that is not the standard one hit rectangles are unknown and
+// direct children are not drawn; a scrolled camera moves them.
+TEST_F(WindowDrawTest, ChildrenFollowTheirParentsCamera) {
+    SolidWindow* parent = Make(kGreen, 200, 200, 0, 100, nullptr);
+    Frame();
+    SolidWindow* child = Make(kRed, 50, 40, 10, 0, parent);
+    Frame();
+    ASSERT_EQ(child->GetRect(), (GLRect{10, 0, 60, 40}));
+
+    // Eye and target up by 0.5: the content moves a quarter of 200 pixels down.
+    parent->GetCamera()->SetEye(0, 0.5f, GLCAMERA_EYE_Z);
+    parent->GetCamera()->SetTarget(0, 0.5f, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(child->GetRect(), (GLRect{10, 50, 60, 90}));
+    EXPECT_EQ(At(20, 160), kRed);
+    EXPECT_EQ(At(20, 120), kGreen);
+
+    parent->GetCamera()->SetEye(0, 0.5f, 3.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(child->GetScreenRect(), (GLRect{-1, -1, -1, -1}));
+    EXPECT_EQ(child->GetRect(), (GLRect{10, 50, 60, 90}));
+    EXPECT_NE(At(20, 160), kRed);
+}
