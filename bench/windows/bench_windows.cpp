@@ -5,8 +5,8 @@
 // invalidated every frame (every surface re-rendered). Process CPU time,
 // because llvmpipe renders on threads of its own.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 \
-//     build/rel/benchmarks/bench_windows
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
+//   build/rel/benchmarks/bench_windows   (inside that xvfb-run)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -52,6 +52,14 @@ public:
 
 class WindowDrawTest : public ::testing::Test {
 protected:
+    // A context kept for the whole run holds the driver loaded: unloading it
+    // with the last context would leave LeakSanitizer stacks in code it can
+    // no longer name (and so not match to Mesa's suppressions).
+    static void SetUpTestSuite() {
+        static zvtest::GLTestContext* keep = new zvtest::GLTestContext(16, 16);
+        keep->Release();
+    }
+
     void SetUp() override {
         MainWindowConfig config;
         config.title = "window draw test";

@@ -10,7 +10,7 @@ if(TARGET zv_gl)
             ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.cpp
     LIBS zv_gl)
 endif()
-if(TARGET zv_gl AND TARGET zv_gl_testsupport)
+if(TARGET zv_gl)
   zv_add_test(NAME gl_window_draw_test LABELS gl
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLWindowDrawTest.cpp
     LIBS zv_gl zv_gl_testsupport)
