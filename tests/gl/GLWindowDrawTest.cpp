@@ -237,3 +237,33 @@ TEST_F(WindowDrawTest, ChildrenFollowTheirParentsCamera) {
     EXPECT_EQ(child->GetRect(), (GLRect{10, 50, 60, 90}));
     EXPECT_NE(At(20, 160), kRed);
 }
+
+// Two buffered siblings invalidated in the same pass re-render their
+// buffered parent once, and the parent shows both new contents.
+TEST_F(WindowDrawTest, SiblingRedrawsRenderTheirParentOnce) {
+    SolidWindow* parent = new SolidWindow(kGreen);
+    parent->SetBuffered(true);
+    parent->Create(200, 100, nullptr);
+    parent->SetPosition(50, 100);
+    Frame();
+    SolidWindow* left = new SolidWindow(kRed);
+    SolidWindow* right = new SolidWindow(kRed);
+    for (SolidWindow* w : {left, right}) {
+        w->SetBuffered(true);
+        w->Create(50, 50, parent);
+    }
+    Frame();
+    left->SetPosition(10, 10);
+    right->SetPosition(120, 10);
+    Frame();
+    int before = parent->paints;
+    left->colour = kYellow;
+    right->colour = kYellow;
+    left->Invalidate();
+    right->Invalidate();
+    Frame();
+    EXPECT_EQ(parent->paints, before + 1);
+    EXPECT_EQ(At(50 + 30, 100 + 30), kYellow);
+    EXPECT_EQ(At(50 + 140, 100 + 30), kYellow);
+    EXPECT_EQ(At(50 + 100, 100 + 30), kGreen);
+}

@@ -348,3 +348,26 @@ TEST_F(WindowStateTest, DestroyAllIsBoundedAgainstEndlessSpawning) {
     // OpenGL); the fixture's own DestroyAll finishes the chain.
     EXPECT_EQ(WindowCount(), 1u);
 }
+
+// A buffered child's redraw climbs to its parent; a resize pending there (or
+// a destroy) must survive that, which a plain reset to idle would drop.
+TEST_F(WindowStateTest, ChildRedrawKeepsParentsPendingRequest) {
+    RecordingWindow* child = NewWindow("c");  // earlier in the walk than its parent
+    RecordingWindow* parent = MakeWindow("p", 200, 200, 0, 0);
+    child->SetFocusable(false);
+    child->SetBuffered(true);
+    child->Create(20, 20, parent);
+    Frame();
+    log.Clear();
+    child->Invalidate();
+    parent->Resize(150, 150);
+    Frame();
+    EXPECT_EQ(log.Joined(), "p:resize");
+    EXPECT_EQ(parent->GetState(), GLW_STATE_IDLE);
+
+    child->Invalidate();
+    parent->Destroy();
+    EXPECT_EQ(child->GetState(), GLW_STATE_DESTROY);
+    Frame();
+    EXPECT_FALSE(GLIsWindow(parent));
+}
