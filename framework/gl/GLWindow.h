@@ -257,6 +257,7 @@ private:
     bool ParentGone();
     void MarkDestroy();
     void BuildQuad(int parentHeight);
+    void QueueRotation(float x, float y, float z, bool radians);
     void PaintWithAlpha(bool reportErrors);
     bool ContainsPoint(int x, int y) const;
     void ParentSize(int* width, int* height);

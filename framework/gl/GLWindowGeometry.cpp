@@ -207,18 +207,19 @@ GLWindow* GLWindow::ChildFromPoint(int x, int y) {
 
 // ---- transforms ----------------------------------------------------------------
 
-void GLWindow::Rotate(float x, float y, float z) {
-    GLWindowLock lock;
-    if (!m_buffered || !g_window_manager.IsAlive(this)) return;
-    m_quad.Rotate(x, y, z);
-    if (x != 0 || y != 0 || z != 0) m_transformed = true;
-    if (m_parent) m_parent->Invalidate();
-}
+void GLWindow::Rotate(float x, float y, float z) { QueueRotation(x, y, z, false); }
 
-void GLWindow::RotateRadians(float x, float y, float z) {
+void GLWindow::RotateRadians(float x, float y, float z) { QueueRotation(x, y, z, true); }
+
+// Under the lock that Draw holds while it consumes the quad's queue.
+void GLWindow::QueueRotation(float x, float y, float z, bool radians) {
     GLWindowLock lock;
     if (!m_buffered || !g_window_manager.IsAlive(this)) return;
-    m_quad.RotateRad(x, y, z);
+    if (radians) {
+        m_quad.RotateRad(x, y, z);
+    } else {
+        m_quad.Rotate(x, y, z);
+    }
     if (x != 0 || y != 0 || z != 0) m_transformed = true;
     if (m_parent) m_parent->Invalidate();
 }

@@ -152,31 +152,53 @@ GLWindow* GLWindowManager::CaptureTarget() {
     return capture;
 }
 
+// A press goes to the capture window (the pressed window is then kept), else
+// to the enabled window under the point, which becomes the pressed window and
+// takes the focus.
+GLWindow* GLWindowManager::PressTarget(const GLPoint* point, bool* takesFocus) {
+    *takesFocus = false;
+    if (m_capture) return CaptureTarget();
+    GLWindow* window = WindowFromPoint(point);
+    if (window && !window->IsEnabled()) window = nullptr;
+    m_pressed = window;
+    *takesFocus = window != nullptr;
+    return window;
+}
+
+// A release goes to the capture window, else to the pressed window while it
+// is alive (enabled or not).
+GLWindow* GLWindowManager::ReleaseTarget() {
+    GLWindow* target = m_capture ? CaptureTarget() : m_pressed.load();
+    return target && IsAlive(target) ? target : nullptr;
+}
+
+// Moves and wheel turns go to the capture window, else to the window under
+// the point, when enabled.
+GLWindow* GLWindowManager::HoverTarget(const GLPoint* point) {
+    GLWindow* target = m_capture ? CaptureTarget() : WindowFromPoint(point);
+    return target && target->IsEnabled() ? target : nullptr;
+}
+
+// Keys go to the capture window, else to the focus window, while alive.
+GLWindow* GLWindowManager::KeyTarget() {
+    GLWindow* target = m_capture ? m_capture.load() : m_focus.load();
+    return target && IsAlive(target) ? target : nullptr;
+}
+
 void GLWindowManager::DispatchMouseDown(int button, const GLPoint* point, int keys) {
     GLWindowLock lock;
-    if (m_capture) {
-        if (GLWindow* capture = CaptureTarget()) {
-            GLPoint p = RelativePoint(capture, point);
-            capture->FireMouseDown(button, &p, keys);
-        }
-        return;
-    }
-    GLWindow* window = WindowFromPoint(point);
-    m_pressed = window;
-    if (!window) return;
-    if (!window->IsEnabled()) {
-        m_pressed = nullptr;
-        return;
-    }
-    GLPoint p = RelativePoint(window, point);
-    window->FireMouseDown(button, &p, keys);
-    window->SetFocus(true);
+    bool takesFocus;
+    GLWindow* target = PressTarget(point, &takesFocus);
+    if (!target) return;
+    GLPoint p = RelativePoint(target, point);
+    target->FireMouseDown(button, &p, keys);
+    if (takesFocus) target->SetFocus(true);
 }
 
 void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys) {
     GLWindowLock lock;
-    GLWindow* target = m_capture ? CaptureTarget() : m_pressed.load();
-    if (!target || !IsAlive(target)) return;
+    GLWindow* target = ReleaseTarget();
+    if (!target) return;
     GLPoint p = RelativePoint(target, point);
     if (WindowFromPoint(point) == target) target->FireClick(button, &p, keys);
     target->FireMouseUp(button, &p, keys);
@@ -184,75 +206,56 @@ void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys
 
 void GLWindowManager::DispatchMouseMove(const GLPoint* point, int keys) {
     GLWindowLock lock;
-    GLWindow* target = m_capture ? CaptureTarget() : WindowFromPoint(point);
-    if (!target || !target->IsEnabled()) return;
+    GLWindow* target = HoverTarget(point);
+    if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FireMouseMove(&p, keys);
 }
 
 void GLWindowManager::DispatchMouseWheel(const GLPoint* point, int keys, int delta) {
     GLWindowLock lock;
-    GLWindow* target = m_capture ? CaptureTarget() : WindowFromPoint(point);
-    if (!target || !target->IsEnabled()) return;
+    GLWindow* target = HoverTarget(point);
+    if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FireMouseWheel(&p, keys, delta);
 }
 
 void GLWindowManager::DispatchKeyDown(int virtualKey, const char* ascii, const char16_t* unicode) {
     GLWindowLock lock;
-    GLWindow* target = m_capture ? m_capture.load() : m_focus.load();
-    if (target && IsAlive(target)) target->FireKeyDown(virtualKey, ascii, unicode);
+    if (GLWindow* target = KeyTarget()) target->FireKeyDown(virtualKey, ascii, unicode);
 }
 
 void GLWindowManager::DispatchKeyUp(int virtualKey, const char* ascii, const char16_t* unicode) {
     GLWindowLock lock;
-    GLWindow* target = m_capture ? m_capture.load() : m_focus.load();
-    if (target && IsAlive(target)) target->FireKeyUp(virtualKey, ascii, unicode);
+    if (GLWindow* target = KeyTarget()) target->FireKeyUp(virtualKey, ascii, unicode);
 }
 
 void GLWindowManager::DispatchPointerDown(int id, const GLPoint* point, int extra) {
     GLWindowLock lock;
-    if (m_capture) {
-        if (GLWindow* capture = CaptureTarget()) {
-            GLPoint p = RelativePoint(capture, point);
-            capture->FirePointerDown(id, &p, extra);
-        }
-        return;
-    }
-    GLWindow* window = WindowFromPoint(point);
-    m_pressed = window;
-    if (!window) return;
-    if (!window->IsEnabled()) {
-        m_pressed = nullptr;
-        return;
-    }
-    GLPoint p = RelativePoint(window, point);
-    window->FirePointerDown(id, &p, extra);
-    window->SetFocus(true);
+    bool takesFocus;
+    GLWindow* target = PressTarget(point, &takesFocus);
+    if (!target) return;
+    GLPoint p = RelativePoint(target, point);
+    target->FirePointerDown(id, &p, extra);
+    if (takesFocus) target->SetFocus(true);
 }
 
+// Unlike the mouse, a pointer's release ends its press.
 void GLWindowManager::DispatchPointerUp(int id, const GLPoint* point, int extra) {
     GLWindowLock lock;
-    if (m_capture) {
-        GLWindow* capture = CaptureTarget();
-        if (!capture) return;
-        GLPoint p = RelativePoint(capture, point);
-        if (WindowFromPoint(point) == capture) capture->FirePointerClick(id, &p);
-        capture->FirePointerUp(id, &p, extra);
-        return;
-    }
-    GLWindow* pressed = m_pressed;
-    if (!pressed || !IsAlive(pressed)) return;
-    GLPoint p = RelativePoint(pressed, point);
-    if (WindowFromPoint(point) == pressed) pressed->FirePointerClick(id, &p);
-    if (IsAlive(pressed)) pressed->FirePointerUp(id, &p, extra);
-    m_pressed = nullptr;
+    bool captured = m_capture != nullptr;
+    GLWindow* target = ReleaseTarget();
+    if (!target) return;
+    GLPoint p = RelativePoint(target, point);
+    if (WindowFromPoint(point) == target) target->FirePointerClick(id, &p);
+    if (IsAlive(target)) target->FirePointerUp(id, &p, extra);
+    if (!captured) m_pressed = nullptr;
 }
 
 void GLWindowManager::DispatchPointerMove(int id, const GLPoint* point) {
     GLWindowLock lock;
-    GLWindow* target = m_capture ? CaptureTarget() : WindowFromPoint(point);
-    if (!target || !target->IsEnabled()) return;
+    GLWindow* target = HoverTarget(point);
+    if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FirePointerMove(id, &p);
 }

@@ -92,6 +92,10 @@ private:
     void DrawWindows();
     void Forget(GLWindow* window);
     GLWindow* CaptureTarget();
+    GLWindow* PressTarget(const GLPoint* point, bool* takesFocus);
+    GLWindow* ReleaseTarget();
+    GLWindow* HoverTarget(const GLPoint* point);
+    GLWindow* KeyTarget();
 
     VPtrList m_windows;
     VPtrList m_topLevel;
