@@ -56,20 +56,7 @@ void GLBezierPath::Build(const GLPathPoint& p0, const GLPathPoint& p1, const GLP
 }
 
 int GLBezierPath::FindSegment(float x) const {
-  int lo = 0;
-  int hi = SEGMENTS - 1;
-  int found = 0;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    if (m_table[mid].key == x) return mid;
-    if (x > m_table[mid].key) {
-      found = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return found;
+  return GLFindLastNotAbove(m_table, SEGMENTS, x, [](const GLPathSegment& s) { return s.key; });
 }
 
 GLPathPoint GLBezierPath::Evaluate(float x) const {

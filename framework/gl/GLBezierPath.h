@@ -3,6 +3,7 @@
 // their projection on the chord from the first to the last control point, so
 // that a position 0..1 along the chord maps to a point on the path. Not
 // locked: build it before sharing, then any thread may evaluate it.
+#include "framework/gl/GLEaseCurve.h"
 
 struct GLPathSegment {
   float key;    // start of the segment along the chord, 0..1

@@ -38,20 +38,7 @@ void GLEaseCurve::Set(float x1, float y1, float x2, float y2) {
 }
 
 int GLEaseCurve::FindSegment(float x) const {
-  int lo = 0;
-  int hi = SEGMENTS - 1;
-  int found = 0;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    if (m_table[mid].x == x) return mid;
-    if (x > m_table[mid].x) {
-      found = mid;
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return found;
+  return GLFindLastNotAbove(m_table, SEGMENTS, x, [](const GLEaseSegment& s) { return s.x; });
 }
 
 float GLEaseCurve::Evaluate(float x) const {

@@ -3,6 +3,27 @@
 // set so that sampling costs a binary search and one multiplication. Not
 // locked: set it before sharing, then any thread may evaluate it.
 
+// Binary search shared by the tabulated curves: the greatest index whose key
+// does not exceed x in a table sorted by key, 0 when x is below the first.
+template <class Entry, class KeyOf>
+int GLFindLastNotAbove(const Entry* table, int count, float x, KeyOf key) {
+  int lo = 0;
+  int hi = count - 1;
+  int found = 0;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const float k = key(table[mid]);
+    if (k == x) return mid;
+    if (x > k) {
+      found = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return found;
+}
+
 // One piece of the table: the curve from (x, y) onwards rises with slope.
 struct GLEaseSegment {
   float slope;

@@ -40,7 +40,7 @@ constexpr size_t BMP_INFO_HEADER = 40;
 constexpr uint32_t BMP_RGB = 0;
 constexpr uint32_t BMP_BITFIELDS = 3;
 constexpr int JPEG_MAX_SCANS = 500;                      // progressive files
-constexpr long JPEG_MAX_MEMORY = 512L * 1024 * 1024;      // libjpeg's working memory
+constexpr long JPEG_MAX_MEMORY = 256L * 1024 * 1024;      // libjpeg's working memory
 constexpr png_alloc_size_t PNG_MAX_CHUNK = 8u * 1024 * 1024;
 
 uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

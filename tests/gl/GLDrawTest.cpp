@@ -230,6 +230,9 @@ TEST_F(DrawTest, PicturesOfEveryDepthShowTheirColours) {
     GLTex tex;
     tex.SetFilter(GL_NEAREST, GL_NEAREST);  // applied by Open
     ASSERT_TRUE(tex.Open(dir.Write(c.file, c.bytes))) << c.name;
+    GLint minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_NEAREST) << c.name;
     SetFullQuad(&tex);
     tex.Draw();
     const int xs[2] = {W / 4, 3 * W / 4};

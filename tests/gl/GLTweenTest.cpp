@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "framework/gl/GLBezierPath.h"
@@ -154,6 +156,26 @@ TEST_F(TweenTest, ClockWrapAndClockZero) {
   tween.Stop();
   EXPECT_FALSE(tween.IsRunning());
   EXPECT_TRUE(ends.size() == 1u);
+}
+
+TEST(TweenThreads, RestartsOnOneThreadWhileAnotherSamples) {
+  // The widgets' pattern: input handlers restart, the render thread samples.
+  GLTween tween;
+  tween.SetCurve(0, 0.75f, 0, 0.75f);
+  tween.SetRange(2.0f, 8.0f);
+  tween.SetDuration(3);
+  std::atomic<bool> done{false};
+  std::thread restarter([&] {
+    for (int i = 0; i < 2000; ++i) tween.Start();
+    done = true;
+  });
+  int outside = 0;
+  for (int i = 0; i < 20000 || !done; ++i) {
+    const float v = tween.GetValue();
+    outside += !(v == 0.0f || (v >= 2.0f && v <= 8.0f));
+  }
+  restarter.join();
+  EXPECT_EQ(outside, 0);
 }
 
 TEST(BezierPath, FollowsAStraightLineAndItsControlPoints) {
