@@ -1,0 +1,66 @@
+#pragma once
+// Media files made at test time with Debian's ffmpeg command in a temporary
+// folder (removed at exit), and a loopback HTTP server that serves that folder.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/VClock.h"
+#include "framework/media/VMediaDecoder.h"
+
+namespace media_test {
+
+// The temporary folder, made on first use.
+const std::string& FixtureDir();
+// Runs `ffmpeg -y <args> <folder>/<name>` once per name and returns the
+// file's path ("" when ffmpeg failed).
+std::string MakeFixture(const std::string& name, const std::string& args);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// Polls every 2 ms until done() or the time is up; gives done().
+template <typename Done>
+bool WaitFor(Done done, int ms)
+{
+    for (int i = 0; i < ms / 2 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
+
+// One picture or chunk taken from a decoder.
+struct Taken {
+    int64_t time;
+    std::vector<uint8_t> bytes;
+};
+
+// Plays the open decoder and collects every picture it hands out until the
+// reader ends (or the time is up).
+std::vector<Taken> PlayToEnd(VMediaDecoder& decoder, int ms);
+
+// Serves the fixture folder over HTTP/1.0 on 127.0.0.1 (GET, with "Range:
+// bytes=N-"). In silent mode it accepts connections and never answers.
+class LoopbackHttpServer {
+public:
+    explicit LoopbackHttpServer(bool silent = false);
+    ~LoopbackHttpServer();
+    std::string Url(const std::string& name) const;
+
+private:
+    void AcceptLoop();
+    void Serve(int client);
+
+    bool m_silent;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptor;
+    std::mutex m_lock;  // guards m_clients and m_workers
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace media_test
