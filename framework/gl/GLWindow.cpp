@@ -452,6 +452,16 @@ void GLWindow::GetSize(int* width, int* height) {
     *height = m_size[1];
 }
 
+float GLWindow::GetAspect() {
+    GLWindowLock lock;
+    return m_aspect;
+}
+
+GLWindow* GLWindow::GetParent() {
+    GLWindowLock lock;
+    return m_parent;
+}
+
 unsigned GLWindow::GetChildCount() {
     GLWindowLock lock;
     return m_children.Count();

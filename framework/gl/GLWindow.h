@@ -102,7 +102,8 @@ public:
     virtual void SetFocus(bool focus);
     virtual bool HasFocus();
 
-    // Life-cycle handlers (render thread, manager lock held).
+    // Life-cycle handlers: render thread, manager lock held for the whole
+    // frame pass; they must never wait for a frame pass.
     virtual void OnCreate(GLWindow* window, GLCamera* camera);
     virtual void OnDestroy(GLWindow* window);
     virtual void OnResize(GLWindow* window, GLCamera* camera);
@@ -114,8 +115,9 @@ public:
     virtual void SetOnPaint(GLPaintCallback callback, void* user);
     virtual void SetOnError(GLErrorCallback callback, void* user);
 
-    // Mouse handlers (main thread, manager lock held); points are relative
-    // to the window's draw target offset.
+    // Mouse handlers: main thread, manager lock held for the whole dispatch;
+    // they must never wait for a frame pass. Points are relative to the
+    // window's offset in its draw target.
     virtual void OnMouseDown(GLWindow* window, int button, const GLPoint* point, int keys);
     virtual void OnMouseUp(GLWindow* window, int button, const GLPoint* point, int keys);
     // Before OnMouseUp when the button is released over the same window.
@@ -128,8 +130,8 @@ public:
     virtual void SetOnMouseMove(GLMoveCallback callback, void* user);
     virtual void SetOnMouseWheel(GLWheelCallback callback, void* user);
 
-    // The second pointer family (an id in place of a button); main thread,
-    // manager lock held.
+    // The second pointer family (an id in place of a button): main thread,
+    // manager lock held for the whole dispatch; never wait for a frame pass.
     virtual void OnPointerDown(GLWindow* window, int id, const GLPoint* point, int extra);
     virtual void OnPointerUp(GLWindow* window, int id, const GLPoint* point, int extra);
     virtual void OnPointerClick(GLWindow* window, int id, const GLPoint* point);
@@ -139,7 +141,8 @@ public:
     virtual void SetOnPointerClick(GLPointerCallback callback, void* user);
     virtual void SetOnPointerMove(GLPointerCallback callback, void* user);
 
-    // Focus and key handlers (manager lock held; keys on the main thread).
+    // Focus and key handlers: manager lock held (keys: main thread, for the
+    // whole dispatch); never wait for a frame pass.
     virtual void OnGotFocus(GLWindow* window);
     virtual void OnLostFocus(GLWindow* window);
     virtual void OnKeyDown(GLWindow* window, int virtualKey, const char* ascii,
@@ -208,8 +211,8 @@ public:
 
     int GetState() const { return m_state.load(); }
     void GetSize(int* width, int* height);
-    float GetAspect() const { return m_aspect; }
-    GLWindow* GetParent() const { return m_parent; }
+    float GetAspect();
+    GLWindow* GetParent();
     GLCamera* GetCamera() { return m_surface.GetCamera(); }
     unsigned GetChildCount();
     GLWindow* GetChild(unsigned index);
