@@ -12,6 +12,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -85,16 +86,6 @@ bool TranslatePointer(const XEvent& ev, PlatformEvent* out) {
       out->y = ev.xmotion.y;
       out->modifiers = Modifiers(ev.xmotion.state);
       return true;
-    case LeaveNotify:
-      // Another client's grab takes the pointer from a held button: the release
-      // will never come to us.
-      if (ev.xcrossing.mode != NotifyGrab) return false;
-      if (!(ev.xcrossing.state & (Button1Mask | Button2Mask | Button3Mask))) return false;
-      out->kind = PlatformEventKind::kGrabBroken;
-      out->x = ev.xcrossing.x;
-      out->y = ev.xcrossing.y;
-      out->modifiers = Modifiers(ev.xcrossing.state);
-      return true;
     default:
       return false;
   }
@@ -137,7 +128,7 @@ bool MainWindow::Create(const MainWindowConfig& config) {
   attrs.border_pixel = 0;
   attrs.background_pixel = 0;
   attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+                     PointerMotionMask | FocusChangeMask | StructureNotifyMask;
   m_window = XCreateWindow(dpy, root, x, y, unsigned(m_width), unsigned(m_height), 0, vi->depth,
                            InputOutput, vi->visual,
                            CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attrs);
@@ -256,9 +247,10 @@ bool MainWindow::HasEvent() {
   return m_display && XPending(Dpy(m_display)) > 0;
 }
 
-PlatformEvent MainWindow::NextEvent() {
+PlatformEvent MainWindow::NextEvent(int timeoutMs) {
   PlatformEvent out;
   Display* dpy = Dpy(m_display);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (PlatformTakeQuit(&out.quitCode) || !dpy) {
       out.kind = PlatformEventKind::kQuit;
@@ -271,12 +263,25 @@ PlatformEvent MainWindow::NextEvent() {
       if (Translate(ev, &out)) return out;
       out = PlatformEvent();
     }
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return out;
+      wait = int(left.count());
+    }
     pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {PlatformQuitFd(), POLLIN, 0}};
-    poll(fds, 2, -1);
+    poll(fds, 2, wait);
   }
 }
 
 bool MainWindow::Translate(const XEvent& ev, PlatformEvent* out) {
+  if (ev.type == MappingNotify) {
+    // The keyboard was remapped: key symbols must be looked up anew.
+    XMappingEvent mapping = ev.xmapping;
+    XRefreshKeyboardMapping(&mapping);
+    return false;
+  }
   if (ev.xany.window != m_window) return false;
   switch (ev.type) {
     case KeyPress:

@@ -66,8 +66,9 @@ class MainWindow {
   // Blocks until the next event of the window, the desktop's close request or
   // a quit request. A close request gives kClose and leaves the window alive
   // (the render thread may still draw into it); a quit request gives kQuit
-  // with its code. Without a window it returns kQuit at once.
-  PlatformEvent NextEvent();
+  // with its code. Without a window it returns kQuit at once. With a time-out
+  // (milliseconds, >= 0) it gives kNone when nothing came in that time.
+  PlatformEvent NextEvent(int timeoutMs = -1);
   // An event or a quit request is waiting (does not block).
   bool HasEvent();
 

@@ -12,8 +12,9 @@ enum class PlatformEventKind {
   kButtonUp,
   kMotion,
   kWheel,       // wheelDelta: +120 a notch away from the user, -120 towards
-  kFocusLost,   // the window lost the keyboard focus or was unmapped
-  kGrabBroken,  // the implicit pointer grab ended without a release
+  // The window lost the keyboard focus or was unmapped: a held button's
+  // release may never come.
+  kFocusLost,
   kClose,       // the desktop's close request (WM_DELETE_WINDOW)
   kQuit,        // PlatformRequestQuit
 };

@@ -65,6 +65,9 @@ bool GLOffScreen::CreateSurface(int textureWidth, int textureHeight, bool depth,
   if (m_created) Release();
   if (textureWidth <= 0 || textureHeight <= 0 || !PlatformHasCurrentContext()) return false;
   if (!HasFramebufferObjects()) return false;
+  // Errors left by earlier calls must not count as this surface's.
+  while (glGetError() != GL_NO_ERROR) {
+  }
 
   glGenTextures(1, &m_texture);
   GLBindTexture2D(m_texture);

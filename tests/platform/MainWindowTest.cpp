@@ -86,12 +86,16 @@ TEST(MainWindowTest, QuitRequestFromAnotherThreadWakesTheLoop) {
   std::thread other([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     PlatformRequestQuit(7);
-    PlatformRequestQuit(9);  // the first code holds
   });
   PlatformEvent event = window.NextEvent();
   other.join();
   EXPECT_EQ(event.kind, PlatformEventKind::kQuit);
   EXPECT_EQ(event.quitCode, 7);
+
+  PlatformRequestQuit(4);
+  PlatformRequestQuit(9);  // the first code holds until the loop takes it
+  event = window.NextEvent();
+  EXPECT_EQ(event.quitCode, 4);
   EXPECT_FALSE(window.HasEvent());  // taken once
 }
 

@@ -2,11 +2,15 @@
 // a second X connection that sends client messages and reads properties.
 #pragma once
 
+#include "platform/MainWindow.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <string>
+#include <vector>
 
 class DesktopConnection {
  public:
@@ -27,6 +31,56 @@ class DesktopConnection {
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_dpy, window, False, NoEventMask, &ev);
     XFlush(m_dpy);
+  }
+
+  // Keyboard focus to the window, pointer onto the screen point (x, y).
+  void Focus(unsigned long window) {
+    XSetInputFocus(m_dpy, window, RevertToPointerRoot, CurrentTime);
+    XSync(m_dpy, False);
+  }
+  void FocusElsewhere() {
+    XSetInputFocus(m_dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(m_dpy, False);
+  }
+  void Move(int x, int y) {
+    XTestFakeMotionEvent(m_dpy, DefaultScreen(m_dpy), x, y, CurrentTime);
+    XSync(m_dpy, False);
+  }
+  void Button(unsigned button, bool press) {
+    XTestFakeButtonEvent(m_dpy, button, press, CurrentTime);
+    XSync(m_dpy, False);
+  }
+  void PressCode(unsigned code, bool press) {
+    XTestFakeKeyEvent(m_dpy, code, press, CurrentTime);
+    XSync(m_dpy, False);
+  }
+  void Key(KeySym keysym, bool press) { PressCode(XKeysymToKeycode(m_dpy, keysym), press); }
+  // Press and release, with Shift held around it when asked.
+  void Tap(KeySym keysym, bool shift = false) {
+    if (shift) Key(XK_Shift_L, true);
+    Key(keysym, true);
+    Key(keysym, false);
+    if (shift) Key(XK_Shift_L, false);
+  }
+  // Puts symbols the default keymap lacks on free key codes (the highest
+  // ones without symbols); returns the codes, 0 where none was free.
+  std::vector<unsigned> MapSpareKeys(const std::vector<KeySym>& keysyms) {
+    int min = 0, max = 0, perCode = 0;
+    XDisplayKeycodes(m_dpy, &min, &max);
+    KeySym* map = XGetKeyboardMapping(m_dpy, ::KeyCode(min), max - min + 1, &perCode);
+    std::vector<unsigned> codes;
+    for (int code = max; code >= min && codes.size() < keysyms.size(); --code) {
+      bool empty = true;
+      for (int i = 0; i < perCode; ++i) empty &= map[(code - min) * perCode + i] == NoSymbol;
+      if (!empty) continue;
+      KeySym syms[2] = {keysyms[codes.size()], keysyms[codes.size()]};
+      XChangeKeyboardMapping(m_dpy, code, 2, syms, 1);
+      codes.push_back(unsigned(code));
+    }
+    XFree(map);
+    codes.resize(keysyms.size(), 0);
+    XSync(m_dpy, False);
+    return codes;
   }
 
   std::string Utf8Property(unsigned long window, const char* name) {
