@@ -125,7 +125,7 @@ bool GLPack::LoadFile(const char* path) {
   std::vector<uint8_t> bytes;
   if (!VReadFileBytes(path, MAX_FILE_BYTES, &bytes)) return false;
   const char* image = reinterpret_cast<const char*>(bytes.data());
-  if (bytes.size() >= MAGIC_BYTES && std::memcmp(image, MAGIC, MAGIC_BYTES) != 0) return false;
+  if (bytes.size() >= TAG_BYTES && std::memcmp(image, MAGIC, MAGIC_BYTES) != 0) return false;
   Reset();
   if (Parse(image, bytes.size(), true)) return true;
   Reset();

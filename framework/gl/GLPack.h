@@ -32,8 +32,8 @@ class GLPack {
 
   // Frees owned blobs and empties the pack (reset tag); the owning flag stays.
   void Reset();
-  // Owning packs only. A file not starting with "DUV" leaves the pack as it
-  // was; any other failure leaves it reset.
+  // Owning packs only. A missing file, or one whose tag does not start with
+  // "DUV", leaves the pack as it was; any other failure leaves it reset.
   bool LoadFile(const char* path);
   // Owning packs only: copies the blobs of the image (length bytes).
   bool LoadMemory(const char* image, size_t length);

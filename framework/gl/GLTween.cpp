@@ -4,6 +4,8 @@
 
 GLTween::GLTween() : m_clock(&VClock::NowMs) {}
 
+void GLTween::SetClock(GLTweenClock clock) { m_clock = clock ? clock : &VClock::NowMs; }
+
 void GLTween::SetRange(float from, float to) {
   m_from = from;
   m_to = to;

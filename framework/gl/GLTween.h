@@ -26,7 +26,8 @@ class GLTween {
   void SetRange(float from, float to);
   void SetDuration(int milliseconds) { m_duration = milliseconds; }
   void SetEndCallback(GLTweenCallback callback, void* user);
-  void SetClock(GLTweenClock clock) { m_clock = clock; }
+  // Null restores VClock::NowMs.
+  void SetClock(GLTweenClock clock);
 
   // Starts (or restarts) at the current clock, which is returned.
   int Start();

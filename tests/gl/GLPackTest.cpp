@@ -6,7 +6,8 @@
 
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 #include "tests/gl/ImageFixtures.h"
@@ -117,22 +118,27 @@ TEST(Pack, FileRoundTripWithAnEmptyBlob) {
 
 TEST(Pack, AFailedSaveLeavesTheEarlierFileAndNoTemporary) {
   zvtest::TempDir dir;
-  const std::filesystem::path folder = dir.Path() / "locked";
-  std::filesystem::create_directory(folder);
-  const std::string path = (folder / "res.pak").string();
+  const std::string path = (dir.Path() / "res.pak").string();
   GLPack pack;
   AddTwoBlobs(&pack);
   ASSERT_TRUE(pack.SaveFile(path.c_str()));
   const Bytes before = zvtest::ReadFile(path);
-  chmod(folder.c_str(), 0500);  // no new file can be made beside it
-  GLPack other("DUVother");
-  other.AddBlob("zz", 2);
-  const bool saved = other.SaveFile(path.c_str());
-  chmod(folder.c_str(), 0700);
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  EXPECT_FALSE(saved);
+  GLPack bigger("DUVbig00");
+  const std::string blob(4096, 'z');
+  bigger.AddBlob(blob.data(), blob.size());
+  // A file-size limit makes the writes fail part way, even for root.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool savedBig = bigger.SaveFile(path.c_str());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(savedBig);
   EXPECT_EQ(zvtest::ReadFile(path), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(Pack, LoadFileKeepsThePackForAForeignFileAndResetsForADamagedOne) {
@@ -144,6 +150,10 @@ TEST(Pack, LoadFileKeepsThePackForAForeignFileAndResetsForADamagedOne) {
   EXPECT_EQ(pack.GetTag(), "DUVtest1");
   EXPECT_FALSE(pack.LoadFile((dir.Path() / "missing.pak").c_str()));
   EXPECT_EQ(pack.GetCount(), 2u);
+  EXPECT_FALSE(pack.LoadFile(dir.Write("short.pak", Bytes{'P', 'K', 3}).c_str()));  // no whole tag
+  EXPECT_EQ(pack.GetCount(), 0u);
+  EXPECT_EQ(pack.GetTag(), "DUVNULLO");
+  AddTwoBlobs(&pack);
   const std::string lying = Image("DUVlying", {3, 500}, "abcdef");
   EXPECT_FALSE(pack.LoadFile(dir.Write("lying.pak", Bytes(lying.begin(), lying.end())).c_str()));
   EXPECT_EQ(pack.GetCount(), 0u);
