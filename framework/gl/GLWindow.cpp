@@ -2,12 +2,19 @@
 // Placement, rectangles and drawing are in GLWindowGeometry.cpp.
 #include "framework/gl/GLWindow.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLWindowManager.h"
 
-GLWindow::GLWindow() { g_window_manager.Register(this); }
+namespace {
+
+std::atomic<unsigned> g_window_serial{0};
+
+}  // namespace
+
+GLWindow::GLWindow() : m_serial(++g_window_serial) { g_window_manager.Register(this); }
 
 GLWindow::~GLWindow() { g_window_manager.Unregister(this); }
 
@@ -19,9 +26,9 @@ void GLWindow::BringToFront() {
         g_window_manager.BringToFront(this);
         return;
     }
-    if (!m_parent->m_children.Contains(this)) return;
-    m_parent->m_children.Remove(this);
-    m_parent->m_children.Add(this);
+    if (!GetParent()->m_children.Contains(this)) return;
+    GetParent()->m_children.Remove(this);
+    GetParent()->m_children.Add(this);
 }
 
 void GLWindow::SendToBack() {
@@ -30,9 +37,9 @@ void GLWindow::SendToBack() {
         g_window_manager.SendToBack(this);
         return;
     }
-    if (!m_parent->m_children.Contains(this)) return;
-    m_parent->m_children.Remove(this);
-    m_parent->m_children.AddFront(this);
+    if (!GetParent()->m_children.Contains(this)) return;
+    GetParent()->m_children.Remove(this);
+    GetParent()->m_children.AddFront(this);
 }
 
 // Hiding or disabling drops the focus; the lock is taken only when this
@@ -254,13 +261,15 @@ void GLWindow::RequestCreateRelative(float fx, float fy, int format, bool depth,
     RequestCreate(int(sw * fx), int(sh * fy), format, depth, keepAlpha, lazy, parent);
 }
 
-// Under the manager lock, since the frame pass reads the tree links of every
-// window; the state itself is published with a compare-and-swap so that a
-// destroy (or an invalidate, which takes no lock) is never overwritten.
-// Returns whether a creation is now pending.
+// Takes no lock (Resize holds it): a widget may create itself while it holds
+// the data lock, which a paint handler on the render thread takes under the
+// manager lock. The settings are stored first and the state is published
+// with a compare-and-swap, so the render thread, which reads them only after
+// it saw GLW_STATE_CREATE, never sees half a request, and a destroy that
+// comes in between is never overwritten. Returns whether a creation is now
+// pending.
 bool GLWindow::Request(int width, int height, int format, bool depth, bool keepAlpha, bool lazy,
                        GLWindow* parent) {
-    GLWindowLock lock;
     if (!m_resizing && m_created) return false;
     if (m_state.load() == GLW_STATE_DESTROY || g_window_manager.IsClosed()) return false;
     // Negative sizes are empty requests too: they must never become huge
@@ -273,6 +282,7 @@ bool GLWindow::Request(int width, int height, int format, bool depth, bool keepA
     m_size[0] = width;
     m_size[1] = height;
     m_parent = parent;
+    m_parentSerial = parent ? parent->m_serial : 0;
     m_depth = depth;
     m_format = format;
     m_keepAlpha = keepAlpha;
@@ -347,8 +357,19 @@ void GLWindow::MarkDestroy() {
 // parent's destroy cannot mark it: a parent that is gone or going away takes
 // such a child with it here.
 bool GLWindow::ParentGone() {
-    if (!m_parent) return false;
-    return !g_window_manager.IsAlive(m_parent) || m_parent->m_state.load() == GLW_STATE_DESTROY;
+    if (m_parentSerial == 0) return false;  // requested as a top-level window
+    GLWindow* parent = LiveParent();
+    return !parent || parent->m_state.load() == GLW_STATE_DESTROY;
+}
+
+// The parent while it is the window that was named in the request (the
+// serial tells a new window at a freed parent's address apart).
+GLWindow* GLWindow::LiveParent() {
+    GLWindow* parent = m_parent;
+    if (!parent || !g_window_manager.IsAlive(parent) || parent->m_serial != m_parentSerial) {
+        return nullptr;
+    }
+    return parent;
 }
 
 void GLWindow::ProcessCreate() {
@@ -385,9 +406,9 @@ void GLWindow::ProcessCreate() {
     m_aspect = float(m_size[0]) / float(m_size[1]);
     BuildQuad(ph);
     m_quad.SetTexture(m_surface.GetTexture());
-    if (m_parent && !resizing && !m_parent->m_children.Contains(this)) {
-        m_parent->m_children.Add(this);
-        m_parent->Invalidate();
+    if (m_parent && !resizing && !GetParent()->m_children.Contains(this)) {
+        GetParent()->m_children.Add(this);
+        GetParent()->Invalidate();
     }
     UpdateScreenRect();
     if (first) {
@@ -403,19 +424,20 @@ void GLWindow::ProcessCreate() {
 
 void GLWindow::ProcessDestroy() {
     // Every window that names this one as parent, not only the created
-    // children: a pending child must not keep a pointer to a deleted parent.
+    // children: a pending child must not keep a pointer to a deleted parent
+    // (its creation then finds the parent gone).
     unsigned count;
     GLWindow* const* windows = g_window_manager.GetWindows(&count);
     for (unsigned i = 0; i < count; ++i) {
         if (windows[i]->m_parent == this) windows[i]->m_parent = nullptr;
     }
-    if (m_parent) {
-        m_parent->m_children.Remove(this);
-        m_parent->Invalidate();
-        m_parent = nullptr;
+    if (GLWindow* parent = LiveParent()) {
+        parent->m_children.Remove(this);
+        parent->Invalidate();
     } else {
         g_window_manager.RemoveTopLevel(this);
     }
+    m_parent = nullptr;
     SetFocus(false);
     FireDestroy();
 }
@@ -455,11 +477,6 @@ void GLWindow::GetSize(int* width, int* height) {
 float GLWindow::GetAspect() {
     GLWindowLock lock;
     return m_aspect;
-}
-
-GLWindow* GLWindow::GetParent() {
-    GLWindowLock lock;
-    return m_parent;
 }
 
 unsigned GLWindow::GetChildCount() {

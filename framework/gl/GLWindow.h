@@ -14,9 +14,10 @@
 //
 // Locks: the window manager's recursive lock guards the tree links, the
 // geometry, the queued transforms and the focus and capture pointers; the
-// constructor, Create, Resize, Destroy, placement, z-order, focus and capture
-// take it. Invalidate and the flag setters take no lock, so a caller holding
-// the data lock (a widget's update callback) may call them.
+// constructor, Resize, Destroy, placement, z-order, focus and capture take
+// it. Create, Invalidate and the flag setters take no lock, so a caller
+// holding the data lock (a widget's update callback, a widget creating
+// itself) may call them.
 //
 // Every input handler (mouse, pointer, key, focus) runs on the main thread
 // with the manager's lock held for the whole dispatch; create, resize, paint,
@@ -212,7 +213,7 @@ public:
     int GetState() const { return m_state.load(); }
     void GetSize(int* width, int* height);
     float GetAspect();
-    GLWindow* GetParent();
+    GLWindow* GetParent() const { return m_parent.load(); }
     GLCamera* GetCamera() { return m_surface.GetCamera(); }
     unsigned GetChildCount();
     GLWindow* GetChild(unsigned index);
@@ -258,6 +259,7 @@ private:
     bool Request(int width, int height, int format, bool depth, bool keepAlpha, bool lazy,
                  GLWindow* parent);
     bool ParentGone();
+    GLWindow* LiveParent();
     void MarkDestroy();
     void BuildQuad(int parentHeight);
     void QueueRotation(float x, float y, float z, bool radians);
@@ -297,7 +299,9 @@ private:
     Slot<GLFocusCallback> m_onLostFocus;
     Slot<GLKeyCallback> m_onKeyDown;
     Slot<GLKeyCallback> m_onKeyUp;
-    GLWindow* m_parent = nullptr;
+    const unsigned m_serial;          // tells windows at a reused address apart
+    std::atomic<GLWindow*> m_parent{nullptr};
+    std::atomic<unsigned> m_parentSerial{0};  // 0: requested without a parent
     GLOffScreen m_surface;
     float m_center[2] = {0.0f, 0.0f};
     int m_size[2] = {0, 0};

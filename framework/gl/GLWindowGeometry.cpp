@@ -19,15 +19,15 @@ void GLWindow::ParentSize(int* width, int* height) {
         GLWindowManager::ScreenSize(width, height);
         return;
     }
-    *width = m_parent->m_size[0];
-    *height = m_parent->m_size[1];
+    *width = GetParent()->m_size[0];
+    *height = GetParent()->m_size[1];
 }
 
 void GLWindow::SetCenter(float x, float y) {
     GLWindowLock lock;
     m_center[0] = x;
     m_center[1] = y;
-    if (m_parent && !m_parent->m_resizing) m_parent->Invalidate();
+    if (m_parent && !GetParent()->m_resizing) GetParent()->Invalidate();
     UpdateScreenRect();
 }
 
@@ -80,7 +80,7 @@ void GLWindow::BuildQuad(int parentHeight) {
 // ---- rectangles --------------------------------------------------------------
 
 const GLCamera* GLWindow::HitCamera() {
-    if (m_parent) return m_parent->m_surface.GetCamera();
+    if (m_parent) return GetParent()->m_surface.GetCamera();
     return g_scene_camera ? g_scene_camera : g_default_camera;
 }
 
@@ -145,7 +145,7 @@ void GLWindow::GetTargetSize(int* width, int* height) {
         *width = m_size[0];
         *height = m_size[1];
     } else if (m_parent) {
-        m_parent->GetTargetSize(width, height);
+        GetParent()->GetTargetSize(width, height);
     } else {
         GLWindowManager::ScreenSize(width, height);
     }
@@ -158,7 +158,7 @@ void GLWindow::GetTargetOffset(int* x, int* y) {
         return;
     }
     int px = 0, py = 0;
-    if (m_parent) m_parent->GetTargetOffset(&px, &py);
+    if (m_parent) GetParent()->GetTargetOffset(&px, &py);
     *x = m_screenRect.left + px;
     *y = m_screenRect.top + py;
 }
@@ -181,7 +181,7 @@ void GLWindow::GetClipRect(int* x, int* y, int* width, int* height) {
         return;
     }
     int px, py, pw, ph;
-    m_parent->GetClipRect(&px, &py, &pw, &ph);
+    GetParent()->GetClipRect(&px, &py, &pw, &ph);
     *x = std::max(ox, px);
     *y = std::max(oy, py);
     *width = std::min(px + pw, ox + m_size[0]) - *x;
@@ -221,7 +221,7 @@ void GLWindow::QueueRotation(float x, float y, float z, bool radians) {
         m_quad.Rotate(x, y, z);
     }
     if (x != 0 || y != 0 || z != 0) m_transformed = true;
-    if (m_parent) m_parent->Invalidate();
+    if (m_parent) GetParent()->Invalidate();
 }
 
 void GLWindow::Translate(float x, float y, float z) {
@@ -229,7 +229,7 @@ void GLWindow::Translate(float x, float y, float z) {
     if (!m_buffered || !g_window_manager.IsAlive(this)) return;
     m_quad.Translate(x, y, z);
     m_translations.emplace_back(x, y);
-    if (m_parent) m_parent->Invalidate();
+    if (m_parent) GetParent()->Invalidate();
 }
 
 // ---- drawing (render thread, manager lock held by the frame pass) ----------------
@@ -270,7 +270,7 @@ void GLWindow::Draw() {
     GLWindowManager::ScreenSize(&sw, &sh);
     if (m_parent) {
         int cx, cy, cw, ch;
-        m_parent->GetClipRect(&cx, &cy, &cw, &ch);
+        GetParent()->GetClipRect(&cx, &cy, &cw, &ch);
         if (cw < 1 || ch < 1) return;
         GLEnableCap(GL_SCISSOR_TEST);
         glScissor(cx, th - cy - ch, cw, ch);
@@ -327,9 +327,9 @@ void GLWindow::RenderToSurface() {
         m_surface.End();
     }
     if (!m_parent) return;
-    for (unsigned i = 0; i < m_parent->m_children.Count(); ++i) {
-        GLWindow* sibling = static_cast<GLWindow*>(m_parent->m_children.Get(i));
+    for (unsigned i = 0; i < GetParent()->m_children.Count(); ++i) {
+        GLWindow* sibling = static_cast<GLWindow*>(GetParent()->m_children.Get(i));
         if (sibling != this && sibling->m_state.load() == GLW_STATE_REDRAW) return;
     }
-    m_parent->RenderToSurface();
+    GetParent()->RenderToSurface();
 }

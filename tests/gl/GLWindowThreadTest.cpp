@@ -50,14 +50,20 @@ TEST_F(WindowStateTest, RequestsFromAnotherThreadWhileFramesRun) {
         CountingWindow* parent = new CountingWindow;
         CountingWindow* child = new CountingWindow;
         constructed += 2;
+        // Requested without the lock, while passes run.
+        parent->SetBuffered(i % 2 == 0);
+        parent->Create(40 + i % 50, 30 + i % 20, nullptr);
         {
-            // A click may destroy the parent as soon as a pass created it.
+            // Once created, a click may destroy the parent at any pass; a
+            // child requested under a parent that is going away goes with it.
             GLWindowLock lock;
-            parent->SetBuffered(i % 2 == 0);
-            parent->Create(40 + i % 50, 30 + i % 20, nullptr);
-            parent->SetPosition(i % 280, i % 450);
-            child->Create(10, 10, parent);
-            if (i % 3 == 0) parent->Resize(50, 50);
+            if (GLIsWindow(parent)) {
+                child->Create(10, 10, parent);
+                parent->SetPosition(i % 280, i % 450);
+                if (i % 3 == 0) parent->Resize(50, 50);
+            } else {
+                child->Destroy();
+            }
         }
         live.push_back(parent);
         for (CountingWindow* w : live) {
