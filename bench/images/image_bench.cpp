@@ -161,7 +161,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      // With repetitions, the mean stands for the benchmark.
+      if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "mean")) continue;
+      m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
