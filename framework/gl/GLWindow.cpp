@@ -278,6 +278,12 @@ bool GLWindow::Request(int width, int height, int format, bool depth, bool keepA
         FireError(GLW_ERROR_EMPTY_REQUEST);
         return false;
     }
+    // No surface can be that large; refused here so that the pixel
+    // arithmetic of the geometry never overflows.
+    if (width > kMaxSide || height > kMaxSide) {
+        FireError(GLW_ERROR_SURFACE);
+        return false;
+    }
     if (parent == this) parent = nullptr;
     m_size[0] = width;
     m_size[1] = height;

@@ -249,6 +249,9 @@ public:
     void RotateRadians(float x, float y, float z);
     void Translate(float x, float y, float z);
 
+    // Largest width or height a window may ask for.
+    static constexpr int kMaxSide = int(GLOffScreen::kMaxTextureSide);
+
 private:
     template <typename F>
     struct Slot {

@@ -12,6 +12,18 @@
 
 bool g_in_surface_pass = false;
 
+namespace {
+
+// Floor, not truncation: a window above or left of its parent's origin (a
+// row scrolled past the top) must not land a pixel off. Clamped, so that a
+// wild centre gives a far-away rectangle rather than an overflow.
+int ToPixel(double v) {
+    constexpr double kFar = 1 << 29;
+    return int(std::floor(std::max(-kFar, std::min(kFar, v))));
+}
+
+}  // namespace
+
 // ---- placement ---------------------------------------------------------------
 
 void GLWindow::ParentSize(int* width, int* height) {
@@ -112,10 +124,8 @@ void GLWindow::UpdateScreenRect() {
         dx += offset.first;
         dy += offset.second;
     }
-    // Floor, not truncation: a window above or left of its parent's origin
-    // (a row scrolled past the top) must not land a pixel off.
-    int left = int(std::floor((ph * dx + pw - m_size[0]) / 2 + 0.1));
-    int top = int(std::floor(ph - (dy + 1) / 2 * ph - m_size[1] / 2.0 + 0.1));
+    int left = ToPixel((ph * dx + pw - m_size[0]) / 2 + 0.1);
+    int top = ToPixel(ph - (dy + 1) / 2 * ph - m_size[1] / 2.0 + 0.1);
     m_screenRect = GLRect{left, top, left + m_size[0], top + m_size[1]};
     m_rect = m_screenRect;
 }

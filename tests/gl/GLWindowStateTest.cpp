@@ -36,10 +36,13 @@ public:
 
 }  // namespace
 
-TEST_F(WindowStateTest, EmptyRequestsFireErrorWithUserDataAndStayIdle) {
+TEST_F(WindowStateTest, BadRequestsFireErrorWithUserDataAndStayIdle) {
     struct Case {
-        int width, height;
-    } cases[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {0, 0}};
+        int width, height, code;
+    } cases[] = {{0, 10, GLW_ERROR_EMPTY_REQUEST},  {10, 0, GLW_ERROR_EMPTY_REQUEST},
+                 {-5, 10, GLW_ERROR_EMPTY_REQUEST}, {10, -1, GLW_ERROR_EMPTY_REQUEST},
+                 {0, 0, GLW_ERROR_EMPTY_REQUEST},   {GLWindow::kMaxSide + 1, 10, GLW_ERROR_SURFACE},
+                 {10, 2000000000, GLW_ERROR_SURFACE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::vector<int> codes;
@@ -48,7 +51,7 @@ TEST_F(WindowStateTest, EmptyRequestsFireErrorWithUserDataAndStayIdle) {
         EXPECT_EQ(w->FireError(99), 7);
         codes.clear();
         w->Create(c.width, c.height, nullptr);
-        EXPECT_EQ(codes, std::vector<int>{GLW_ERROR_EMPTY_REQUEST});
+        EXPECT_EQ(codes, std::vector<int>{c.code});
         EXPECT_EQ(w->GetState(), GLW_STATE_IDLE);
         // A failed request is not a creation: a later valid one works.
         w->Create(20, 20, nullptr);
