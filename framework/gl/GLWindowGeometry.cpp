@@ -323,7 +323,13 @@ void GLWindow::RenderToSurface() {
     if (!m_buffered || !m_surfaceSet) return;
     if (GLWindowManager::CanDraw() && m_surface.Begin()) {
         if (m_quad.GetTexture() == 0) m_quad.SetTexture(m_surface.GetTexture());
+        // Transparent black whatever colour the frame clears to: what the
+        // window leaves unpainted must show what lies under its quad.
+        GLfloat clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | (m_depth ? GL_DEPTH_BUFFER_BIT : 0));
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
         if (m_format == GL_RGBA && m_keepAlpha) {
             PaintWithAlpha(true);
         } else {

@@ -12,6 +12,7 @@
 
 #include "framework/gl/GLCamera.h"
 #include "framework/gl/GLEnv.h"
+#include "framework/gl/GLExtensions.h"
 #include "framework/gl/GLState.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
@@ -36,8 +37,10 @@ public:
     explicit SolidWindow(Rgba colour) : colour(colour) {}
     Rgba colour;
     int paints = 0;
+    std::vector<int> passes;
     void OnPaint(GLWindow*, GLCamera*, int pass) override {
         if (pass == GLW_PASS_ALL) ++paints;
+        passes.push_back(pass);
         GLDisableTexture2D();
         glColor4ub(colour.r, colour.g, colour.b, colour.a);
         float a = 2 * GetAspect();
@@ -266,4 +269,32 @@ TEST_F(WindowDrawTest, SiblingRedrawsRenderTheirParentOnce) {
     EXPECT_EQ(At(50 + 30, 100 + 30), kYellow);
     EXPECT_EQ(At(50 + 140, 100 + 30), kYellow);
     EXPECT_EQ(At(50 + 100, 100 + 30), kGreen);
+}
+
+// A buffered window keeps a correct alpha channel in its surface: with
+// glBlendFuncSeparate in one pass, without it in a colour pass and an alpha
+// pass; both give the same picture.
+TEST_F(WindowDrawTest, AlphaPaintingWithAndWithoutSeparateBlending) {
+    const auto separate = g_gl.BlendFuncSeparate;
+    ASSERT_NE(separate, nullptr);
+    Rgba seen[2];
+    const std::vector<int> expectedPasses[2] = {{GLW_PASS_ALL}, {GLW_PASS_COLOR, GLW_PASS_ALL}};
+    for (int path = 0; path < 2; ++path) {
+        g_gl.BlendFuncSeparate = path == 0 ? separate : nullptr;
+        SolidWindow* window = new SolidWindow(Rgba{255, 0, 0, 128});
+        window->SetBuffered(true);
+        window->Create(60, 60, nullptr);
+        window->SetPosition(100, 100);
+        Frame();
+        seen[path] = At(130, 130);
+        EXPECT_EQ(window->passes, expectedPasses[path]) << "path " << path;
+        window->Destroy();
+        Frame();
+    }
+    g_gl.BlendFuncSeparate = separate;
+    EXPECT_TRUE(zvtest::Near(seen[0], seen[1])) << seen[0] << " " << seen[1];
+    // The surface holds red at 1/2 with alpha 1/4 (source alpha squared over
+    // a transparent clear, whatever colour the frame is cleared to); its
+    // quad blends that over the blue frame.
+    EXPECT_TRUE(zvtest::Near(seen[0], Rgba{32, 0, 191, 255}, 3)) << seen[0];
 }
