@@ -118,6 +118,24 @@ bool QueueHasRoom(std::deque<AVPacket*>& queue, VCriticalSection& lock, int limi
     return queue.size() < static_cast<size_t>(limit);
 }
 
+// The picture's planes from the last row up, so the converter writes the
+// rows bottom-up (the palette of a paletted format is not a plane).
+void FlippedPlanes(const AVFrame* frame, const uint8_t* planes[4], int strides[4])
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const bool palette = desc && (desc->flags & AV_PIX_FMT_FLAG_PAL);
+    for (int i = 0; i < 4; ++i) {
+        planes[i] = frame->data[i];
+        strides[i] = frame->linesize[i];
+        if (!frame->data[i] || (palette && i == 1))
+            continue;
+        const bool chroma = (i == 1 || i == 2) && desc;
+        const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
+        planes[i] = frame->data[i] + static_cast<ptrdiff_t>(rows - 1) * frame->linesize[i];
+        strides[i] = -frame->linesize[i];
+    }
+}
+
 void FreeRing(std::vector<VFrameSlot>& ring, VCriticalSection& lock)
 {
     std::lock_guard<VCriticalSection> guard(lock);
@@ -381,10 +399,10 @@ bool VMediaDecoder::PrepareOutput()
         if (imageBytes <= 0)
             return false;
         const size_t bytes = (std::max(frameBytes, static_cast<size_t>(imageBytes)) + 7) / 8 * 8;
+        m_pictureBytes = bytes;
         m_rgbPicture.assign(bytes, 0);
         m_frameBuffer.assign(bytes, 0);
-        av_image_fill_arrays(m_rgbData, m_rgbLinesize, m_rgbPicture.data(),
-                             static_cast<AVPixelFormat>(format), width, height, 1);
+        PointAtPicture();
         m_decodedPicture = av_frame_alloc();
         m_videoRing.resize(m_videoRingSize);
         if (!m_decodedPicture)
@@ -399,6 +417,12 @@ bool VMediaDecoder::PrepareOutput()
     }
     m_ringsReady = true;
     return true;
+}
+
+void VMediaDecoder::PointAtPicture()
+{
+    av_image_fill_arrays(m_rgbData, m_rgbLinesize, m_rgbPicture.data(),
+                         static_cast<AVPixelFormat>(m_outputFormat), m_outputWidth, m_outputHeight, 1);
 }
 
 bool VMediaDecoder::Prebuffer()
@@ -693,7 +717,18 @@ bool VMediaDecoder::StoreVideoFrame(VThread& thread)
                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler)
         return true;
-    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, m_rgbData, m_rgbLinesize);
+    // Packed pictures are converted bottom-up straight away and handed to
+    // the ring by exchanging buffers; planar ones get their rows reversed
+    // over the whole buffer when copied in.
+    const uint8_t* planes[4];
+    int strides[4];
+    if (m_frameBits == 8) {
+        std::copy(frame->data, frame->data + 4, planes);
+        std::copy(frame->linesize, frame->linesize + 4, strides);
+    } else {
+        FlippedPlanes(frame, planes, strides);
+    }
+    sws_scale(m_scaler, planes, strides, 0, frame->height, m_rgbData, m_rgbLinesize);
     const int64_t timestamp = FrameTimestamp(frame);
     for (;;) {
         {
@@ -724,12 +759,21 @@ void VMediaDecoder::FillVideoSlot(VFrameSlot* slot, int64_t timestamp)
         time = m_lastVideoTime + static_cast<int64_t>(1e6 / m_fps);
     const size_t rowBytes = static_cast<size_t>(m_frameWidth) * (m_frameBits / 8);
     const size_t bytes = rowBytes * m_frameRows;
-    if (slot->data.size() < bytes)
-        slot->data.resize(bytes);
-    // Bottom row first, as textures keep their rows.
-    for (int row = 0; row < m_frameRows; ++row)
-        std::memcpy(slot->data.data() + row * rowBytes,
-                    m_rgbPicture.data() + (m_frameRows - 1 - row) * rowBytes, rowBytes);
+    if (m_frameBits == 8) {
+        if (slot->data.size() < m_pictureBytes)
+            slot->data.resize(m_pictureBytes);
+        // Bottom row first, as textures keep their rows.
+        for (int row = 0; row < m_frameRows; ++row)
+            std::memcpy(slot->data.data() + row * rowBytes,
+                        m_rgbPicture.data() + (m_frameRows - 1 - row) * rowBytes, rowBytes);
+    } else {
+        // Already bottom-up: the slot takes the picture, the converter the
+        // slot's old buffer (made at its first use).
+        std::swap(slot->data, m_rgbPicture);
+        if (m_rgbPicture.size() < m_pictureBytes)
+            m_rgbPicture.resize(m_pictureBytes);
+        PointAtPicture();
+    }
     slot->size = static_cast<uint32_t>(bytes);
     slot->time = time;
     slot->valid = 1;
@@ -1011,11 +1055,16 @@ const uint8_t* VMediaDecoder::CopyDue(std::vector<VFrameSlot>& ring, VCriticalSe
     if (!m_ringsReady || ring.empty() || buffer.empty())
         return nullptr;
     std::lock_guard<VCriticalSection> guard(lock);
-    const VFrameSlot* slot = TakeFrameAt(ring.data(), static_cast<int>(ring.size()), t);
+    VFrameSlot* slot = TakeFrameAt(ring.data(), static_cast<int>(ring.size()), t);
     if (!slot || slot->data.empty())
         return nullptr;
     const size_t bytes = std::min<size_t>(slot->size, buffer.size());
-    std::memcpy(buffer.data(), slot->data.data(), bytes);
+    // The slot is free now: when its buffer has the hand-out buffer's size the
+    // two are exchanged instead of copied.
+    if (slot->data.size() == buffer.size())
+        std::swap(buffer, slot->data);
+    else
+        std::memcpy(buffer.data(), slot->data.data(), bytes);
     if (size)
         *size = static_cast<uint32_t>(bytes);
     return buffer.data();

@@ -205,6 +205,7 @@ private:
     bool ReadAudioStream();
     void ReadDuration();
     bool PrepareOutput();
+    void PointAtPicture();
     bool Prebuffer();
     bool RingsFull() const;
     bool PrebufferDone(uint32_t deadline) const;
@@ -260,6 +261,7 @@ private:
     AVFrame* m_decodedPicture = nullptr;      // video decode thread
     AVFrame* m_decodedAudio = nullptr;        // audio decode thread
     std::vector<uint8_t> m_rgbPicture;        // video decode thread
+    size_t m_pictureBytes = 0;                // every picture buffer's size
     uint8_t* m_rgbData[4] = {};
     int m_rgbLinesize[4] = {};
     std::vector<uint8_t> m_pcmChunk;          // audio decode thread
