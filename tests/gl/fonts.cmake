@@ -10,4 +10,11 @@ if(TARGET zv_gl)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLFontFaceTest.cpp
     LIBS zv_gl)
   target_compile_definitions(gl_font_face_test PRIVATE ZV_BITMAP_FONT="${ZV_BITMAP_FONT}")
+  zv_add_test(NAME gl_font_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLFontTest.cpp
+    LIBS zv_gl zv_gl_testsupport)
+  target_compile_definitions(gl_font_test PRIVATE ZV_BITMAP_FONT="${ZV_BITMAP_FONT}")
+  zv_add_test(NAME gl_text_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLTextTest.cpp
+    LIBS zv_gl zv_gl_testsupport)
 endif()
