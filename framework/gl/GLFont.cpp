@@ -33,12 +33,19 @@ void Upload(GLuint name, unsigned width, unsigned height, const unsigned char* t
   GLBindTexture2D(name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  // A glyph filling its texture edge to edge must not pick up the far edge.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   GLint alignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+bool ValidRequest(const char* file, unsigned size, unsigned glyphCount) {
+  return file && *file && size > 0 && glyphCount > 0 && size <= FONT_SIZE_LIMIT && glyphCount <= FONT_GLYPH_LIMIT;
 }
 
 }  // namespace
@@ -67,7 +74,7 @@ bool GLFont::Fail() {
 }
 
 bool GLFont::Build(const char* file, unsigned size, unsigned glyphCount, int faceIndex) {
-  if (!file || !*file || size == 0 || glyphCount == 0 || size > FONT_SIZE_LIMIT || glyphCount > FONT_GLYPH_LIMIT)
+  if (!ValidRequest(file, size, glyphCount))
     return false;
   GLFontAtlas atlas;
   if (GLFontAtlas::Fit(size, glyphCount, atlas))
@@ -77,7 +84,7 @@ bool GLFont::Build(const char* file, unsigned size, unsigned glyphCount, int fac
 
 bool GLFont::Begin(const char* file, unsigned size, unsigned glyphCount, int faceIndex, unsigned textureCount) {
   Reset();
-  if (!file || !*file || size == 0 || glyphCount == 0 || size > FONT_SIZE_LIMIT || glyphCount > FONT_GLYPH_LIMIT)
+  if (!ValidRequest(file, size, glyphCount))
     return false;
   m_glyphCount = glyphCount;
   m_textureCount = textureCount;
