@@ -71,6 +71,7 @@ int VTCPSocket::Fail() {
 }
 
 bool VTCPSocket::CreateSocket() {
+  std::lock_guard<std::mutex> hold(m_handle_lock);
   m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   m_recv_timeout_ms = 0;
   m_send_timeout_ms = 0;
@@ -81,6 +82,7 @@ bool VTCPSocket::CreateSocket() {
 }
 
 void VTCPSocket::ReleaseSocket() {
+  std::lock_guard<std::mutex> hold(m_handle_lock);
   if (!HasSocket()) return;
   ::close(m_socket);
   m_socket = VTCP_NO_SOCKET;
@@ -145,6 +147,7 @@ bool VTCPSocket::Connect(const char* host, uint16_t port) {
 bool VTCPSocket::Close() {
   if (!HasSocket()) return true;
   m_last_op = VTCP_OP_CLOSE;
+  std::lock_guard<std::mutex> hold(m_handle_lock);
   if (m_connected) shutdown(m_socket, SHUT_WR);
   int r = ::close(m_socket);
   if (r != 0) Fail();
@@ -153,6 +156,7 @@ bool VTCPSocket::Close() {
 }
 
 void VTCPSocket::Shutdown() {
+  std::lock_guard<std::mutex> hold(m_handle_lock);
   if (HasSocket()) shutdown(m_socket, SHUT_RDWR);
 }
 

@@ -1,16 +1,19 @@
 // VTCPSocket: a blocking IPv4 stream socket over POSIX sockets, the only object
 // of the client that touches the network. It knows nothing of framing.
 //
-// Threads: no lock. One thread may send while another receives on the same
-// object, and any thread may call Shutdown to wake a blocked call; closing while
-// another thread is inside a call is the owner's business. Objects may be created
-// and destroyed on any thread (the live-object counter is atomic).
+// Threads: one thread may send while another receives on the same object, and
+// any thread may call Shutdown to wake a blocked call: m_handle_lock orders it
+// against the descriptor's creation and close, so it never reaches a descriptor
+// number that was closed and reused. Closing while another thread is inside a
+// send or receive is the owner's business. Objects may be created and destroyed
+// on any thread (the live-object counter is atomic).
 #pragma once
 
 #include <netinet/in.h>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 // Codes of the last operation tried (m_last_op).
 enum {
@@ -110,4 +113,5 @@ class VTCPSocket {
   int m_recv_timeout_ms = 0;
   int m_send_timeout_ms = 0;
   char m_peer_text[INET_ADDRSTRLEN];
+  std::mutex m_handle_lock;  // guards changes of m_socket against Shutdown
 };

@@ -154,7 +154,7 @@ TEST_F(SocketPair, EndlessMessageEndsAtThePayloadLimit) {
   EXPECT_FALSE(client.IsOpen());
   EXPECT_LE(payload.size(), vaskel::VSK_MAX_PAYLOAD);
   EXPECT_TRUE(reports.Contains("payload limit"));
-  ClosePeer();
+  shutdown(peer, SHUT_RDWR);  // ends the writer's send; the descriptor closes after it
   writer.join();
 }
 
@@ -174,7 +174,7 @@ TEST_F(SocketPair, AbortFlagEndsAnEndlessMessage) {
   aborter.join();
   stop = true;
   EXPECT_FALSE(client.IsOpen());
-  ClosePeer();
+  shutdown(peer, SHUT_RDWR);  // ends the writer's send; the descriptor closes after it
   writer.join();
 }
 

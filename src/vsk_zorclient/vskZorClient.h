@@ -1,0 +1,192 @@
+// vskZorClient: the SDK's client of the home-automation server. It keeps two TCP
+// connections to one server: the request connection (requests, changes and
+// heartbeats, written by the send thread and by immediate requests) and the
+// event connection (replies and events, read by the receive thread, which
+// dispatches each to a handler and then to a callback pointer).
+//
+// Threads:
+// - Connect and Close run on the caller's thread (the application's connect and
+//   logout workers) and never on the client's own threads: Close waits for them.
+// - Send_ requests may come from any thread.
+// - m_on_connect runs on the caller of Connect; every server event on the
+//   receive thread; the connection-lost callback on the thread that saw the
+//   loss (at most once per login, never after a shutdown or Close); the
+//   heartbeat-failure message on the send thread.
+// - No callback is ever called with m_lock or m_write_lock held, so callbacks
+//   may take their own locks (the data lock, the window manager's) and queue
+//   requests.
+// Locks: m_lock guards m_flags, m_send_queue, m_message_buffer and the link
+// state; m_write_lock guards every write on the request connection, so frames
+// never interleave and queueing never waits for the network. Order: m_lock is
+// never taken while m_write_lock is held.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/VCriticalSection.h"
+#include "base/VThread.h"
+#include "src/vsk_netdata/vskNetDataMessage.h"
+#include "src/vsk_socket/vskSocket.h"
+#include "src/vsk_zorclient/vskIZorClient.h"
+
+namespace vaskel {
+
+constexpr int DEFAULT_PORT = 16548;
+
+// State bits of m_flags.
+enum {
+  FLAG_STOP_SEND = 0x01,
+  FLAG_SEND_ENDED = 0x02,
+  FLAG_STOP_RECV = 0x04,
+  FLAG_RECV_ENDED = 0x08,
+  FLAG_AUTHENTICATED = 0x10,
+  FLAG_USER_DISABLED = 0x20,
+  FLAG_MAX_CONNECTIONS = 0x40,
+};
+
+// Login codes: the first two bytes (uint16 little-endian) of a login message.
+enum : uint16_t {
+  AUTH_GREETING = 1,
+  AUTH_USER_DISABLED = 1,
+  AUTH_ACCEPTED = 2,
+  AUTH_REJECTED = 3,
+  AUTH_MAX_CONNECTIONS = 15,
+};
+
+// Command codes after login (uint16 little-endian, then the body).
+enum : uint16_t {
+  CMD_HEARTBEAT = 4,
+  CMD_SERVER_SHUTDOWN = 6,
+  CMD_SERVER_MESSAGE = 7,
+  CMD_KREL_PARAMETER_CHANGE = 8,
+  CMD_GET_KREL_PARAMETER_VALUE = 9,
+  CMD_KREL_PARAMETER_VALUE = 10,
+  CMD_RELOAD_INTERFACE = 11,
+  CMD_UVO_DATE_TIME = 12,
+  CMD_UVO_VERSION = 13,
+  CMD_UVO_TYPE = 14,
+  CMD_UVO_PRODUCT = 16,
+  CMD_DATA = 1000,
+  CMD_APPLICATION_COMMAND = 0xFFFE,
+};
+
+constexpr int VSK_SOCKET_TIMEOUT_MS = 25000;    // login waits, sends
+constexpr int VSK_RECV_POLL_MS = 250;           // receive thread's poll
+constexpr unsigned VSK_SEND_POLL_MS = 5;        // send thread's wake-up
+constexpr unsigned VSK_HEARTBEAT_MS = 30000;    // heartbeat after this long without sending
+constexpr unsigned VSK_LINK_LOST_MS = 70000;    // link lost after this long without any message
+constexpr unsigned VSK_THREAD_STACK = 1048576;
+
+class vskZorClient : public vskIZorClient {
+ public:
+  vskZorClient();
+  // Stops the threads (the owner should have closed the client first).
+  ~vskZorClient() override;
+  vskZorClient(const vskZorClient&) = delete;
+  vskZorClient& operator=(const vskZorClient&) = delete;
+
+  // Logs in on both connections ("host" or "host:port") and starts the threads;
+  // true only when both logins were accepted and both threads run.
+  bool Connect(const std::string& user, const std::string& password, const std::string& address,
+               int default_port) override;
+  // Stops both threads and closes both connections; queued requests stay queued.
+  bool Close() override;
+  int GetClientId() override { return m_client_id.load(); }
+  int GetFlags();
+
+  // Requests: queued for the send thread, or with immediate written at once
+  // (false when that write fails). Queued requests wait for the next login.
+  bool Send_GetData(int id, bool immediate);
+  bool Send_GetUvoDateTime(bool immediate);
+  bool Send_GetUvoVersion(bool immediate);
+  bool Send_GetUvoType(bool immediate);
+  bool Send_GetUvoProduct(bool immediate);
+  bool Send_KrelParameterChange(const int* id, const char* value, int len, bool immediate);
+  bool Send_GetKrelParameterValue(const int* id, bool immediate);
+  bool Send_ApplicationCommand(const std::string& text, bool immediate);
+
+  // Handlers: nothing here; see vskIVathMessage.
+  void OnConnect(bool, const char16_t*) override {}
+  void OnServerMessage(const char16_t*, int) override {}
+  void OnUvoDateTime(const char16_t*) override {}
+  void OnUvoVersion(const char16_t*) override {}
+  void OnUvoType(int) override {}
+  void OnUvoProduct(const char16_t*) override {}
+  void OnServerShutdown() override {}
+  void OnReloadInterface() override {}
+  void OnUnknownCommand() override {}
+  void OnData(int, const char*, int) override {}
+  void OnKrelParameterChange(const int*, const char*, int) override {}
+  void OnKrelParameterValue(const int*, const char*, int) override {}
+  void OnApplicationCommand(int, const std::string&, const std::string&) override {}
+  virtual void OnConnectionLost() {}
+
+  // Tests only: how long the rest of a message may take once it has begun.
+  void SetMessageTimeoutForTest(int ms) { m_recv_socket.SetMessageTimeout(ms); }
+
+  // Callbacks, filled by the application before Connect.
+  void (*m_on_connect)(vskZorClient* client, bool ok, const char16_t* text) = nullptr;
+  void (*m_on_server_message)(vskZorClient* client, const char16_t* text, int level) = nullptr;
+  void (*m_on_server_shutdown)(vskZorClient* client) = nullptr;
+  void (*m_on_connection_lost)(vskZorClient* client) = nullptr;
+  void (*m_on_reload_interface)(vskZorClient* client) = nullptr;
+  void (*m_on_unknown_command)(vskZorClient* client) = nullptr;
+  void (*m_on_data)(vskZorClient* client, int id, const char* data, int len) = nullptr;
+  void (*m_on_krel_parameter_change)(vskZorClient* client, const int* id, const char* value, int len) = nullptr;
+  void (*m_on_krel_parameter_value)(vskZorClient* client, const int* id, const char* value, int len) = nullptr;
+  void (*m_on_application_command)(vskZorClient* client, int code, const std::string& first,
+                                   const std::string& rest) = nullptr;
+  void (*m_on_uvo_date_time)(vskZorClient* client, const char16_t* text) = nullptr;
+  void (*m_on_uvo_version)(vskZorClient* client, const char16_t* text) = nullptr;
+  void (*m_on_uvo_type)(vskZorClient* client, int value) = nullptr;
+  void (*m_on_uvo_product)(vskZorClient* client, const char16_t* text) = nullptr;
+
+ private:
+  int connect_send_socket(const std::string& user, const std::string& password);
+  int connect_recv_socket();
+  void close_send_socket();
+  bool send_login(vskSocket& socket, std::string& text);
+  void set_flags(int set, int clear);
+  bool add_message(const char* payload, int len);
+  bool add_message(uint16_t code, const char* body, int len);
+  bool request(uint16_t code, const char* body, int len, bool immediate);
+  bool write_request(const uint8_t* bytes, uint32_t size);
+  void stop_threads();
+  // Claims the single connection-lost report of this login.
+  bool claim_link_lost();
+  void report_link_lost();
+  std::unique_ptr<vskNetDataMessage> take_queued();
+  void on_command_from_server(uint16_t code, char* body, int len);
+  void receive_loop(VThread* thread);
+  void send_loop(VThread* thread);
+  static void thread_send(VThread* thread, void* user);
+  static void thread_recv(VThread* thread, void* user);
+
+  std::atomic<int> m_client_id{-1};
+  int m_flags = 0;
+  std::string m_host = "localhost";
+  uint16_t m_port = DEFAULT_PORT;
+  vskSocket m_send_socket;
+  vskSocket m_recv_socket;
+  VThread m_send_thread;
+  VThread m_recv_thread;
+  VCriticalSection m_lock;
+  VCriticalSection m_write_lock;
+  std::deque<std::unique_ptr<vskNetDataMessage>> m_send_queue;
+  std::vector<char> m_message_buffer;
+  // Link state of the current login, under m_lock.
+  bool m_link_reported = false;  // connection lost or shutdown already told
+  bool m_closing = false;        // Close is stopping the threads
+  // Set while stopping: the receive thread gives up a message being read.
+  std::atomic<bool> m_abort_recv{false};
+};
+
+// The client of the program.
+extern vskZorClient g_client;
+
+}  // namespace vaskel

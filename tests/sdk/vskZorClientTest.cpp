@@ -1,0 +1,429 @@
+// The two-connection client against the development server over loopback:
+// login outcomes, the login texts, heartbeat and link-lost timing (through the
+// clock hook), every event and request, malformed input, losses, Close, relogin.
+#include "src/vsk_zorclient/vskZorClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/VClock.h"
+#include "src/vsk_error/vskError.h"
+#include "src/vsk_systemutility/vskSystemUtility.h"
+#include "tests/sdk/ClientHarness.h"
+#include "tests/sdk/SdkTestUtil.h"
+#include "tools/devserver/DevWire.h"
+
+using namespace vaskel;
+using sdktest::CallbackLog;
+using sdktest::Eventually;
+using sdktest::kWaitMs;
+using zvdev::DevRecord;
+using zvdev::DevServer;
+using zvdev::LoginAnswer;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point t) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_log_flags = 0;
+    VClock::SetOffsetForTest(0);
+    StartServer(sdktest::DefaultServerOptions());
+    sdktest::WireCallbacks(client);
+    log().Clear();
+  }
+  void TearDown() override {
+    client.Close();
+    server->Stop();
+    VClock::SetOffsetForTest(0);
+    g_log_flags = LOG_STDOUT;
+  }
+  void StartServer(zvdev::DevServerOptions options) {
+    if (server) server->Stop();
+    server = std::make_unique<DevServer>(options);
+    ASSERT_TRUE(server->Start());
+  }
+  bool Login() { return client.Connect("demo", "s3cret|pw", server->Address(), DEFAULT_PORT); }
+  CallbackLog& log() { return sdktest::LogOf(&client); }
+  std::vector<DevRecord> Logins(zvdev::Link link) {
+    std::vector<DevRecord> out;
+    for (const DevRecord& r : server->Records())
+      if (r.login && r.link == link) out.push_back(r);
+    return out;
+  }
+  // Moves the client's millisecond clock forward by ms.
+  void AdvanceClock(uint32_t ms) {
+    m_offset += ms;
+    VClock::SetOffsetForTest(m_offset);
+  }
+
+  std::unique_ptr<DevServer> server;
+  vskZorClient client;
+  uint32_t m_offset = 0;
+};
+
+}  // namespace
+
+TEST_F(ClientTest, LoginOutcomes) {
+  const std::string port = std::to_string(server->Port());
+  const std::string refused = std::to_string(sdktest::RefusedPort());
+  struct Case {
+    const char* name;
+    LoginAnswer answer;
+    std::string password, address;
+    int default_port;
+    bool result;
+    const char* callback;  // "" = no m_on_connect
+    bool event_login;      // the event connection was logged into
+  };
+  const Case cases[] = {
+      {"accepted", LoginAnswer::kNormal, "s3cret|pw", "127.0.0.1:" + port, 1, true, "connect|1|Authentication success!", true},
+      {"user disabled", LoginAnswer::kUserDisabled, "s3cret|pw", "127.0.0.1:" + port, 1, false,
+       "connect|0|User is temporary disabled", false},
+      {"wrong password", LoginAnswer::kNormal, "nope", "127.0.0.1:" + port, 1, false, "connect|0|Authentication failed!", false},
+      {"rejected on the event side", LoginAnswer::kEventRejected, "s3cret|pw", "127.0.0.1:" + port, 1, false,
+       "connect|0|Authentication failed!", true},
+      {"max connections", LoginAnswer::kMaxConnections, "s3cret|pw", "127.0.0.1:" + port, 1, false,
+       "connect|0|Max connections reach", true},
+      {"bad greeting on the request connection", LoginAnswer::kBadGreetingRequest, "s3cret|pw", "127.0.0.1:" + port, 1,
+       false, "connect|0|Authentication failed!", false},
+      {"bad greeting on the event connection", LoginAnswer::kBadGreetingEvent, "s3cret|pw", "127.0.0.1:" + port, 1,
+       false, "", false},
+      {"unreachable", LoginAnswer::kNormal, "s3cret|pw", "127.0.0.1:" + refused, 1, false, "", false},
+      {"host only, default port", LoginAnswer::kNormal, "s3cret|pw", "127.0.0.1", server->Port(), true,
+       "connect|1|Authentication success!", true},
+      {"spaces around the host", LoginAnswer::kNormal, "s3cret|pw", " 127.0.0.1 :" + port, 1, true,
+       "connect|1|Authentication success!", true},
+      {"host name", LoginAnswer::kNormal, "s3cret|pw", "localhost:" + port, 1, true, "connect|1|Authentication success!",
+       true},
+      {"port not a number", LoginAnswer::kNormal, "s3cret|pw", "127.0.0.1:abc", 1, false, "", false},
+      {"port above 65535", LoginAnswer::kNormal, "s3cret|pw", "127.0.0.1:70000", 1, false, "", false},
+      {"port that would wrap to the server's", LoginAnswer::kNormal, "s3cret|pw",
+       "127.0.0.1:" + std::to_string(65536 + server->Port()), 1, false, "", false},
+      {"negative port", LoginAnswer::kNormal, "s3cret|pw", "127.0.0.1:-1", 1, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->SetAnswer(c.answer);
+    server->ClearRecords();
+    log().Clear();
+    EXPECT_EQ(client.Connect("demo", c.password, c.address, c.default_port), c.result);
+    const std::vector<std::string> lines = log().Lines();
+    if (*c.callback) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], c.callback);
+    } else {
+      EXPECT_TRUE(lines.empty()) << lines[0];
+    }
+    EXPECT_EQ(Logins(zvdev::Link::kEvent).size(), c.event_login ? 1u : 0u);
+    if (c.result) {
+      EXPECT_GE(client.GetClientId(), 7);
+      EXPECT_EQ(client.GetFlags() & FLAG_AUTHENTICATED, FLAG_AUTHENTICATED);
+      EXPECT_TRUE(server->WaitForClients(1, kWaitMs));
+    } else {
+      EXPECT_EQ(client.GetClientId(), -1);
+      if (c.answer == LoginAnswer::kMaxConnections) {
+        EXPECT_EQ(client.GetFlags(), 0);
+      }
+    }
+    EXPECT_TRUE(client.Close());
+    EXPECT_TRUE(server->WaitForClients(0, kWaitMs));
+  }
+}
+
+TEST_F(ClientTest, LoginTextsAsTheServerReadsThem) {
+  ASSERT_TRUE(Login());
+  EXPECT_EQ(client.GetClientId(), 7);
+  auto request = Logins(zvdev::Link::kRequest);
+  auto event = Logins(zvdev::Link::kEvent);
+  ASSERT_EQ(request.size(), 1u);
+  ASSERT_EQ(event.size(), 1u);
+  EXPECT_EQ(request[0].payload, std::string("demo|s3cret|pw") + '\0');
+  EXPECT_EQ(event[0].payload, "||7|" + vskSystemUtility::OsDescription() + '\0');
+}
+
+TEST_F(ClientTest, RequestsReachTheServerAndAnswersTheCallbacks) {
+  const int id = 42, other = 77;
+  ASSERT_TRUE(client.Send_KrelParameterChange(&other, "\x05\x06", 2, false));  // queued before any login
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForCode(CMD_KREL_PARAMETER_CHANGE, 1, kWaitMs));
+  ASSERT_TRUE(log().WaitFor("change|77|0506"));  // stored and sent back as a change event
+
+  EXPECT_TRUE(client.Send_KrelParameterChange(&id, "\x01", 1, false));
+  EXPECT_TRUE(client.Send_GetKrelParameterValue(&id, true));
+  EXPECT_TRUE(client.Send_GetData(1, false));
+  EXPECT_TRUE(client.Send_GetUvoVersion(false));
+  EXPECT_TRUE(client.Send_GetUvoProduct(true));
+  EXPECT_TRUE(client.Send_GetUvoType(false));
+  EXPECT_TRUE(client.Send_GetUvoDateTime(false));
+  EXPECT_TRUE(client.Send_ApplicationCommand("open|door", false));
+  ASSERT_TRUE(server->WaitForCode(CMD_APPLICATION_COMMAND, 1, kWaitMs));
+
+  // Queued requests leave in order; immediate ones go out at once, in between.
+  std::vector<std::string> queued, immediate;
+  for (const DevRecord& r : server->Records()) {
+    if (r.login || r.code == CMD_HEARTBEAT) continue;
+    const bool now = r.code == CMD_GET_KREL_PARAMETER_VALUE || r.code == CMD_UVO_PRODUCT;
+    (now ? immediate : queued).push_back(sdktest::Hex(r.payload.data(), static_cast<int>(r.payload.size())));
+  }
+  EXPECT_EQ(queued, (std::vector<std::string>{"08004D0000000506", "08002A00000001", "E80301000000", "0D00", "0E00",
+                                              "0C00", "FEFF6F70656E7C646F6F7200"}));
+  EXPECT_EQ(immediate, (std::vector<std::string>{"09002A000000", "1000"}));
+
+  EXPECT_TRUE(log().WaitFor("value|42|01"));
+  EXPECT_TRUE(log().WaitFor("data|1|<interface/>"));
+  EXPECT_TRUE(log().WaitFor("version|UVO development server 1.0"));
+  EXPECT_TRUE(log().WaitFor("product|UVO development server"));
+  EXPECT_TRUE(log().WaitFor("type|1"));
+  EXPECT_TRUE(log().WaitFor("datetime|20"));
+  EXPECT_EQ(log().Count("lost|"), 0u);
+}
+
+TEST_F(ClientTest, EveryServerEventReachesItsCallbackOnce) {
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  log().Clear();
+  struct Case {
+    std::function<void()> push;
+    std::string line;
+  };
+  const Case cases[] = {
+      {[&] { server->PushMessage(2, "Hi"); }, "message|2|Hi"},
+      {[&] { server->PushMessage(0, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"); }, "message|0|Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+      {[&] { server->PushParameterChange(42, std::string("\x00\x01", 2)); }, "change|42|0001"},
+      {[&] { server->PushParameterValue(-3, ""); }, "value|-3|"},
+      {[&] { server->PushData(5, std::string("da\0ta", 5)); }, std::string("data|5|da\0ta", 12)},
+      {[&] { server->PushApplicationCommand(5, "a|b|c"); }, "command|5|a|b|c"},
+      {[&] { server->PushApplicationCommand(6, "abc"); }, "command|6|abc|"},
+      {[&] { server->PushUvoDateTime("2026-12-15 08:00"); }, "datetime|2026-12-15 08:00"},
+      {[&] { server->PushUvoVersion("9.1"); }, "version|9.1"},
+      {[&] { server->PushUvoType(3); }, "type|3"},
+      {[&] { server->PushUvoProduct("UVO"); }, "product|UVO"},
+      {[&] { server->PushPayload(zvdev::Code(5)); }, "unknown|"},
+      {[&] { server->PushPayload(zvdev::Code(CMD_HEARTBEAT) + "ignored"); }, ""},
+      {[&] { server->PushPayload(std::string(1, '\x07')); }, ""},  // one byte: dropped
+      {[&] { server->PushReload(); }, "reload|"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    c.push();
+    if (!c.line.empty()) expected.push_back(c.line);
+  }
+  ASSERT_TRUE(log().WaitFor("reload|"));
+  EXPECT_EQ(log().Lines(), expected);
+
+  server->PushShutdown();
+  ASSERT_TRUE(log().WaitFor("shutdown|"));
+  ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
+  server->CloseRequestConnections();  // the closing server: no loss is reported after a shutdown
+  AdvanceClock(31000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(log().Count("lost|"), 0u);
+  EXPECT_EQ(log().Count("shutdown|"), 1u);
+}
+
+TEST_F(ClientTest, HeartbeatAndLinkLostFollowTheClock) {
+  struct Case {
+    const char* name;
+    uint32_t start;  // offset that puts the clock just before its 32-bit wrap, or 0
+  };
+  const uint32_t raw = VClock::NowMs();
+  const Case cases[] = {{"plain clock", 0}, {"across the 32-bit wrap", 0xFFFFFFFFu - 2000u - raw}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_offset = c.start;
+    VClock::SetOffsetForTest(m_offset);
+    server->SetSilent(true);
+    server->ClearRecords();
+    log().Clear();
+    ASSERT_TRUE(Login());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server->CountCode(CMD_HEARTBEAT), 0u);
+    AdvanceClock(30001);
+    ASSERT_TRUE(server->WaitForCode(CMD_HEARTBEAT, 1, kWaitMs));
+    auto records = server->Records();
+    EXPECT_EQ(records.back().payload, std::string("\x04\x00", 2));
+    EXPECT_EQ(log().Count("lost|"), 0u);
+    AdvanceClock(40001);  // 70001 ms without a message from the server
+    ASSERT_TRUE(log().WaitFor("lost|"));
+    ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
+    EXPECT_EQ(log().Count("lost|"), 1u);
+    EXPECT_TRUE(client.Close());
+  }
+}
+
+TEST_F(ClientTest, ServerHeartbeatsKeepTheLinkAlive) {
+  auto options = sdktest::DefaultServerOptions();
+  options.heartbeat_ms = 50;
+  StartServer(options);
+  ASSERT_TRUE(Login());
+  for (int i = 0; i < 5; ++i) {
+    AdvanceClock(20000);  // 100 s in all, never 70 s without a message
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  EXPECT_EQ(log().Count("lost|"), 0u);
+  EXPECT_GE(server->CountCode(CMD_HEARTBEAT), 1u);
+}
+
+TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
+  struct Case {
+    const char* name;
+    zvdev::Malformed kind;
+    bool lost;                 // the link ends with one connection-lost
+    std::vector<std::string> lines;  // callbacks before the probe
+  };
+  const Case cases[] = {
+      {"chunk longer than the data", zvdev::Malformed::kChunkLongerThanData, true, {}},
+      {"missing end byte", zvdev::Malformed::kMissingEndByte, false, {}},
+      {"truncated frame", zvdev::Malformed::kTruncatedFrame, true, {}},
+      {"unknown code", zvdev::Malformed::kUnknownCode, false, {"unknown|"}},
+      {"bodies shorter than their fields", zvdev::Malformed::kShortBodies, false, {}},
+      {"invalid UTF-8", zvdev::Malformed::kInvalidUtf8, false, {"message|1|"}},
+  };
+  client.SetMessageTimeoutForTest(400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    log().Clear();
+    server->PushMalformed(c.kind);
+    if (c.lost) {
+      ASSERT_TRUE(log().WaitFor("lost|"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
+    } else {
+      server->PushReload();  // the probe: the stream is still in step
+      ASSERT_TRUE(log().WaitFor("reload|"));
+      std::vector<std::string> expected = c.lines;
+      expected.push_back("reload|");
+      EXPECT_EQ(log().Lines(), expected);
+    }
+    EXPECT_TRUE(client.Close());
+    ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  }
+}
+
+TEST_F(ClientTest, LossesAreReportedOncePerLogin) {
+  struct Case {
+    const char* name;
+    bool close_request, close_event;
+  };
+  const Case cases[] = {{"request connection during a flush", true, false},
+                        {"event connection", false, true},
+                        {"both at once during a flush", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    log().Clear();
+    // With the server not reading, the flush is still running when the close comes.
+    server->SetStopReading(c.close_request);
+    const std::string value(30000, 'v');
+    for (int i = 0; i < 2000; ++i) client.Send_KrelParameterChange(&i, value.data(), 30000, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (c.close_request) server->CloseRequestConnections();
+    if (c.close_event) server->CloseEventConnections();
+    ASSERT_TRUE(log().WaitFor("lost|"));
+    ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
+    EXPECT_EQ(log().Count("lost|"), 1u);  // and the process survived the closed connection (SIGPIPE)
+    EXPECT_TRUE(client.Close());
+    EXPECT_EQ(log().Count("lost|"), 1u);
+    server->SetStopReading(false);
+    ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  }
+}
+
+TEST_F(ClientTest, FailedHeartbeatTellsWithoutHoldingTheLock) {
+  // The message handler queues a request from another thread and waits for it:
+  // with the client's lock held by the caller this would never return.
+  static vskZorClient* target;
+  target = &client;
+  client.m_on_server_message = [](vskZorClient* k, const char16_t* text, int level) {
+    std::thread other([] {
+      const int id = 1;
+      target->Send_GetKrelParameterValue(&id, false);
+    });
+    other.join();
+    sdktest::LogOf(k).Add("message|" + std::to_string(level) + "|" + sdktest::Utf8(text));
+  };
+  ASSERT_TRUE(Login());
+  log().Clear();
+  server->SetSilent(true);
+  server->CloseRequestConnections();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The first write after the peer's close may still be taken by the kernel.
+  for (int i = 0; i < 2 && log().Count("lost|") == 0; ++i) {
+    AdvanceClock(30001);
+    log().WaitFor("lost|", 1, 1000);
+  }
+  ASSERT_TRUE(log().WaitFor("lost|"));
+  EXPECT_EQ(log().Lines(), (std::vector<std::string>{"message|2|Can not send HeartBeat to server.", "lost|"}));
+}
+
+TEST_F(ClientTest, CloseReturnsPromptly) {
+  struct Case {
+    const char* name;
+    std::function<void()> stall;
+  };
+  const std::string value(60000, 'v');
+  const Case cases[] = {
+      {"while the server sends an endless message", [&] { server->PushEndless(); }},
+      {"while the send thread is blocked in a send",
+       [&] {
+         server->SetStopReading(true);
+         for (int i = 0; i < 200; ++i) client.Send_KrelParameterChange(&i, value.data(), 60000, false);
+         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    c.stall();
+    auto start = Clock::now();
+    EXPECT_TRUE(client.Close());
+    EXPECT_LT(MsSince(start), 5000);  // far below the 25 s socket time-out
+    server->SetStopReading(false);
+    EXPECT_EQ(log().Count("lost|"), 0u);
+  }
+}
+
+TEST_F(ClientTest, ReloginAfterALostConnection) {
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  server->CloseEventConnections();
+  ASSERT_TRUE(log().WaitFor("lost|"));
+  ASSERT_TRUE(client.Close());
+  ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+
+  ASSERT_TRUE(Login());
+  EXPECT_EQ(client.GetClientId(), 8);
+  const int id = 9;
+  ASSERT_TRUE(client.Send_KrelParameterChange(&id, "on", 2, false));
+  ASSERT_TRUE(log().WaitFor("change|9|6F6E"));  // to the server and back as its event
+  std::string stored;
+  ASSERT_TRUE(server->Parameter(9, &stored));
+  EXPECT_EQ(stored, "on");
+  server->PushMessage(1, "again");
+  EXPECT_TRUE(log().WaitFor("message|1|again"));
+  AdvanceClock(30001);
+  EXPECT_TRUE(server->WaitForCode(CMD_HEARTBEAT, 1, kWaitMs));
+  EXPECT_EQ(log().Count("lost|"), 1u);
+}
+
+TEST_F(ClientTest, ConnectWhileLoggedInEndsTheCurrentLogin) {
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  ASSERT_TRUE(Login());
+  EXPECT_EQ(client.GetClientId(), 8);
+  EXPECT_TRUE(server->WaitForClients(1, kWaitMs));
+  EXPECT_EQ(log().Count("lost|"), 0u);
+}

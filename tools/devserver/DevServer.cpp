@@ -1,0 +1,543 @@
+#include "tools/devserver/DevServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "tools/devserver/DevWire.h"
+
+namespace zvdev {
+
+namespace {
+
+constexpr int kLoginWaitMs = 30000;
+constexpr int kPollMs = 100;
+
+// Login and command codes of the protocol, as the server sees them.
+enum : uint16_t {
+  kGreeting = 1,
+  kUserDisabled = 1,
+  kAccepted = 2,
+  kRejected = 3,
+  kMaxConnections = 15,
+  kHeartbeat = 4,
+  kShutdown = 6,
+  kMessage = 7,
+  kChange = 8,
+  kGetValue = 9,
+  kValue = 10,
+  kReload = 11,
+  kDateTime = 12,
+  kVersion = 13,
+  kType = 14,
+  kProduct = 16,
+  kData = 1000,
+  kApplicationCommand = 0xFFFE,
+};
+
+std::string NowText() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+}  // namespace
+
+struct DevServer::Session {
+  int id = 0;
+  bool awaiting_event = true;  // under DevServer::m_lock
+  int request_fd = -1;         // under DevServer::m_lock
+  std::mutex write_lock;
+  std::atomic<int> event_fd{-1};  // written under write_lock
+  // Abrupt closes asked for by the script: the serving thread resets the connection.
+  std::atomic<bool> drop_request{false};
+  std::atomic<bool> drop_event{false};
+};
+
+namespace {
+
+// Closing with unread data or a zero linger time resets the connection.
+void ResetOnClose(int fd) {
+  linger l{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+}  // namespace
+
+DevServer::DevServer(DevServerOptions options) : m_options(std::move(options)) {
+  m_next_client_id = m_options.first_client_id;
+}
+
+DevServer::~DevServer() { Stop(); }
+
+bool DevServer::Start() {
+  m_listen_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_listen_fd < 0) return false;
+  int reuse = 1;
+  setsockopt(m_listen_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(m_options.port);
+  socklen_t len = sizeof a;
+  if (bind(m_listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen_fd, 64) != 0 ||
+      getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(m_listen_fd);
+    m_listen_fd = -1;
+    return false;
+  }
+  m_port = ntohs(a.sin_port);
+  m_acceptor = std::thread(&DevServer::AcceptLoop, this);
+  if (m_options.heartbeat_ms) m_heartbeat = std::thread(&DevServer::HeartbeatLoop, this);
+  return true;
+}
+
+void DevServer::Stop() {
+  if (m_stopping.exchange(true)) return;
+  if (m_acceptor.joinable()) m_acceptor.join();
+  if (m_listen_fd >= 0) ::close(m_listen_fd);
+  m_listen_fd = -1;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (int fd : m_open_fds) shutdown(fd, SHUT_RDWR);
+    workers.swap(m_workers);
+  }
+  m_changed.notify_all();
+  if (m_heartbeat.joinable()) m_heartbeat.join();
+  for (std::thread& t : workers) t.join();
+}
+
+void DevServer::Log(const std::string& line) {
+  if (m_options.verbose) std::fprintf(stderr, "uvo-devserver: %s\n", line.c_str());
+}
+
+void DevServer::AcceptLoop() {
+  while (!m_stopping) {
+    pollfd p{m_listen_fd, POLLIN, 0};
+    if (poll(&p, 1, kPollMs) <= 0) continue;
+    int fd = accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_open_fds.push_back(fd);
+    m_workers.emplace_back(&DevServer::Serve, this, fd);
+  }
+}
+
+bool DevServer::WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t r = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void DevServer::Serve(int fd) {
+  DevReader reader(fd);
+  // Which kind a connection is shows only in its login; one accepted while a
+  // client waits for its event login is taken as that event connection.
+  bool looks_like_event;
+  LoginAnswer answer;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    looks_like_event = std::any_of(m_sessions.begin(), m_sessions.end(),
+                                   [](const auto& s) { return s.second->awaiting_event; });
+    answer = m_options.answer;
+  }
+  const bool bad_greeting = (answer == LoginAnswer::kBadGreetingRequest && !looks_like_event) ||
+                            (answer == LoginAnswer::kBadGreetingEvent && looks_like_event);
+  std::string text;
+  if (WriteAll(fd, FrameMessage(Code(bad_greeting ? kAccepted : kGreeting))) && !bad_greeting &&
+      reader.Read(&text, kLoginWaitMs) == DevReader::Result::kMessage) {
+    ScrambleInPlace(text);
+    if (text.compare(0, 2, "||") == 0) {
+      const int id = std::atoi(text.c_str() + 2);
+      Record({id, Link::kEvent, true, 0, "", text});
+      std::shared_ptr<Session> session;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto it = m_sessions.find(id);
+        if (it != m_sessions.end() && it->second->awaiting_event) session = it->second;
+        if (session) session->awaiting_event = false;
+      }
+      uint16_t reply = 0;  // any other code accepts
+      if (!session || answer == LoginAnswer::kEventRejected) reply = kRejected;
+      if (session && answer == LoginAnswer::kMaxConnections) reply = kMaxConnections;
+      Log("event login of client " + std::to_string(id) + (reply ? " refused" : " accepted"));
+      if (WriteAll(fd, FrameMessage(Code(reply))) && reply == 0) ServeEvents(session, fd, reader);
+    } else {
+      const size_t bar = text.find('|');
+      const std::string user = text.substr(0, bar);
+      std::string password = bar == std::string::npos ? "" : text.substr(bar + 1);
+      if (!password.empty() && password.back() == '\0') password.pop_back();
+      const bool valid = bar != std::string::npos && user == m_options.user && password == m_options.password &&
+                         !m_options.password.empty();
+      std::shared_ptr<Session> session;
+      if (valid && answer != LoginAnswer::kUserDisabled) {
+        session = std::make_shared<Session>();
+        std::lock_guard<std::mutex> hold(m_lock);
+        session->id = m_next_client_id++;
+        session->request_fd = fd;
+        m_sessions[session->id] = session;
+      }
+      Record({session ? session->id : -1, Link::kRequest, true, 0, "", text});
+      Log("request login of user \"" + user + "\"" + (session ? " accepted" : " refused"));
+      std::string reply = Code(kRejected);
+      if (valid && answer == LoginAnswer::kUserDisabled) reply = Code(kUserDisabled);
+      if (session) reply = Code(kAccepted) + Int32(session->id);
+      if (WriteAll(fd, FrameMessage(reply)) && session) ServeRequests(session, fd, reader);
+    }
+  } else {
+    // Refused at the greeting: keep the connection until the client lets go.
+    std::string ignored;
+    while (!m_stopping && reader.Read(&ignored, kPollMs) != DevReader::Result::kClosed) {
+    }
+  }
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_open_fds.erase(std::remove(m_open_fds.begin(), m_open_fds.end(), fd), m_open_fds.end());
+  ::close(fd);
+}
+
+void DevServer::ServeRequests(const std::shared_ptr<Session>& session, int fd, DevReader& reader) {
+  std::string payload;
+  while (!m_stopping && !session->drop_request) {
+    {
+      std::unique_lock<std::mutex> hold(m_lock);
+      if (m_stop_reading) {
+        m_changed.wait_for(hold, std::chrono::milliseconds(10));
+        continue;
+      }
+    }
+    DevReader::Result r = reader.Read(&payload, kPollMs);
+    if (r == DevReader::Result::kClosed) break;
+    if (r == DevReader::Result::kTimeOut) continue;
+    const uint16_t code = ReadCode(payload);
+    Record({session->id, Link::kRequest, false, code, payload.size() >= 2 ? payload.substr(2) : "", payload});
+    Answer(session, payload);
+  }
+  if (session->drop_request) ResetOnClose(fd);
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (session->request_fd == fd) session->request_fd = -1;
+  if (session->event_fd < 0) m_sessions.erase(session->id);
+}
+
+void DevServer::ServeEvents(const std::shared_ptr<Session>& session, int fd, DevReader& reader) {
+  {
+    std::lock_guard<std::mutex> hold(session->write_lock);
+    session->event_fd = fd;
+  }
+  m_changed.notify_all();
+  std::string payload;
+  while (!m_stopping && !session->drop_event) {
+    DevReader::Result r = reader.Read(&payload, kPollMs);
+    if (r == DevReader::Result::kClosed) break;
+    if (r == DevReader::Result::kMessage)
+      Record({session->id, Link::kEvent, false, ReadCode(payload), payload.size() >= 2 ? payload.substr(2) : "",
+              payload});
+  }
+  {
+    std::lock_guard<std::mutex> hold(session->write_lock);
+    if (session->drop_event) ResetOnClose(fd);
+    session->event_fd = -1;
+  }
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (session->request_fd < 0) m_sessions.erase(session->id);
+  m_changed.notify_all();
+}
+
+void DevServer::Answer(const std::shared_ptr<Session>& session, const std::string& payload) {
+  const uint16_t code = ReadCode(payload);
+  const std::string body = payload.size() >= 2 ? payload.substr(2) : "";
+  const int32_t id = ReadInt32(body, 0);
+  switch (code) {
+    case kChange: {
+      if (body.size() < 4) return;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_options.parameters[id] = body.substr(4);
+      }
+      Broadcast(FrameMessage(Code(kChange) + body));
+      return;
+    }
+    case kGetValue: {
+      std::string value;
+      if (body.size() >= 4 && Parameter(id, &value)) WriteEvent(session, FrameMessage(Code(kValue) + Int32(id) + value));
+      return;
+    }
+    case kData: {
+      std::string data;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        auto it = m_options.data.find(id);
+        if (body.size() < 4 || it == m_options.data.end()) return;
+        data = Int32(id) + it->second;
+      }
+      ScrambleInPlace(data);
+      WriteEvent(session, FrameMessage(Code(kData) + data));
+      return;
+    }
+    case kDateTime:
+      WriteEvent(session, FrameMessage(Code(kDateTime) + NowText() + '\0'));
+      return;
+    case kVersion:
+      WriteEvent(session, FrameMessage(Code(kVersion) + m_options.version + '\0'));
+      return;
+    case kType:
+      WriteEvent(session, FrameMessage(Code(kType) + Int32(m_options.type)));
+      return;
+    case kProduct:
+      WriteEvent(session, FrameMessage(Code(kProduct) + m_options.product + '\0'));
+      return;
+    default:
+      return;  // heartbeats, application commands and the rest are only recorded
+  }
+}
+
+void DevServer::HeartbeatLoop() {
+  const std::string heartbeat = FrameMessage(Code(kHeartbeat));
+  std::unique_lock<std::mutex> hold(m_lock);
+  for (;;) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.heartbeat_ms);
+    if (m_changed.wait_until(hold, until, [&] { return m_stopping.load(); })) return;
+    if (std::chrono::steady_clock::now() < until || m_silent) continue;
+    hold.unlock();
+    Broadcast(heartbeat);
+    hold.lock();
+  }
+}
+
+std::vector<std::shared_ptr<DevServer::Session>> DevServer::EventSessions() {
+  std::vector<std::shared_ptr<Session>> out;
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (const auto& s : m_sessions)
+    if (s.second->event_fd >= 0) out.push_back(s.second);
+  return out;
+}
+
+bool DevServer::WriteEvent(const std::shared_ptr<Session>& session, const std::string& bytes) {
+  std::lock_guard<std::mutex> hold(session->write_lock);
+  return session->event_fd >= 0 && WriteAll(session->event_fd, bytes);
+}
+
+int DevServer::Broadcast(const std::string& bytes) {
+  int count = 0;
+  for (const auto& session : EventSessions()) count += WriteEvent(session, bytes) ? 1 : 0;
+  return count;
+}
+
+int DevServer::PushPayload(const std::string& payload) { return Broadcast(FrameMessage(payload)); }
+int DevServer::PushRaw(const std::string& bytes) { return Broadcast(bytes); }
+int DevServer::PushMessage(int level, const std::string& utf8) {
+  return PushPayload(Code(kMessage) + Int32(level) + utf8 + '\0');
+}
+int DevServer::PushShutdown() { return PushPayload(Code(kShutdown)); }
+int DevServer::PushReload() { return PushPayload(Code(kReload)); }
+int DevServer::PushParameterChange(int id, const std::string& value) {
+  return PushPayload(Code(kChange) + Int32(id) + value);
+}
+int DevServer::PushParameterValue(int id, const std::string& value) {
+  return PushPayload(Code(kValue) + Int32(id) + value);
+}
+int DevServer::PushApplicationCommand(int code, const std::string& text) {
+  return PushPayload(Code(kApplicationCommand) + Int32(code) + text + '\0');
+}
+int DevServer::PushData(int id, const std::string& bytes) {
+  std::string body = Int32(id) + bytes;
+  ScrambleInPlace(body);
+  return PushPayload(Code(kData) + body);
+}
+int DevServer::PushUvoDateTime(const std::string& text) { return PushPayload(Code(kDateTime) + text + '\0'); }
+int DevServer::PushUvoVersion(const std::string& text) { return PushPayload(Code(kVersion) + text + '\0'); }
+int DevServer::PushUvoType(int value) { return PushPayload(Code(kType) + Int32(value)); }
+int DevServer::PushUvoProduct(const std::string& text) { return PushPayload(Code(kProduct) + text + '\0'); }
+
+int DevServer::PushMalformed(Malformed kind) {
+  switch (kind) {
+    case Malformed::kChunkLongerThanData:
+      return PushRaw(std::string(1, static_cast<char>(200)) + "abc");
+    case Malformed::kMissingEndByte:
+      return PushRaw(std::string{2, 7, 0} + FrameMessage(Code(kReload)));
+    case Malformed::kTruncatedFrame: {
+      int n = PushRaw(std::string{5, 'a', 'b'});
+      CloseEventConnections();
+      return n;
+    }
+    case Malformed::kUnknownCode:
+      return PushPayload(Code(5));
+    case Malformed::kShortBodies: {
+      int n = 0;
+      for (uint16_t code : {kMessage, kChange, kValue, kType, kData, kApplicationCommand})
+        n = PushPayload(Code(code) + "xy");
+      return n;
+    }
+    case Malformed::kInvalidUtf8:
+      return PushPayload(Code(kMessage) + Int32(1) + "\xC3\x28" "bad\xFF" + '\0');
+  }
+  return 0;
+}
+
+int DevServer::PushRepeated(const std::string& payload, int count) {
+  const std::string frame = FrameMessage(payload);
+  const int per_batch = std::max(1, static_cast<int>(65536 / frame.size()));
+  std::string batch;
+  for (int i = 0; i < per_batch; ++i) batch += frame;
+  int delivered = 0;
+  for (const auto& session : EventSessions()) {
+    bool ok = true;
+    for (int left = count; ok && left > 0; left -= per_batch)
+      ok = WriteEvent(session, left >= per_batch ? batch : batch.substr(0, frame.size() * static_cast<size_t>(left)));
+    delivered += ok ? 1 : 0;
+  }
+  return delivered;
+}
+
+void DevServer::PushEndless() {
+  auto sessions = EventSessions();
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_workers.emplace_back([this, sessions] {
+    const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'e');
+    bool any = true;
+    while (any && !m_stopping) {
+      any = false;
+      for (const auto& s : sessions) any = WriteEvent(s, chunk) || any;
+    }
+  });
+}
+
+void DevServer::SetSilent(bool silent) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_silent = silent;
+}
+
+void DevServer::SetStopReading(bool stop) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_stop_reading = stop;
+}
+
+void DevServer::SetAnswer(LoginAnswer answer) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_options.answer = answer;
+}
+
+void DevServer::CloseEventConnections() {
+  for (const auto& session : EventSessions()) {
+    session->drop_event = true;
+    std::lock_guard<std::mutex> hold(session->write_lock);
+    if (session->event_fd >= 0) shutdown(session->event_fd, SHUT_RDWR);
+  }
+}
+
+void DevServer::CloseRequestConnections() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (const auto& s : m_sessions) s.second->drop_request = true;
+  m_changed.notify_all();
+}
+
+void DevServer::Record(DevRecord record) {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_records.push_back(std::move(record));
+  }
+  m_changed.notify_all();
+}
+
+std::vector<DevRecord> DevServer::Records() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_records;
+}
+
+void DevServer::ClearRecords() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_records.clear();
+}
+
+bool DevServer::WaitFor(const std::function<bool(const std::vector<DevRecord>&)>& pred, int timeout_ms) {
+  std::unique_lock<std::mutex> hold(m_lock);
+  return m_changed.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return pred(m_records); });
+}
+
+size_t DevServer::CountCode(uint16_t code) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return static_cast<size_t>(std::count_if(m_records.begin(), m_records.end(), [&](const DevRecord& r) {
+    return !r.login && r.link == Link::kRequest && r.code == code;
+  }));
+}
+
+bool DevServer::WaitForCode(uint16_t code, size_t count, int timeout_ms) {
+  return WaitFor(
+      [&](const std::vector<DevRecord>& records) {
+        return static_cast<size_t>(std::count_if(records.begin(), records.end(), [&](const DevRecord& r) {
+                 return !r.login && r.link == Link::kRequest && r.code == code;
+               })) >= count;
+      },
+      timeout_ms);
+}
+
+int DevServer::LoggedInClients() { return static_cast<int>(EventSessions().size()); }
+
+bool DevServer::WaitForClients(int count, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (LoggedInClients() != count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool DevServer::Parameter(int id, std::string* value) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto it = m_options.parameters.find(id);
+  if (it == m_options.parameters.end()) return false;
+  *value = it->second;
+  return true;
+}
+
+bool LoadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  *bytes = text.str();
+  return true;
+}
+
+bool LoadParameters(const std::string& path, std::map<int, std::string>* parameters) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int id;
+    if (!(fields >> id)) continue;
+    std::string value;
+    std::getline(fields >> std::ws, value);
+    if (value.compare(0, 4, "hex:") == 0) {
+      std::string bytes;
+      for (size_t i = 4; i + 1 < value.size(); i += 2)
+        bytes += static_cast<char>(std::strtol(value.substr(i, 2).c_str(), nullptr, 16));
+      value = bytes;
+    }
+    (*parameters)[id] = value;
+  }
+  return true;
+}
+
+}  // namespace zvdev
