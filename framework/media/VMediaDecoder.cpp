@@ -505,10 +505,15 @@ void VMediaDecoder::RunReader(VThread& thread)
 {
     bool busy = false;
     while (!m_threads->m_stop && thread.SleepUnlessStopped(busy ? 0u : 1u)) {
-        busy = false;
+        // Every turn holds the reader lock, so a seek (which resets the end of
+        // the input) never comes between a look at the state and its use.
+        std::lock_guard<VCriticalSection> reading(m_threads->m_readerLock);
         if (m_inputAtEnd) {
-            if (FinishedAtEnd())
+            busy = false;
+            if (FinishedAtEnd()) {
+                m_threads->m_stop = true;
                 break;
+            }
             continue;
         }
         busy = !m_paused && WantsPackets() && ReadOnePacket();
@@ -533,11 +538,8 @@ bool VMediaDecoder::WantsPackets()
 
 bool VMediaDecoder::ReadOnePacket()
 {
-    // The packet is queued under the reader lock too, so a seek never finds
-    // a packet from before it arriving after its flush.
-    std::lock_guard<VCriticalSection> reading(m_threads->m_readerLock);
-    if (m_paused || m_inputAtEnd)
-        return false;
+    // Called under the reader lock: the packet is queued under it too, so a
+    // seek never finds a packet from before it arriving after its flush.
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return false;
@@ -1114,6 +1116,8 @@ bool VMediaDecoder::Seek(int64_t t)
     if (t < 0 || !m_ready || m_readerDone)
         return false;
     std::lock_guard<VCriticalSection> reading(m_threads->m_readerLock);
+    if (m_threads->m_stop)
+        return false;  // the reader is on its way out
     const bool wasPaused = m_paused;
     m_seekTarget = t;
     m_paused = true;  // the reader holds still and the decode threads go idle
