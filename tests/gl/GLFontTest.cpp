@@ -97,6 +97,23 @@ TEST_F(GLFontTest, AtlasCellsHoldTheirGlyphs) {
   }
 }
 
+// At 8 pixels the cells are 8 texels high and the capital A with grave (192)
+// is 9 rows tall: its last row is cut at the cell's edge rather than written
+// into the cell below (208), while its quad still spans all 9 rows.
+TEST_F(GLFontTest, GlyphsTallerThanTheirCellAreCut) {
+  GLFont font;
+  ASSERT_TRUE(font.Build(REGULAR.c_str(), 8, FONT_GLYPH_COUNT, 0));
+  const zvtest::Image image = zvtest::GLTestContext::ReadTexture(font.GetGlyph(0)->GetTexture());
+  ASSERT_EQ(image.width, 128);
+  const GLGlyphImage tall = Reference(192, 8, 72);
+  ASSERT_GT(tall.rows, 8);
+  ExpectGlyphTexels(image, 0, 12 * 8, 8, 8, tall);
+  ExpectGlyphTexels(image, 0, 13 * 8, 8, 8, Reference(208, 8, 72));
+  const float* v = static_cast<const float*>(font.GetGlyph(192)->GetGeometry()->data);
+  EXPECT_FLOAT_EQ(v[26], 12 / 16.0f + tall.rows / 128.0f);
+  EXPECT_FLOAT_EQ(v[3], float(tall.rows) / SURFACE_HEIGHT);
+}
+
 TEST_F(GLFontTest, SixtyFourPixelsShareAnAtlasSixtyFiveGetATextureEach) {
   GLFont atlasFont;
   ASSERT_TRUE(atlasFont.Build(REGULAR.c_str(), 64, FONT_GLYPH_COUNT, 0));
