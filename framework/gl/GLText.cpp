@@ -44,8 +44,11 @@ bool GLText::SetFont(const std::string& file, int pixelSize, int faceIndex) {
 
 bool GLText::SetFontRelative(const char* file, float fraction, int faceIndex) {
   int height = 0;
-  const int size = SurfaceHeight(height) ? static_cast<int>(height * fraction) : 0;
-  return SetFont(file, size, faceIndex);
+  const float size = SurfaceHeight(height) ? height * fraction : 0.0f;
+  // Out of range (or not a number) becomes 0, which the cache refuses, rather
+  // than an undefined conversion.
+  const bool inRange = size >= 0 && size < FONT_SIZE_LIMIT + 1.0f;
+  return SetFont(file, inRange ? static_cast<int>(size) : 0, faceIndex);
 }
 
 bool GLText::SetFontRelative(const std::string& file, float fraction, int faceIndex) {
@@ -70,9 +73,9 @@ void GLText::SetSpacingPixels(int pixels) {
   m_spacing = static_cast<float>(pixels) / height * 2;
 }
 
-void GLText::Translate(float x, float y, float z) { m_ops.push_back(GLTransformOp{0, x, y, z}); }
+void GLText::Translate(float x, float y, float z) { m_ops.push_back(GLTransformOp{GLTransformOp::TRANSLATE, x, y, z}); }
 
-void GLText::Rotate(float x, float y, float z) { m_ops.push_back(GLTransformOp{1, x, y, z}); }
+void GLText::Rotate(float x, float y, float z) { m_ops.push_back(GLTransformOp{GLTransformOp::ROTATE, x, y, z}); }
 
 void GLText::RotateRad(float x, float y, float z) {
   Rotate(x * DEGREES_PER_RADIAN, y * DEGREES_PER_RADIAN, z * DEGREES_PER_RADIAN);
@@ -137,7 +140,7 @@ void GLText::QueueOps(GLObj& target) const {
   // to land where they were meant on screen; angles need no such correction.
   const GLTextScale& s = g_text_scale;
   for (const GLTransformOp& op : m_ops) {
-    if (op.kind == 0)
+    if (op.kind == GLTransformOp::TRANSLATE)
       target.Translate(op.x / s.x, op.y / s.y, op.z / s.z);
     else
       target.Rotate(op.x, op.y, op.z);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -287,7 +288,9 @@ TEST_F(GLTextEnvTest, SizesAndSpacingsFollowTheSurfaceHeight) {
   }
   // Glyph metrics are in units of this surface: 2 units over 480 pixels.
   EXPECT_FLOAT_EQ(font->GetAdvance('a'), font->GetPixelAdvance('a') * 2.0f / 480);
-  EXPECT_FALSE(t.SetFontRelative(REGULAR, 0.001f)) << "size 0";
+  for (float fraction : {0.001f, -0.05f, 1e12f, std::nanf("")}) {
+    EXPECT_FALSE(t.SetFontRelative(REGULAR, fraction)) << fraction;
+  }
 }
 
 TEST_F(GLTextEnvTest, TextIgnoresTheDepthBufferWhileFramesClearIt) {
