@@ -631,83 +631,115 @@ bool VMediaDecoder::RingEmpty(std::vector<VFrameSlot>& ring, VCriticalSection& l
 
 // ---------------------------------------------------------------- video decoding
 
-void VMediaDecoder::VideoDecodeThread(VThread* thread, void* user)
+template <typename Fill>
+bool VMediaDecoder::PutInRing(VThread& thread, DecodeStream& stream, Fill fill)
 {
-    static_cast<VMediaDecoder*>(user)->RunVideoDecode(*thread);
+    for (;;) {
+        {
+            std::lock_guard<VCriticalSection> ring(stream.ringLock);
+            VFrameSlot* slot = FindFreeSlot(stream.ring.data(), static_cast<int>(stream.ring.size()));
+            if (slot) {
+                fill(slot);
+                return true;
+            }
+        }
+        // The ring lock is not held while waiting, so consumers can free slots.
+        if (m_seekTarget != -1)
+            return false;  // a seek is pending: the packet is given up
+        if (!thread.SleepUnlessStopped(0, stream.slotWaitUs)) {
+            stream.exit = true;
+            return false;
+        }
+        if (m_threads->m_stop)
+            return false;
+    }
 }
 
-void VMediaDecoder::RunVideoDecode(VThread& thread)
+void VMediaDecoder::RunDecode(VThread& thread, DecodeStream& stream)
 {
-    m_videoQueueLimit = std::max(1, static_cast<int>(m_prebufferSeconds * m_fps * 5));
-    const double halfPeriod = 1e6 / m_fps / 2;
-    m_videoSlotWaitUs = static_cast<unsigned>(
-        std::clamp(halfPeriod, double(MIN_SLOT_WAIT_US), double(MAX_SLOT_WAIT_US)));
     int errors = 0;
     bool busy = false;
-    while (!m_threads->m_stop && !m_videoExit && thread.SleepUnlessStopped(busy ? 0u : 1u)) {
+    // Each thread ends on its own stop request or exit flag, or on the shared
+    // stop: stopping one stream never stops the other.
+    while (!m_threads->m_stop && !stream.exit && thread.SleepUnlessStopped(busy ? 0u : 1u)) {
         busy = false;
-        std::lock_guard<VCriticalSection> decoding(m_threads->m_videoDecodeLock);
+        std::lock_guard<VCriticalSection> decoding(stream.decodeLock);
         AVPacket* packet = nullptr;
-        if (m_paused || !PopPacket(m_threads->m_videoQueue, m_threads->m_videoQueueLock, &packet)) {
-            m_videoIdle = true;
+        if (m_paused || !PopPacket(stream.queue, stream.queueLock, &packet)) {
+            stream.idle = true;
             continue;
         }
-        m_videoIdle = false;
+        stream.idle = false;
         busy = true;
-        DecodeVideoPacket(thread, packet, &errors);
+        DecodePacket(thread, stream, packet, &errors);
         av_packet_free(&packet);
     }
     {
-        std::lock_guard<VCriticalSection> queue(m_threads->m_videoQueueLock);
-        VDecoderThreads::ClearQueue(m_threads->m_videoQueue);
+        std::lock_guard<VCriticalSection> queue(stream.queueLock);
+        VDecoderThreads::ClearQueue(stream.queue);
     }
-    m_videoDemand = false;
-    m_useVideo = false;
-    m_videoIdle = true;
+    stream.demand = false;
+    stream.use = false;
+    stream.idle = true;
 }
 
-void VMediaDecoder::DecodeVideoPacket(VThread& thread, AVPacket* packet, int* errors)
+void VMediaDecoder::DecodePacket(VThread& thread, DecodeStream& stream, AVPacket* packet, int* errors)
 {
+    // A null packet (the end of the input) drains the codec.
     bool failed = false;
-    int result = avcodec_send_packet(m_videoCodecCtx, packet);
+    int result = avcodec_send_packet(stream.codec, packet);
     if (result == AVERROR(EAGAIN)) {
-        failed = !ReceiveVideoFrames(thread, errors);
-        result = avcodec_send_packet(m_videoCodecCtx, packet);
+        failed = !ReceiveFrames(thread, stream, errors);
+        result = avcodec_send_packet(stream.codec, packet);
     }
     failed = failed || (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN));
-    failed = !ReceiveVideoFrames(thread, errors) || failed;
+    failed = !ReceiveFrames(thread, stream, errors) || failed;
     if (!packet)
-        m_videoDrained = true;
-    CountError(failed, errors, m_videoEnded);
+        stream.drained = true;
+    if (!failed || ++*errors < DECODER_MAX_ERRORS)
+        return;
+    stream.ended = true;
+    m_threads->m_stop = true;
 }
 
-bool VMediaDecoder::ReceiveVideoFrames(VThread& thread, int* errors)
+bool VMediaDecoder::ReceiveFrames(VThread& thread, DecodeStream& stream, int* errors)
 {
     for (;;) {
-        const int result = avcodec_receive_frame(m_videoCodecCtx, m_decodedPicture);
+        const int result = avcodec_receive_frame(stream.codec, stream.frame);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return true;
         if (result < 0)
             return false;
         *errors = 0;
-        const bool stored = StoreVideoFrame(thread);
-        av_frame_unref(m_decodedPicture);
+        const bool stored = (this->*stream.store)(thread, stream);
+        av_frame_unref(stream.frame);
         if (!stored)
             return true;  // given up for a seek or a stop; the flush drops the rest
     }
 }
 
-void VMediaDecoder::CountError(bool failed, int* errors, std::atomic<bool>& ended)
+// ---------------------------------------------------------------- video decoding
+
+void VMediaDecoder::VideoDecodeThread(VThread* thread, void* user)
 {
-    if (!failed || ++*errors < DECODER_MAX_ERRORS)
-        return;
-    ended = true;
-    m_threads->m_stop = true;
+    VMediaDecoder* self = static_cast<VMediaDecoder*>(user);
+    self->m_videoQueueLimit = std::max(1, static_cast<int>(self->m_prebufferSeconds * self->m_fps * 5));
+    const double halfPeriod = 1e6 / self->m_fps / 2;
+    DecodeStream stream{self->m_videoCodecCtx, self->m_decodedPicture,
+                        self->m_threads->m_videoQueue, self->m_threads->m_videoQueueLock,
+                        self->m_threads->m_videoDecodeLock, self->m_videoRing,
+                        self->m_threads->m_videoRingLock,
+                        static_cast<unsigned>(std::clamp(halfPeriod, double(MIN_SLOT_WAIT_US),
+                                                         double(MAX_SLOT_WAIT_US))),
+                        self->m_videoIdle, self->m_videoExit, self->m_videoEnded,
+                        self->m_videoDrained, self->m_videoDemand, self->m_useVideo,
+                        &VMediaDecoder::StoreVideoFrame};
+    self->RunDecode(*thread, stream);
 }
 
-bool VMediaDecoder::StoreVideoFrame(VThread& thread)
+bool VMediaDecoder::StoreVideoFrame(VThread& thread, DecodeStream& stream)
 {
-    const AVFrame* frame = m_decodedPicture;
+    const AVFrame* frame = stream.frame;
     if (frame->width <= 0 || frame->height <= 0 || frame->width > DECODER_MAX_SIDE ||
         frame->height > DECODER_MAX_SIDE)
         return true;
@@ -732,24 +764,7 @@ bool VMediaDecoder::StoreVideoFrame(VThread& thread)
     }
     sws_scale(m_scaler, planes, strides, 0, frame->height, m_rgbData, m_rgbLinesize);
     const int64_t timestamp = FrameTimestamp(frame);
-    for (;;) {
-        {
-            std::lock_guard<VCriticalSection> ring(m_threads->m_videoRingLock);
-            VFrameSlot* slot = FindFreeSlot(m_videoRing.data(), m_videoRingSize);
-            if (slot) {
-                FillVideoSlot(slot, timestamp);
-                return true;
-            }
-        }
-        if (m_seekTarget != -1)
-            return false;
-        if (!thread.SleepUnlessStopped(0, m_videoSlotWaitUs)) {
-            m_videoExit = true;
-            return false;
-        }
-        if (m_threads->m_stop)
-            return false;
-    }
+    return PutInRing(thread, stream, [&](VFrameSlot* slot) { FillVideoSlot(slot, timestamp); });
 }
 
 void VMediaDecoder::FillVideoSlot(VFrameSlot* slot, int64_t timestamp)
@@ -788,78 +803,28 @@ void VMediaDecoder::FillVideoSlot(VFrameSlot* slot, int64_t timestamp)
 
 void VMediaDecoder::AudioDecodeThread(VThread* thread, void* user)
 {
-    static_cast<VMediaDecoder*>(user)->RunAudioDecode(*thread);
+    VMediaDecoder* self = static_cast<VMediaDecoder*>(user);
+    DecodeStream stream{self->m_audioCodecCtx, self->m_decodedAudio,
+                        self->m_threads->m_audioQueue, self->m_threads->m_audioQueueLock,
+                        self->m_threads->m_audioDecodeLock, self->m_audioRing,
+                        self->m_threads->m_audioRingLock, MIN_SLOT_WAIT_US,
+                        self->m_audioIdle, self->m_audioExit, self->m_audioEnded,
+                        self->m_audioDrained, self->m_audioDemand, self->m_useAudio,
+                        &VMediaDecoder::StoreAudioFrame};
+    self->RunDecode(*thread, stream);
 }
 
-void VMediaDecoder::RunAudioDecode(VThread& thread)
-{
-    m_audioSlotWaitUs = MIN_SLOT_WAIT_US;
-    int errors = 0;
-    bool busy = false;
-    while (!m_threads->m_stop && !m_audioExit && thread.SleepUnlessStopped(busy ? 0u : 1u)) {
-        busy = false;
-        std::lock_guard<VCriticalSection> decoding(m_threads->m_audioDecodeLock);
-        AVPacket* packet = nullptr;
-        if (m_paused || !PopPacket(m_threads->m_audioQueue, m_threads->m_audioQueueLock, &packet)) {
-            m_audioIdle = true;
-            continue;
-        }
-        m_audioIdle = false;
-        busy = true;
-        DecodeAudioPacket(thread, packet, &errors);
-        av_packet_free(&packet);
-    }
-    {
-        std::lock_guard<VCriticalSection> queue(m_threads->m_audioQueueLock);
-        VDecoderThreads::ClearQueue(m_threads->m_audioQueue);
-    }
-    m_audioDemand = false;
-    m_useAudio = false;
-    m_audioIdle = true;
-}
-
-void VMediaDecoder::DecodeAudioPacket(VThread& thread, AVPacket* packet, int* errors)
-{
-    bool failed = false;
-    int result = avcodec_send_packet(m_audioCodecCtx, packet);
-    if (result == AVERROR(EAGAIN)) {
-        failed = !ReceiveAudioFrames(thread, errors);
-        result = avcodec_send_packet(m_audioCodecCtx, packet);
-    }
-    failed = failed || (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN));
-    failed = !ReceiveAudioFrames(thread, errors) || failed;
-    if (!packet)
-        m_audioDrained = true;
-    CountError(failed, errors, m_audioEnded);
-}
-
-bool VMediaDecoder::ReceiveAudioFrames(VThread& thread, int* errors)
-{
-    for (;;) {
-        const int result = avcodec_receive_frame(m_audioCodecCtx, m_decodedAudio);
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return true;
-        if (result < 0)
-            return false;
-        *errors = 0;
-        const bool stored = StoreAudioFrame(thread);
-        av_frame_unref(m_decodedAudio);
-        if (!stored)
-            return true;
-    }
-}
-
-bool VMediaDecoder::StoreAudioFrame(VThread& thread)
+bool VMediaDecoder::StoreAudioFrame(VThread& thread, DecodeStream& stream)
 {
     uint32_t bytes = 0;
-    if (!ConvertAudio(m_decodedAudio, &bytes) || bytes == 0)
+    if (!ConvertAudio(stream.frame, &bytes) || bytes == 0)
         return true;
     if (m_audioQueueLimit <= 0) {
         const int limit = static_cast<int>(m_prebufferSeconds * m_sampleRate / bytes * m_channels);
         m_audioQueueLimit = limit < 2 ? 4 : limit;
         // A chunk shorter than a millisecond must not give a negative wait.
         const int64_t wait = ChunkDurationUs(bytes) - 1000;
-        m_audioSlotWaitUs = static_cast<unsigned>(
+        stream.slotWaitUs = static_cast<unsigned>(
             std::clamp<int64_t>(wait, MIN_SLOT_WAIT_US, MAX_SLOT_WAIT_US));
     }
     // A chunk larger than the hand-out buffer is cut at whole sample frames;
@@ -867,37 +832,15 @@ bool VMediaDecoder::StoreAudioFrame(VThread& thread)
     const uint32_t frameBytes = static_cast<uint32_t>(m_channels) * av_get_bytes_per_sample(
                                     static_cast<AVSampleFormat>(m_sampleFormat));
     const uint32_t piece = DECODER_AUDIO_BUFFER / frameBytes * frameBytes;
-    int64_t timestamp = FrameTimestamp(m_decodedAudio);
+    int64_t timestamp = FrameTimestamp(stream.frame);
     for (uint32_t done = 0; done < bytes; done += piece) {
         const uint32_t n = std::min(piece, bytes - done);
-        if (!StoreAudioChunk(thread, m_pcmChunk.data() + done, n, timestamp))
+        const uint8_t* data = m_pcmChunk.data() + done;
+        if (!PutInRing(thread, stream, [&](VFrameSlot* slot) { FillAudioSlot(slot, data, n, timestamp); }))
             return false;
         timestamp = AV_NOPTS_VALUE;
     }
     return true;
-}
-
-bool VMediaDecoder::StoreAudioChunk(VThread& thread, const uint8_t* data, uint32_t bytes,
-                                    int64_t timestamp)
-{
-    for (;;) {
-        {
-            std::lock_guard<VCriticalSection> ring(m_threads->m_audioRingLock);
-            VFrameSlot* slot = FindFreeSlot(m_audioRing.data(), m_audioRingSize);
-            if (slot) {
-                FillAudioSlot(slot, data, bytes, timestamp);
-                return true;
-            }
-        }
-        if (m_seekTarget != -1)
-            return false;
-        if (!thread.SleepUnlessStopped(0, m_audioSlotWaitUs)) {
-            m_audioExit = true;
-            return false;
-        }
-        if (m_threads->m_stop)
-            return false;
-    }
 }
 
 void VMediaDecoder::FillAudioSlot(VFrameSlot* slot, const uint8_t* data, uint32_t bytes,

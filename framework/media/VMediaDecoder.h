@@ -223,21 +223,39 @@ private:
     static bool RingEmpty(std::vector<VFrameSlot>& ring, VCriticalSection& lock);
     void StopDecodeThreads();
 
-    void RunVideoDecode(VThread& thread);
-    void DecodeVideoPacket(VThread& thread, AVPacket* packet, int* errors);
-    bool ReceiveVideoFrames(VThread& thread, int* errors);
-    bool StoreVideoFrame(VThread& thread);
+    // What one decode thread works on: its stream's codec, packet queue,
+    // locks, ring and flags, and how a decoded frame goes into the ring.
+    struct DecodeStream {
+        AVCodecContext* codec;
+        AVFrame* frame;
+        std::deque<AVPacket*>& queue;
+        VCriticalSection& queueLock;
+        VCriticalSection& decodeLock;
+        std::vector<VFrameSlot>& ring;
+        VCriticalSection& ringLock;
+        unsigned slotWaitUs;  // longest wait for a free slot before looking again
+        std::atomic<bool>& idle;
+        std::atomic<bool>& exit;
+        std::atomic<bool>& ended;
+        std::atomic<bool>& drained;
+        std::atomic<bool>& demand;
+        std::atomic<bool>& use;
+        bool (VMediaDecoder::*store)(VThread& thread, DecodeStream& stream);
+    };
+    void RunDecode(VThread& thread, DecodeStream& stream);
+    void DecodePacket(VThread& thread, DecodeStream& stream, AVPacket* packet, int* errors);
+    bool ReceiveFrames(VThread& thread, DecodeStream& stream, int* errors);
+    // Waits for a free slot and fills it under the ring lock; false when a
+    // seek or a stop came first.
+    template <typename Fill>
+    bool PutInRing(VThread& thread, DecodeStream& stream, Fill fill);
+    bool StoreVideoFrame(VThread& thread, DecodeStream& stream);
     void FillVideoSlot(VFrameSlot* slot, int64_t timestamp);
-    void RunAudioDecode(VThread& thread);
-    void DecodeAudioPacket(VThread& thread, AVPacket* packet, int* errors);
-    bool ReceiveAudioFrames(VThread& thread, int* errors);
-    bool StoreAudioFrame(VThread& thread);
-    bool StoreAudioChunk(VThread& thread, const uint8_t* data, uint32_t bytes, int64_t timestamp);
+    bool StoreAudioFrame(VThread& thread, DecodeStream& stream);
     void FillAudioSlot(VFrameSlot* slot, const uint8_t* data, uint32_t bytes, int64_t timestamp);
     bool ConvertAudio(const AVFrame* frame, uint32_t* bytes);
     bool EnsureResampler(const AVFrame* frame);
     int64_t ChunkDurationUs(uint32_t bytes) const;
-    void CountError(bool failed, int* errors, std::atomic<bool>& ended);
 
     const uint8_t* CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
                            std::vector<uint8_t>& buffer, int64_t t, uint32_t* size);
@@ -270,8 +288,6 @@ private:
     int m_resampleChannels = 0;
     uint64_t m_resampleMask = 0;
     uint64_t m_audioLayoutMask = 0;           // output channel layout; 0 = default order
-    unsigned m_videoSlotWaitUs = 0;           // video decode thread
-    unsigned m_audioSlotWaitUs = 0;           // audio decode thread
 
     std::atomic<int> m_videoStream{-1};
     std::atomic<int> m_audioStream{-1};
