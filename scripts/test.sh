@@ -22,7 +22,9 @@ configure_and_build() {  # dir, cmake args...
 
 run_ctest() {  # dir, ctest args...
   local dir=$1; shift
-  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+  # -noreset: Xvfb otherwise resets when its last client leaves, and a test that
+  # connects during the reset finds no display.
+  xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -noreset" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
