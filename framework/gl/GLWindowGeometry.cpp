@@ -7,6 +7,7 @@
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLExtensions.h"
 #include "framework/gl/GLState.h"
+#include "framework/gl/GLTextScale.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
 
@@ -296,11 +297,14 @@ void GLWindow::Draw() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     m_surface.GetCamera()->Apply();
+    // Text keeps its pixel size whatever the window's height.
+    SetTextScale(float(sh) / float(m_size[1]), float(sh) / float(m_size[1]), 1);
     if (g_in_surface_pass && m_format == GL_RGBA && m_keepAlpha) {
         PaintWithAlpha(false);
     } else {
         FirePaint(GLW_PASS_ALL);
     }
+    SetTextScale(1, 1, 1);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -321,6 +325,9 @@ void GLWindow::RenderToSurface() {
     int redraw = GLW_STATE_REDRAW;
     m_state.compare_exchange_strong(redraw, GLW_STATE_IDLE);
     if (!m_buffered || !m_surfaceSet) return;
+    int sw, sh;
+    GLWindowManager::ScreenSize(&sw, &sh);
+    SetTextScale(float(sh) / float(m_size[1]), float(sh) / float(m_size[1]), 1);
     if (GLWindowManager::CanDraw() && m_surface.Begin()) {
         if (m_quad.GetTexture() == 0) m_quad.SetTexture(m_surface.GetTexture());
         // Transparent black whatever colour the frame clears to: what the
@@ -342,6 +349,7 @@ void GLWindow::RenderToSurface() {
         g_in_surface_pass = false;
         m_surface.End();
     }
+    SetTextScale(1, 1, 1);
     if (!m_parent) return;
     for (unsigned i = 0; i < GetParent()->m_children.Count(); ++i) {
         GLWindow* sibling = static_cast<GLWindow*>(GetParent()->m_children.Get(i));

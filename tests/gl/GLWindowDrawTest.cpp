@@ -14,6 +14,7 @@
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLExtensions.h"
 #include "framework/gl/GLState.h"
+#include "framework/gl/GLTextScale.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
 #include "platform/MainWindow.h"
@@ -38,9 +39,11 @@ public:
     Rgba colour;
     int paints = 0;
     std::vector<int> passes;
+    float textScale = 0;
     void OnPaint(GLWindow*, GLCamera*, int pass) override {
         if (pass == GLW_PASS_ALL) ++paints;
         passes.push_back(pass);
+        textScale = g_text_scale.y;
         GLDisableTexture2D();
         glColor4ub(colour.r, colour.g, colour.b, colour.a);
         float a = 2 * GetAspect();
@@ -156,8 +159,13 @@ void ExpectProbes(const std::vector<Probe>& probes, const std::function<Rgba(int
 TEST_F(WindowDrawTest, DirectChildIsClippedByItsParent) {
     SolidWindow* parent = Make(kGreen, 100, 100, 50, 50, nullptr);
     Frame();
-    Make(kRed, 100, 60, 60, -20, parent);  // (110, 30)-(210, 90) on the screen
+    SolidWindow* child = Make(kRed, 100, 60, 60, -20, parent);  // (110, 30)-(210, 90)
     Frame();
+    // Text painted in a window keeps its pixel size: scaled by screen height
+    // over window height while it paints, and no longer afterwards.
+    EXPECT_FLOAT_EQ(parent->textScale, 4.8f);
+    EXPECT_FLOAT_EQ(child->textScale, 8.0f);
+    EXPECT_FALSE(g_text_scale.on);
     ExpectProbes({{130, 60, kRed},      // inside both
                   {149, 89, kRed},      // the last pixel of the overlap
                   {150, 60, kBlue},     // right of the parent
