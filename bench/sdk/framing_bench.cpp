@@ -1,10 +1,5 @@
 // Framing in memory (encode, decode) beside memcpy of the same bytes, and
 // RecvMessage of a 1 MiB message over loopback beside a plain recv loop.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -14,6 +9,7 @@
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_netdata/vskNetDataMessage.h"
 #include "src/vsk_socket/vskSocket.h"
+#include "tests/sdk/SdkTestUtil.h"
 
 using vaskel::vskNetDataMessage;
 
@@ -63,28 +59,17 @@ BENCHMARK(BM_Decode)->Arg(1024)->Arg(1 << 20);
 
 // A loopback connection whose far end keeps writing the same bytes.
 struct Loopback {
-  explicit Loopback(std::vector<char> bytes) : stream(std::move(bytes)) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listener, 1);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    writer = std::thread([this, listener] {
-      int fd = accept(listener, nullptr, nullptr);
-      close(listener);
-      while (!stop) {
-        if (send(fd, stream.data(), stream.size(), MSG_NOSIGNAL) <= 0) break;
+  explicit Loopback(std::vector<char> bytes) : stream(bytes.begin(), bytes.end()) {
+    writer = std::thread([this] {
+      int fd = listener.Accept();
+      while (!stop && sdktest::SendAll(fd, stream)) {
       }
       close(fd);
     });
   }
   ~Loopback() { writer.join(); }
-  std::vector<char> stream;
-  uint16_t port = 0;
+  sdktest::Listener listener;
+  std::string stream;
   std::atomic<bool> stop{false};
   std::thread writer;
 };
@@ -99,7 +84,7 @@ void BM_RecvMessage(benchmark::State& state) {
   const size_t n = 1 << 20;
   Loopback peer(FrameOf(n));
   vaskel::vskSocket socket;
-  socket.Connect("127.0.0.1", peer.port);
+  socket.Connect("127.0.0.1", peer.listener.Port());
   socket.SetRecvTimeout(25000);
   std::vector<char> payload;
   for (auto _ : state) {
@@ -113,20 +98,10 @@ void BM_RecvMessage(benchmark::State& state) {
 void BM_RecvLoop(benchmark::State& state) {
   const std::vector<char> frame = FrameOf(1 << 20);
   Loopback peer(frame);
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(peer.port);
-  connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int fd = sdktest::ConnectTo(peer.listener.Port());
   std::vector<char> buffer(frame.size());
   for (auto _ : state) {
-    size_t got = 0;
-    while (got < buffer.size()) {
-      ssize_t r = recv(fd, buffer.data() + got, buffer.size() - got, 0);
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
+    if (!sdktest::RecvExactly(fd, buffer.data(), buffer.size())) state.SkipWithError("receive failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (1 << 20)));
   peer.stop = true;

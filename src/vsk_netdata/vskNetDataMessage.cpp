@@ -13,14 +13,23 @@ namespace {
 
 const char kEmptyPayload = 0;
 
-// A plain library memcpy: knowing that a chunk is at most 255 bytes, the compiler
-// would inline a "rep movs" whose start-up cost dominates such short copies.
+// Full chunks copy with a constant size (inlined as vector moves); the short
+// last chunk through the library's memcpy: told that a length is at most 255
+// bytes, the compiler would inline a "rep movs" whose start-up cost dominates
+// such short copies.
 #if defined(__clang__)
 [[gnu::noinline]]
 #else
 [[gnu::noipa]]
 #endif
-void CopyChunk(void* to, const void* from, size_t n) { std::memcpy(to, from, n); }
+void CopyShort(void* to, const void* from, size_t n) { std::memcpy(to, from, n); }
+
+inline void CopyChunk(void* to, const void* from, size_t n) {
+  if (n == VSK_CHUNK_MAX)
+    std::memcpy(to, from, VSK_CHUNK_MAX);
+  else
+    CopyShort(to, from, n);
+}
 
 // Writes the frame of len >= 1 payload bytes into out (FramedSize(len) bytes).
 void Frame(const char* data, uint32_t len, uint8_t* out) {

@@ -183,7 +183,13 @@ int vskZorClient::connect_send_socket(const std::string& user, const std::string
     set_flags(0, FLAG_AUTHENTICATED);
     return 2;
   }
-  std::string text = user + "|" + password + '\0';
+  // Built in one reserved buffer, so that no temporary copy of the password is left behind.
+  std::string text;
+  text.reserve(user.size() + password.size() + 2);
+  text += user;
+  text += '|';
+  text += password;
+  text += '\0';
   const bool sent = send_login(m_send_socket, text);
   if (!sent) {
     VSK_REPORT(1, "Send Can not send authentication data");

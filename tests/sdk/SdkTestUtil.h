@@ -1,5 +1,6 @@
-// Helpers of the SDK tests: a loopback listener with raw POSIX peers, a
-// temporary folder, and a capture of the SDK's reports through its file sink.
+// Helpers of the SDK tests and benchmarks: a loopback listener with raw POSIX
+// peers, a temporary folder, and a capture of the SDK's reports through its
+// file sink.
 #pragma once
 
 #include <arpa/inet.h>
@@ -52,6 +53,28 @@ inline uint16_t RefusedPort() {
   uint16_t port = l.Port();
   l.Close();
   return port;
+}
+
+// A raw client connection to 127.0.0.1:port; -1 on failure.
+inline int ConnectTo(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+inline bool RecvExactly(int fd, char* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::recv(fd, buf + got, n - got, 0);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
 }
 
 inline bool SendAll(int fd, const std::string& bytes) {

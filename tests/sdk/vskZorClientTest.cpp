@@ -381,6 +381,10 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
          server->SetStopReading(true);
          for (int i = 0; i < 200; ++i) client.Send_KrelParameterChange(&i, value.data(), 60000, false);
          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+         // Queueing must not wait for the blocked write.
+         auto start = Clock::now();
+         for (int i = 0; i < 100; ++i) EXPECT_TRUE(client.Send_GetKrelParameterValue(&i, false));
+         EXPECT_LT(MsSince(start), 2000);
        }},
   };
   for (const Case& c : cases) {
