@@ -22,11 +22,13 @@ GLEnv::GLEnv() {
 }
 
 GLEnv::GLEnv(MainWindow* window) : GLEnv() {
+  m_window.store(window);
   if (window) Create(window);
 }
 
 GLEnv::~GLEnv() {
   Destroy();
+  m_input.Detach();
   if (g_primary_env == this) g_primary_env = nullptr;
 }
 
@@ -44,16 +46,16 @@ void GLEnv::Destroy() {
     GLForgetState();
     GLResetExtensions();
   }
-  m_window = nullptr;
 }
 
 bool GLEnv::Create(MainWindow* window) {
   Destroy();
   if (!window) {
+    m_input.Attach(nullptr);
     SetState(State::kNotReady);
     return false;
   }
-  m_window = window;
+  m_window.store(window);
   if (!m_context.Create(window->Surface())) {
     SetState(State::kFailed);
     return false;
@@ -66,6 +68,7 @@ bool GLEnv::Create(MainWindow* window) {
                         ? "GL_VERSION_1_4 GL_EXT_framebuffer_object"
                         : "GL_VERSION_1_4 GL_EXT_framebuffer_object GLX_EXT_swap_control");
   if (m_swapInterval != -1) m_context.SetSwapInterval(m_swapInterval);
+  m_input.Attach(window);
   UpdateProjection();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLEnableCap(GL_DEPTH_TEST);  // the application turns it off right after, if it wants
@@ -84,25 +87,7 @@ bool GLEnv::WaitReady(int timeoutMs) {
   return m_state.load() == State::kReady;
 }
 
-int GLEnv::MessageLoop() {
-  if (!m_window) return 0;
-  for (;;) {
-    PlatformEvent event = m_window->NextEvent();
-    switch (event.kind) {
-      case PlatformEventKind::kQuit:
-        return event.quitCode;
-      case PlatformEventKind::kClose:
-        return 0;  // the desktop closed the main window: the program ends
-      default:
-        if (m_eventHook) m_eventHook(event, m_eventUser);
-    }
-  }
-}
-
-void GLEnv::SetEventHook(EventHook hook, void* user) {
-  m_eventHook = hook;
-  m_eventUser = user;
-}
+int GLEnv::MessageLoop() { return m_input.PumpMessages(m_window.load()); }
 
 bool GLEnv::MakeCurrent(bool on) {
   bool ok = m_context.MakeCurrent(on);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/gl/GLDC.h"
+#include "framework/gl/GLInput.h"
 #include "platform/MainWindow.h"
 #include "platform/RenderContext.h"
 
@@ -24,19 +25,16 @@ class GLEnv : public GLDC {
   // Ready: the context is current on the render thread. Failed: the last
   // Create could not make one, so no OpenGL call may be made.
   enum class State { kNotReady, kReady, kFailed };
-  // Main-thread hook for every window event the message loop does not handle
-  // itself (close and quit end the loop); the input layer fills it.
-  using EventHook = void (*)(const PlatformEvent& event, void* user);
-
   GLEnv();
   // Calls Create with the window when it is not null.
   explicit GLEnv(MainWindow* window);
   ~GLEnv() override;
 
   // Render thread. With a window: (re)creates the context on it, makes it
-  // current, loads the extensions, applies the swap interval, measures the
-  // screen and sets the initial state; true when ready. With null: destroys the
-  // context (not ready any more).
+  // current, loads the extensions, applies the swap interval, attaches the
+  // input to the window, measures the screen and sets the initial state; true
+  // when ready. With null: destroys the context (not ready any more) and
+  // detaches the input.
   bool Create(MainWindow* window);
 
   // Main thread: waits up to 60 s for Create; true when the context is
@@ -46,16 +44,17 @@ class GLEnv : public GLDC {
   State GetState() const { return m_state.load(); }
   bool IsReady() const { return GetState() == State::kReady; }
 
-  // Main thread: runs the window's events until the desktop's close request
-  // (0) or a quit request (its code); returns that code.
+  // Main thread: runs the main window's events through the input until the
+  // desktop's close request (0) or a quit request (its code); returns that
+  // code. The window is the one last given to Create (or to the constructor).
   int MessageLoop();
-  void SetEventHook(EventHook hook, void* user);
+  GLInput& GetInput() { return m_input; }
 
   // Makes the context current on the calling thread (on) or none (off); the
   // state cache is reset either way.
   bool MakeCurrent(bool on);
   RenderContext* GetContext() { return &m_context; }
-  MainWindow* GetWindow() const { return m_window; }
+  MainWindow* GetWindow() const { return m_window.load(); }
 
   bool IsDepthTest() const { return m_depthTest; }
   void SetDepthTest(bool on);
@@ -84,14 +83,14 @@ class GLEnv : public GLDC {
   void Destroy();
   void SetState(State state);
 
-  MainWindow* m_window = nullptr;
+  GLInput m_input;
+  // Kept after the context is destroyed: the main thread's loop reads it.
+  std::atomic<MainWindow*> m_window{nullptr};
   RenderContext m_context;
   int m_samples = 0;
   GLbitfield m_clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
   bool m_depthTest = true;
   int m_swapInterval = -1;
-  EventHook m_eventHook = nullptr;
-  void* m_eventUser = nullptr;
 
   std::atomic<State> m_state{State::kNotReady};
   std::mutex m_readyLock;

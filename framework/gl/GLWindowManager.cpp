@@ -204,6 +204,14 @@ void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys
     target->FireMouseUp(button, &p, keys);
 }
 
+void GLWindowManager::DispatchLostMouseUp(int button, const GLPoint* point, int keys) {
+    GLWindowLock lock;
+    GLWindow* target = ReleaseTarget();
+    if (!target) return;
+    GLPoint p = RelativePoint(target, point);
+    target->FireMouseUp(button, &p, keys);
+}
+
 void GLWindowManager::DispatchMouseMove(const GLPoint* point, int keys) {
     GLWindowLock lock;
     GLWindow* target = HoverTarget(point);

@@ -68,6 +68,9 @@ public:
     // Input dispatch (main thread). Each holds the lock for the whole call.
     void DispatchMouseDown(int button, const GLPoint* point, int keys);
     void DispatchMouseUp(int button, const GLPoint* point, int keys);
+    // A release that never came (focus lost while the button was held): the
+    // release target gets its mouse-up, but never a click.
+    void DispatchLostMouseUp(int button, const GLPoint* point, int keys);
     void DispatchMouseMove(const GLPoint* point, int keys);
     void DispatchMouseWheel(const GLPoint* point, int keys, int delta);
     void DispatchKeyDown(int virtualKey, const char* ascii, const char16_t* unicode);

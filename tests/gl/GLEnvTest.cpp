@@ -5,6 +5,7 @@
 
 #include "framework/gl/GLExtensions.h"
 #include "framework/gl/GLState.h"
+#include "platform/XDisplay.h"
 #include "tests/support/GLEnvFixture.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST_F(GLEnvTest, QuitRequestFromAnotherThreadEndsTheMessageLoop) {
 }
 
 TEST_F(GLEnvTest, DesktopCloseRequestEndsTheMessageLoop) {
-  Display* desktop = XOpenDisplay(nullptr);
+  Display* desktop = XDisplayOpen(nullptr);
   ASSERT_NE(desktop, nullptr);
   XEvent ev = {};
   ev.xclient.type = ClientMessage;

@@ -23,6 +23,7 @@ class EventTranslationTest : public ::testing::Test {
     config.title = "input";
     config.windowClass = "ZVTEST";
     ASSERT_TRUE(window.Create(config));
+    desktop.PlaceApart(window.NativeWindow());
     desktop.Focus(window.NativeWindow());
     desktop.Move(5, 5);
     // Let the focus and crossing events through before the test's own.

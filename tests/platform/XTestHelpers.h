@@ -3,18 +3,23 @@
 #pragma once
 
 #include "platform/MainWindow.h"
+#include "platform/XDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class DesktopConnection {
  public:
-  DesktopConnection() : m_dpy(XOpenDisplay(nullptr)) {}
+  // Fails the test at once when the server does not take the connection.
+  DesktopConnection() : m_dpy(XDisplayOpen(nullptr)) {
+    if (!m_dpy) throw std::runtime_error("no X connection for the desktop side");
+  }
   ~DesktopConnection() {
     if (m_dpy) XCloseDisplay(m_dpy);
   }
@@ -33,7 +38,17 @@ class DesktopConnection {
     XFlush(m_dpy);
   }
 
-  // Keyboard focus to the window, pointer onto the screen point (x, y).
+  // Places the window away from the corner where other tests map theirs (the
+  // tests of the X input share one server) and on top; Move is then relative
+  // to it.
+  void PlaceApart(unsigned long window) {
+    XMoveWindow(m_dpy, window, kApartX, kApartY);
+    XRaiseWindow(m_dpy, window);
+    XSync(m_dpy, False);
+  }
+  static constexpr int kApartX = 900, kApartY = 500;
+
+  // Keyboard focus to the window; the pointer onto (x, y) of the placed window.
   void Focus(unsigned long window) {
     XSetInputFocus(m_dpy, window, RevertToPointerRoot, CurrentTime);
     XSync(m_dpy, False);
@@ -43,7 +58,7 @@ class DesktopConnection {
     XSync(m_dpy, False);
   }
   void Move(int x, int y) {
-    XTestFakeMotionEvent(m_dpy, DefaultScreen(m_dpy), x, y, CurrentTime);
+    XTestFakeMotionEvent(m_dpy, DefaultScreen(m_dpy), kApartX + x, kApartY + y, CurrentTime);
     XSync(m_dpy, False);
   }
   void Button(unsigned button, bool press) {

@@ -4,6 +4,7 @@ namespace zvtest {
 
 void GLEnvTest::SetUp() {
   ASSERT_EQ(g_primary_env, nullptr) << "another GLEnv is alive";
+  KeepGLDriverLoaded();
   m_window = std::make_unique<MainWindow>();
   MainWindowConfig config;
   config.title = "test";

@@ -1,6 +1,7 @@
 #include "tests/support/GLTestContext.h"
 
 #include "framework/gl/GLState.h"
+#include "platform/XDisplay.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -15,13 +16,10 @@ namespace zvtest {
 
 namespace {
 
-// One connection for the whole test process; Xlib is made thread-safe first
-// because tests move contexts between threads.
+// One connection for the whole test process (XDisplayOpen makes Xlib
+// thread-safe first: tests move contexts between threads).
 Display* SharedDisplay() {
-  static Display* display = [] {
-    XInitThreads();
-    return XOpenDisplay(nullptr);
-  }();
+  static Display* display = XDisplayOpen(nullptr);
   return display;
 }
 
@@ -176,6 +174,15 @@ Image ReadTexture(GLuint name) {
   }
   glBindTexture(GL_TEXTURE_2D, previous);
   return image;
+}
+
+void KeepGLDriverLoaded() {
+  static GLTestContext* keep = [] {
+    auto* context = new GLTestContext(16, 16);
+    context->Release();
+    return context;
+  }();
+  (void)keep;
 }
 
 void WriteFailedFrame(const Image& frame) {

@@ -123,6 +123,13 @@ class GLTest : public ::testing::Test {
   std::unique_ptr<GLTestContext> m_gl;
 };
 
+// Loads the GL driver for the rest of the process (a small context kept on the
+// shared display, current nowhere). A test whose last context goes away would
+// otherwise unload Mesa, and LeakSanitizer could then no longer name Mesa's own
+// allocations to match them to the suppressions. Call it before the first
+// context of such a test (GLEnvTest does).
+void KeepGLDriverLoaded();
+
 // Writes a frame to "failed-frames/<suite>.<test>.png" and prints the path;
 // GLTest and GLEnvTest call it on failure, a test with its own context may too.
 void WriteFailedFrame(const Image& frame);
