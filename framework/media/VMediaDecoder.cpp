@@ -231,6 +231,7 @@ bool VMediaDecoder::Open(const char* url, const char* formatName)
         m_ready = false;
         m_interrupt = true;
         m_threads->m_reader.Stop();
+        StopDecodeThreads();
         return false;
     }
     m_paused = true;  // until Play
