@@ -1,5 +1,6 @@
 #include "framework/gl/GLTex.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -99,6 +100,10 @@ bool GLTex::Upload(const VImage& image) {
     // Bottom-up rows land at the bottom-left; the rest stays zero (transparent).
     const size_t rowBytes = size_t{width} * bytesPerPixel;
     const size_t texRowBytes = size_t{texWidth} * bytesPerPixel;
+    if (texRowBytes > SIZE_MAX / texHeight) {
+      DeleteOwnedTexture();
+      return false;
+    }
     std::unique_ptr<uint8_t[]> padded(new (std::nothrow) uint8_t[texRowBytes * texHeight]());
     if (!padded) {
       DeleteOwnedTexture();
