@@ -218,10 +218,13 @@ bool VMediaDecoder::Open(const char* url, const char* formatName)
                          m_formatUser);
     }
     ReadDuration();
+    // Negative or absurd prebuffer times (NaN included) are brought into range
+    // once, here; the rings and queue limits follow from them.
+    m_prebufferSeconds =
+        m_prebufferSeconds > 0 ? std::min(m_prebufferSeconds, DECODER_MAX_PREBUFFER_SECONDS) : 0.0f;
     int videoRing = 0;
     int audioRing = 0;
-    const float prebuffer = m_prebufferSeconds > 0 ? m_prebufferSeconds : 0.0f;
-    RingSizes(m_useVideo ? m_fps : 0.0f, prebuffer, m_useVideo, m_useAudio, &videoRing, &audioRing);
+    RingSizes(m_useVideo ? m_fps : 0.0f, m_prebufferSeconds, m_useVideo, m_useAudio, &videoRing, &audioRing);
     m_videoRingSize = videoRing;
     m_audioRingSize = audioRing;
     if (!PrepareOutput())

@@ -55,6 +55,8 @@ constexpr int DECODER_MAX_ERRORS = 25;
 constexpr int DECODER_MAX_SIDE = 4096;
 // Largest accepted audio channel count.
 constexpr int DECODER_MAX_CHANNELS = 8;
+// Longest prebuffer time taken from the owner.
+constexpr float DECODER_MAX_PREBUFFER_SECONDS = 60.0f;
 // Ring lengths are capped whatever prebuffer time the owner asks for.
 constexpr int DECODER_MAX_RING = 240;
 // A stream announcing a faster rate is taken as DECODER_FALLBACK_FPS.
