@@ -7,7 +7,9 @@
 // then Play, Pause, Seek and Stop from the thread that drives the video;
 // GetVideoNow runs on the render thread and GetAudioAt on the audio thread, one
 // consumer each (each hands out a copy in its own single buffer). Open starts
-// the reader thread, which starts one decode thread per stream in use. The
+// one decode thread per stream in use and the reader thread; the reader ends
+// once the input has ended and the rest of the rings was shown (or on Stop, or
+// after 25 decode errors in a row), and stops the decode threads. The
 // destructor may run on another thread while Open still runs: it aborts the
 // open, waits for Open to return, stops every thread and only then frees the
 // FFmpeg objects, rings and buffers (nothing else frees them).
@@ -30,7 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/media/GLPixelFormat.h"
 #include "framework/media/VDecoderThreads.h"
 #include "framework/media/VFrameSlot.h"
 
@@ -83,7 +84,8 @@ public:
 
     // Probes the input, sets up the first video and audio stream, starts the
     // threads and prebuffers; the decoder is then paused until Play. A null
-    // or unknown formatName probes the input.
+    // or unknown formatName probes the input. One Open per decoder: the owner
+    // makes a new decoder to open again.
     bool Open(const char* url, const char* formatName = nullptr);
     // Ends the reader (which ends both decode threads). Always true.
     bool Stop();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "framework/media/GLPixelFormat.h"
 #include "framework/media/VMediaDecoder.h"
 
 extern "C" {
@@ -137,6 +138,21 @@ TEST(VMediaDecoderRules, ConvertedGeometry)
         EXPECT_EQ(VMediaDecoder::FrameBitsFor(c.format), c.bits) << c.format;
         EXPECT_EQ(VMediaDecoder::FrameRowsFor(c.format, 240), c.rowsOf240) << c.format;
     }
+}
+
+TEST(VMediaDecoderRules, TheTexturesDefaultFormatIsTheDecodersDefaultOutput)
+{
+    // An owner that sets no format gets 24-bit RGB pictures, which the
+    // texture uploads as GL_RGB bytes.
+    const GLPixelFormat format;
+    VMediaDecoder decoder;
+    EXPECT_EQ(decoder.GetOutputPixelFormat(), -1);
+    EXPECT_EQ(decoder.m_outputBits, 24);
+    EXPECT_EQ(format.pixelFormat, AV_PIX_FMT_RGB24);
+    EXPECT_EQ(VMediaDecoder::FrameBitsFor(format.pixelFormat), 24);
+    EXPECT_EQ(format.internalFormat, GL_RGB);
+    EXPECT_EQ(format.format, GL_RGB);
+    EXPECT_EQ(format.type, GL_UNSIGNED_BYTE);
 }
 
 }  // namespace
