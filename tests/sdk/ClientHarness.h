@@ -1,9 +1,7 @@
 // A vskZorClient wired to a record of its callbacks, and an in-process
 // development server on a free loopback port, for the client's tests and
-// benchmarks.
+// fuzz target.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/vsk_error/vskError.h"
 #include "src/vsk_string/vskString.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -111,7 +112,7 @@ void DevServer::Stop() {
   if (m_acceptor.joinable()) m_acceptor.join();
   if (m_listen_fd >= 0) ::close(m_listen_fd);
   m_listen_fd = -1;
-  std::vector<std::thread> workers;
+  std::vector<Worker> workers;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     for (int fd : m_open_fds) shutdown(fd, SHUT_RDWR);
@@ -119,7 +120,22 @@ void DevServer::Stop() {
   }
   m_changed.notify_all();
   if (m_heartbeat.joinable()) m_heartbeat.join();
-  for (std::thread& t : workers) t.join();
+  for (Worker& w : workers) w.thread.join();
+}
+
+void DevServer::SpawnLocked(std::function<void()> body) {
+  auto finished = std::remove_if(m_workers.begin(), m_workers.end(), [](Worker& w) {
+    if (!w.done->load()) return false;
+    w.thread.join();
+    return true;
+  });
+  m_workers.erase(finished, m_workers.end());
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  m_workers.push_back({std::thread([body, done] {
+                         body();
+                         done->store(true);
+                       }),
+                       done});
 }
 
 void DevServer::Log(const std::string& line) {
@@ -132,9 +148,12 @@ void DevServer::AcceptLoop() {
     if (poll(&p, 1, kPollMs) <= 0) continue;
     int fd = accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // Events are small and go out one by one: no waiting for the peer's ACK.
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::lock_guard<std::mutex> hold(m_lock);
     m_open_fds.push_back(fd);
-    m_workers.emplace_back(&DevServer::Serve, this, fd);
+    SpawnLocked([this, fd] { Serve(fd); });
   }
 }
 
@@ -411,7 +430,7 @@ int DevServer::PushRepeated(const std::string& payload, int count) {
 void DevServer::PushEndless() {
   auto sessions = EventSessions();
   std::lock_guard<std::mutex> hold(m_lock);
-  m_workers.emplace_back([this, sessions] {
+  SpawnLocked([this, sessions] {
     const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'e');
     bool any = true;
     while (any && !m_stopping) {

@@ -144,7 +144,13 @@ class DevServer {
   std::atomic<bool> m_stopping{false};
   std::thread m_acceptor;
   std::thread m_heartbeat;
-  std::vector<std::thread> m_workers;  // under m_lock
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // Starts body on a worker thread, joining the workers that have finished (under m_lock).
+  void SpawnLocked(std::function<void()> body);
+  std::vector<Worker> m_workers;  // under m_lock
 
   std::mutex m_lock;
   std::condition_variable m_changed;  // the record or the sessions changed; the stop
