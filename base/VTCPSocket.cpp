@@ -140,7 +140,7 @@ bool VTCPSocket::Connect(const char* host, uint16_t port) {
     ReleaseSocket();
     return false;
   }
-  m_connected = ConnectWithin(VTCP_CONNECT_TIMEOUT_MS) ? 1 : 0;
+  m_connected = ConnectWithin(m_connect_timeout_ms) ? 1 : 0;
   return m_connected != 0;
 }
 

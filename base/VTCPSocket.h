@@ -52,6 +52,8 @@ class VTCPSocket {
   // Client side.
   bool Connect(const char* host, uint16_t port);
   bool Close();
+  // Bound of the next connects (VTCP_CONNECT_TIMEOUT_MS unless set).
+  void SetConnectTimeout(unsigned ms) { m_connect_timeout_ms = ms; }
   // Shuts both directions down without closing the descriptor, so that a call
   // blocked in another thread returns at once.
   void Shutdown();
@@ -112,6 +114,7 @@ class VTCPSocket {
   // Timeouts as set: Linux rounds what it reports back.
   int m_recv_timeout_ms = 0;
   int m_send_timeout_ms = 0;
+  unsigned m_connect_timeout_ms = VTCP_CONNECT_TIMEOUT_MS;
   char m_peer_text[INET_ADDRSTRLEN];
   std::mutex m_handle_lock;  // guards changes of m_socket against Shutdown
 };

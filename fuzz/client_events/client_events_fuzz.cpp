@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // 0 bytes end such a message, so a few probes always get through.
   auto ended_now = [&] { return log.Count("reload|") > 0 || log.Count("lost|") > 0 || log.Count("shutdown|") > 0; };
   bool ended = false;
-  for (int probe = 0; probe < 50 && !ended; ++probe) {
+  for (int probe = 0; probe < 30 && !ended; ++probe) {
     g_server->PushReload();
     ended = sdktest::Eventually(ended_now, 100);
   }
-  ended = ended || sdktest::Eventually(ended_now, 5000);
+  ended = ended || sdktest::Eventually(ended_now, 3000);
   if (!ended || log.Count("lost|") > 1) std::abort();
   client.Close();
   if (!g_server->WaitForClients(0, 5000)) std::abort();

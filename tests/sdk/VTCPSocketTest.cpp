@@ -109,3 +109,27 @@ TEST(TCPSocket, ErrorTextNamesTheFailure) {
   EXPECT_NE(text.find("refused"), std::string::npos) << text;
   EXPECT_EQ(s.LastErrorNumber(), ECONNREFUSED);
 }
+
+// A listener whose accept queue is full drops further SYNs: the connect is
+// never answered and must give up at its bound instead of after minutes.
+TEST(TCPSocket, UnansweredConnectEndsAtItsBound) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const uint16_t port = ntohs(a.sin_port);
+  VTCPSocket filler;
+  ASSERT_TRUE(filler.Connect("127.0.0.1", port));
+
+  VTCPSocket s;
+  s.SetConnectTimeout(300);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.Connect("127.0.0.1", port));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(s.LastErrorNumber(), ETIMEDOUT);
+  ::close(listener);
+}
