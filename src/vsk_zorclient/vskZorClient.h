@@ -17,8 +17,8 @@
 //   requests.
 // Locks: m_lock guards m_flags, m_send_queue, m_message_buffer and the link
 // state; m_write_lock guards every write on the request connection, so frames
-// never interleave and queueing never waits for the network. Order: m_lock is
-// never taken while m_write_lock is held.
+// never interleave and queueing never waits for the network. Order: m_write_lock
+// is never taken while m_lock is held (the login takes m_lock inside it).
 #pragma once
 
 #include <atomic>
