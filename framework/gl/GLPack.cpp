@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/gl/VFileBytes.h"
+#include "base/VSystem.h"
 
 const char GLPack::EMPTY_TAG[] = "DUVNULL0";
 const char GLPack::RESET_TAG[] = "DUVNULLO";
@@ -122,9 +122,9 @@ bool GLPack::Parse(const char* image, size_t length, bool copy) {
 
 bool GLPack::LoadFile(const char* path) {
   if (!path || !*path || !m_owns) return false;
-  std::vector<uint8_t> bytes;
-  if (!VReadFileBytes(path, MAX_FILE_BYTES, &bytes)) return false;
-  const char* image = reinterpret_cast<const char*>(bytes.data());
+  std::string bytes;
+  if (!VSystem::ReadWholeFile(path, &bytes, MAX_FILE_BYTES)) return false;
+  const char* image = bytes.data();
   if (bytes.size() >= TAG_BYTES && std::memcmp(image, MAGIC, MAGIC_BYTES) != 0) return false;
   Reset();
   if (Parse(image, bytes.size(), true)) return true;
@@ -178,9 +178,9 @@ bool GLPack::AddBlob(const char* data, size_t size) {
 
 bool GLPack::AddFile(const char* path) {
   if (!m_owns || !path || !*path) return false;
-  std::vector<uint8_t> bytes;
-  if (!VReadFileBytes(path, std::min<size_t>(MAX_FILE_BYTES, UINT32_MAX), &bytes)) return false;
-  return AddBlob(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string bytes;
+  if (!VSystem::ReadWholeFile(path, &bytes, std::min<size_t>(MAX_FILE_BYTES, UINT32_MAX))) return false;
+  return AddBlob(bytes.data(), bytes.size());
 }
 
 void GLPack::TagBytes(char out[TAG_BYTES]) const {

@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
 
 #include "base/VSystem.h"
-#include "framework/gl/VFileBytes.h"
 
 // What a reader hands over: plain data, because the library readers run
 // between setjmp and longjmp, where objects with destructors must not live.
@@ -246,6 +245,13 @@ size_t RowBytes(int width, int samples, int bits) {
   return (static_cast<size_t>(width) * samples * bits + 7) / 8;
 }
 
+// A picture file is read whole; only a regular file within the size limit.
+bool ReadPicture(const char* path, std::string* bytes) {
+  return path && VSystem::ReadWholeFile(path, bytes, VImage::MAX_FILE_BYTES);
+}
+
+const uint8_t* AsBytes(const std::string& bytes) { return reinterpret_cast<const uint8_t*>(bytes.data()); }
+
 }  // namespace
 
 VImage::VImage() = default;
@@ -286,21 +292,21 @@ bool VImage::Load(const char* path) {
 }
 
 bool VImage::LoadBmp(const char* path) {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   Clear();
-  return VReadFileBytes(path, MAX_FILE_BYTES, &bytes) && DecodeBmp(bytes.data(), bytes.size());
+  return ReadPicture(path, &bytes) && DecodeBmp(AsBytes(bytes), bytes.size());
 }
 
 bool VImage::LoadPng(const char* path) {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   Clear();
-  return VReadFileBytes(path, MAX_FILE_BYTES, &bytes) && DecodePng(bytes.data(), bytes.size());
+  return ReadPicture(path, &bytes) && DecodePng(AsBytes(bytes), bytes.size());
 }
 
 bool VImage::LoadJpeg(const char* path) {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   Clear();
-  return VReadFileBytes(path, MAX_FILE_BYTES, &bytes) && DecodeJpeg(bytes.data(), bytes.size());
+  return ReadPicture(path, &bytes) && DecodeJpeg(AsBytes(bytes), bytes.size());
 }
 
 bool VImage::DecodeBmp(const uint8_t* data, size_t size) {
