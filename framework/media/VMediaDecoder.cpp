@@ -444,20 +444,25 @@ bool VMediaDecoder::Prebuffer()
         return false;
     if (m_videoDecoded + m_audioDecoded == 0)
         return false;
-    // Either the rings are full, or the input ended before they filled: then
-    // what was decoded is played.
-    return RingsFull() || m_inputEnded;
+    return Prebuffered();
 }
 
-bool VMediaDecoder::RingsFull() const
+bool VMediaDecoder::Prebuffered() const
 {
-    return (!m_useVideo || m_videoDecoded >= m_videoRingSize) &&
-           (!m_useAudio || m_audioDecoded >= m_audioRingSize);
+    // A stream is ready when its ring is full, or when the input ended before
+    // it filled and the stream has decoded all it had: what was decoded is
+    // played. (The other stream's ring may be full meanwhile, so a short clip
+    // must not wait for the end of both.)
+    auto ready = [this](bool use, int64_t decoded, int ring, bool drained) {
+        return !use || decoded >= ring || (m_inputAtEnd && drained);
+    };
+    return ready(m_useVideo, m_videoDecoded, m_videoRingSize, m_videoDrained) &&
+           ready(m_useAudio, m_audioDecoded, m_audioRingSize, m_audioDrained);
 }
 
 bool VMediaDecoder::PrebufferDone(uint32_t deadline) const
 {
-    return RingsFull() || m_inputEnded || m_threads->m_stop || m_abort ||
+    return Prebuffered() || m_threads->m_stop || m_abort ||
            VClock::DiffMs(VClock::NowMs(), deadline) >= 0;
 }
 

@@ -211,7 +211,7 @@ private:
     bool PrepareOutput();
     void PointAtPicture();
     bool Prebuffer();
-    bool RingsFull() const;
+    bool Prebuffered() const;
     bool PrebufferDone(uint32_t deadline) const;
     void BeginOp() { m_opStart = NowOpMs(); }
     void EndOp() { m_opStart = 0; }
