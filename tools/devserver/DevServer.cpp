@@ -182,8 +182,11 @@ void DevServer::Serve(int fd) {
   }
   const bool bad_greeting = (answer == LoginAnswer::kBadGreetingRequest && !looks_like_event) ||
                             (answer == LoginAnswer::kBadGreetingEvent && looks_like_event);
+  const std::string greeting = answer == LoginAnswer::kShortGreeting ? std::string(1, kGreeting)
+                               : Code(bad_greeting ? kAccepted : kGreeting);
+  const bool refused = bad_greeting || answer == LoginAnswer::kShortGreeting;
   std::string text;
-  if (WriteAll(fd, FrameMessage(Code(bad_greeting ? kAccepted : kGreeting))) && !bad_greeting &&
+  if (WriteAll(fd, FrameMessage(greeting)) && !refused &&
       reader.Read(&text, kLoginWaitMs) == DevReader::Result::kMessage) {
     ScrambleInPlace(text);
     if (text.compare(0, 2, "||") == 0) {
@@ -221,6 +224,7 @@ void DevServer::Serve(int fd) {
       std::string reply = Code(kRejected);
       if (valid && answer == LoginAnswer::kUserDisabled) reply = Code(kUserDisabled);
       if (session) reply = Code(kAccepted) + Int32(session->id);
+      if (session && answer == LoginAnswer::kShortAcceptReply) reply = Code(kAccepted);
       if (WriteAll(fd, FrameMessage(reply)) && session) ServeRequests(session, fd, reader);
     }
   } else {

@@ -33,6 +33,8 @@ enum class LoginAnswer {
   kMaxConnections,      // event login: connection limit reached
   kBadGreetingRequest,  // the request connection is greeted with a wrong code
   kBadGreetingEvent,    // the event connection is greeted with a wrong code
+  kShortGreeting,       // every greeting is one byte, shorter than its code
+  kShortAcceptReply,    // the request login is accepted without the client id
 };
 
 enum class Malformed {

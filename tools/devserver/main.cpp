@@ -30,7 +30,8 @@ void Usage() {
                "  --client-id N            the first client id handed out (default 7)\n"
                "  --heartbeat-ms N         heartbeat period, 0 for none (default 10000)\n"
                "  --answer KIND            normal, user-disabled, auth-failed, max-connections,\n"
-               "                           bad-greeting-request or bad-greeting-event\n"
+               "                           bad-greeting-request, bad-greeting-event, short-greeting\n"
+               "                           or short-accept\n"
                "  --version-text TEXT      the version answer\n"
                "  --verbose                one line per login on standard error\n");
 }
@@ -43,6 +44,8 @@ bool ParseAnswer(const std::string& text, zvdev::LoginAnswer* answer) {
       {"max-connections", zvdev::LoginAnswer::kMaxConnections},
       {"bad-greeting-request", zvdev::LoginAnswer::kBadGreetingRequest},
       {"bad-greeting-event", zvdev::LoginAnswer::kBadGreetingEvent},
+      {"short-greeting", zvdev::LoginAnswer::kShortGreeting},
+      {"short-accept", zvdev::LoginAnswer::kShortAcceptReply},
   };
   for (const auto& k : kinds) {
     if (text == k.first) {
