@@ -33,8 +33,10 @@ class Reporter : public benchmark::ConsoleReporter {
   void PrintRatio(const std::string& what, const std::string& measured, const std::string& reference,
                   double goal) const {
     const double m = Rate(measured), r = Rate(reference);
-    std::printf("%-34s %10.1f MiB/s   beside %-24s %10.1f MiB/s   ratio %.2f (goal >= %.2f)\n", what.c_str(),
-                m / 1048576.0, reference.c_str(), r / 1048576.0, r > 0 ? m / r : 0.0, goal);
+    std::printf("%-34s %10.1f MiB/s   beside %-24s %10.1f MiB/s   ratio %.2f", what.c_str(), m / 1048576.0,
+                reference.c_str(), r / 1048576.0, r > 0 ? m / r : 0.0);
+    if (goal > 0) std::printf(" (goal >= %.2f)", goal);
+    std::printf("\n");
   }
 
  private:
