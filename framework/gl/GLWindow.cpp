@@ -354,6 +354,14 @@ void GLWindow::MarkDestroy() {
     for (unsigned i = 0; i < m_children.Count(); ++i) {
         static_cast<GLWindow*>(m_children.Get(i))->MarkDestroy();
     }
+    // Windows requested under this one that are not in its list: a child
+    // whose creation failed, or one carried out later in this pass than its
+    // own descendants. Left alive, they could never be reached again.
+    unsigned count;
+    GLWindow* const* windows = g_window_manager.GetWindows(&count);
+    for (unsigned i = 0; i < count; ++i) {
+        if (windows[i]->m_parent == this) windows[i]->MarkDestroy();
+    }
     m_state = GLW_STATE_DESTROY;
 }
 

@@ -252,6 +252,40 @@ TEST_F(WindowStateTest, ChildRequestedUnderDyingParentIsDestroyedWithIt) {
     }
 }
 
+// Windows that name a parent without being in its child list: a child whose
+// creation failed (its parent had no size then), and a grandchild carried out
+// before its own pending parent in the same pass. Both must go with the
+// destroyed ancestor instead of living on unreachable.
+TEST_F(WindowStateTest, WindowsNotYetInTheirParentsListGoWithIt) {
+    enum Order { kChildCreationFailed, kGrandchildBeforeItsParent };
+    for (Order order : {kChildCreationFailed, kGrandchildBeforeItsParent}) {
+        SCOPED_TRACE(order);
+        RecordingWindow* grandchild = NewWindow("g");
+        RecordingWindow* parent = NewWindow("p");
+        RecordingWindow* child = NewWindow("c");
+        if (order == kChildCreationFailed) {
+            child->Create(10, 10, parent);
+            grandchild->Create(5, 5, child);
+            Frame();  // the child gets error 2: its parent has no size yet
+            parent->Create(100, 100, nullptr);
+            Frame();
+        } else {
+            parent->Create(100, 100, nullptr);
+            Frame();
+            child->Create(20, 20, parent);
+            grandchild->Create(10, 10, child);
+        }
+        log.Clear();
+        parent->Destroy();
+        Frame();
+        EXPECT_FALSE(GLIsWindow(parent));
+        EXPECT_FALSE(GLIsWindow(child));
+        EXPECT_FALSE(GLIsWindow(grandchild)) << log.Joined();
+        EXPECT_EQ(log.Joined().find("create"), std::string::npos) << log.Joined();
+        EXPECT_EQ(WindowCount(), 0u);
+    }
+}
+
 TEST_F(WindowStateTest, WindowConstructedInOnCreateIsCreatedInSamePass) {
     struct Spawner : RecordingWindow {
         using RecordingWindow::RecordingWindow;
