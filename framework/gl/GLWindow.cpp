@@ -306,17 +306,9 @@ bool GLWindow::Request(int width, int height, int format, bool depth, bool keepA
 
 void GLWindow::Resize(int width, int height) {
     GLWindowLock lock;
-    m_resizing = true;
-    m_prevSize[0] = m_size[0];
-    m_prevSize[1] = m_size[1];
     int left = m_rect.left;
     int top = m_rect.top;
-    if (!Request(width, height, m_format, m_depth, m_keepAlpha, m_lazySurface, m_parent)) {
-        // Otherwise the flag would stay set and the children would never
-        // again invalidate this window.
-        m_resizing = false;
-        return;
-    }
+    if (!RequestResize(width, height)) return;
     SetPosition(left, top);
     if (m_children.Count() == 0) return;
     UpdateScreenRect();
@@ -329,13 +321,25 @@ void GLWindow::ResizeRelative(float fx, float fy) {
     GLWindowLock lock;
     int sw, sh;
     GLWindowManager::ScreenSize(&sw, &sh);
-    m_resizing = true;
-    m_prevSize[0] = m_size[0];
-    m_prevSize[1] = m_size[1];
-    if (!Request(int(sw * fx), int(sh * fy), m_format, m_depth, m_keepAlpha, m_lazySurface,
-                 m_parent)) {
-        m_resizing = false;
+    RequestResize(int(sw * fx), int(sh * fy));
+}
+
+// Manager lock held. A resize already pending keeps the size the surface
+// has as the one a same-size request is measured against, and stays a
+// resize when this request is refused; with none pending, a refused request
+// clears the flag, or the children would never again invalidate this window.
+bool GLWindow::RequestResize(int width, int height) {
+    bool pending = m_resizing;
+    if (!pending) {
+        m_prevSize[0] = m_size[0];
+        m_prevSize[1] = m_size[1];
     }
+    m_resizing = true;
+    if (Request(width, height, m_format, m_depth, m_keepAlpha, m_lazySurface, m_parent)) {
+        return true;
+    }
+    m_resizing = pending;
+    return false;
 }
 
 void GLWindow::Invalidate() {

@@ -261,6 +261,7 @@ private:
 
     bool Request(int width, int height, int format, bool depth, bool keepAlpha, bool lazy,
                  GLWindow* parent);
+    bool RequestResize(int width, int height);
     bool ParentGone();
     GLWindow* LiveParent();
     void MarkDestroy();

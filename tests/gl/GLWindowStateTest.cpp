@@ -134,6 +134,40 @@ TEST_F(WindowStateTest, FailedResizeClearsResizingFlag) {
     EXPECT_EQ(parent->GetState(), GLW_STATE_REDRAW);
 }
 
+// A second resize before the pass that carries out the first: the size the
+// surface has is what a same-size resize is measured against, and a refused
+// second request leaves the first one a resize (no focus taken).
+TEST_F(WindowStateTest, SecondResizeBeforeThePass) {
+    struct Case {
+        const char* what;
+        int width, height;  // the second request; the first is 100 x 80
+        const char* expected;
+        int finalWidth, finalHeight;
+    } cases[] = {
+        {"the same size again", 100, 80, "c:resize", 100, 80},
+        {"an empty size", 0, 10, "c:error1 c:resize", 100, 80},
+        {"back to the size it has", 50, 50, "", 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingWindow* parent = MakeWindow("p", 300, 300, 0, 0);
+        RecordingWindow* child = MakeWindow("c", 50, 50, 10, 20, parent);
+        MakeWindow("o", 10, 10, 0, 0);  // holds the focus
+        log.Clear();
+        child->Resize(100, 80);
+        child->Resize(c.width, c.height);
+        Frame();
+        EXPECT_EQ(log.Joined(), c.expected);
+        int w, h;
+        child->GetSize(&w, &h);
+        EXPECT_EQ(w, c.finalWidth);
+        EXPECT_EQ(h, c.finalHeight);
+        EXPECT_EQ(child->GetRect(), (GLRect{10, 20, 10 + w, 20 + h}));
+        g_window_manager.DestroyAll();
+        Frame();
+    }
+}
+
 // A resize before the first frame pass is still the first creation: the
 // window appears, enters its parent's list and gets OnCreate, at its new size.
 TEST_F(WindowStateTest, ResizeBeforeFirstPassKeepsTheCreation) {
