@@ -181,10 +181,12 @@ void JpegProgress(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JPEG_MAX_SCANS) JpegErrorExit(cinfo);
 }
 
-bool JpegRead(jpeg_decompress_struct* cinfo, JpegErrors* errors, const uint8_t* data, size_t size,
-              VDecodedImage* out) {
+bool JpegRead(jpeg_decompress_struct* cinfo, JpegErrors* errors, jpeg_progress_mgr* progress, const uint8_t* data,
+              size_t size, VDecodedImage* out) {
   if (setjmp(errors->jump)) return false;
   jpeg_create_decompress(cinfo);
+  // Creating the decompressor clears everything but the error manager.
+  cinfo->progress = progress;
   cinfo->mem->max_memory_to_use = JPEG_MAX_MEMORY;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
@@ -394,9 +396,8 @@ bool VImage::DecodeJpeg(const uint8_t* data, size_t size) {
   errors.base.emit_message = JpegEmitMessage;
   jpeg_progress_mgr progress{};
   progress.progress_monitor = JpegProgress;
-  cinfo.progress = &progress;
   VDecodedImage d;
-  const bool ok = JpegRead(&cinfo, &errors, data, size, &d);
+  const bool ok = JpegRead(&cinfo, &errors, &progress, data, size, &d);
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return false;
   Adopt(&d);

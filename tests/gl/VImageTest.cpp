@@ -381,6 +381,44 @@ TEST(JpegRejects, TruncatedDamagedAndFourComponentFiles) {
   }
 }
 
+// The file with its last scan (SOS segment and entropy data) repeated: each
+// repeat is a bogus refinement that libjpeg only warns about and decodes again.
+Bytes WithLastScanRepeated(const Bytes& jpeg, int repeats) {
+  size_t scanStart = 0, scanEnd = 0;
+  size_t at = 2;  // after SOI
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xD9) {
+    const size_t length = static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    size_t next = at + 2 + length;
+    if (jpeg[at + 1] == 0xDA) {
+      // Entropy data runs to the next marker other than stuffing or a restart.
+      while (next + 1 < jpeg.size() &&
+             !(jpeg[next] == 0xFF && jpeg[next + 1] != 0x00 && (jpeg[next + 1] < 0xD0 || jpeg[next + 1] > 0xD7)))
+        ++next;
+      scanStart = at;
+      scanEnd = next;
+    }
+    at = next;
+  }
+  Bytes out(jpeg.begin(), jpeg.begin() + scanEnd);
+  for (int i = 0; i < repeats; ++i) out.insert(out.end(), jpeg.begin() + scanStart, jpeg.begin() + scanEnd);
+  out.insert(out.end(), jpeg.begin() + scanEnd, jpeg.end());
+  return out;
+}
+
+TEST(JpegRejects, ProgressiveFilesWithEndlessScans) {
+  const Bytes progressive = zvtest::EncodeJpeg(16, 16, 1, Bytes(16 * 16, 90), 95, true);
+  struct Case {
+    int repeats;
+    bool loads;
+  };
+  for (const Case& c : {Case{0, true}, Case{100, true}, Case{2000, false}}) {
+    const Bytes file = WithLastScanRepeated(progressive, c.repeats);
+    VImage image;
+    EXPECT_EQ(image.DecodeJpeg(file.data(), file.size()), c.loads) << c.repeats;
+    EXPECT_EQ(image.GetPixels() != nullptr, c.loads) << c.repeats;
+  }
+}
+
 // ---- choosing the reader ----
 
 TEST(ImageLoad, ChoosesTheReaderByTheLowerCasedExtension) {
