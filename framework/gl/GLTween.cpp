@@ -44,7 +44,10 @@ float GLTween::GetValue() {
     // Only the sampler that stops this run calls the callback; a restart
     // from another thread in between is sampled afresh.
     if (!m_start.compare_exchange_strong(start, 0)) continue;
-    if (m_callback) m_callback(this, m_to, m_user);
-    return m_to;
+    // The callback may set a new range, or delete the tween: nothing of it is
+    // read afterwards.
+    const float end = m_to;
+    if (m_callback) m_callback(this, end, m_user);
+    return end;
   }
 }

@@ -36,7 +36,8 @@ class GLTween {
 
   // 0 while stopped; the eased value while running. The first sample at or
   // after the duration stops the tween, calls the end callback (on the
-  // sampling thread) and gives the end value.
+  // sampling thread) and gives the end value of the run that ended; the
+  // callback may restart the tween with a new range, or delete it.
   float GetValue();
 
  private:

@@ -145,6 +145,31 @@ TEST_F(TweenTest, RestartFromTheEndCallbackKeepsRunning) {
   EXPECT_EQ(ends.size(), 2u);
 }
 
+TEST_F(TweenTest, TheEndValueIsTheEndedRunsWhateverTheCallbackDoes) {
+  // A callback that plays the tween back the other way...
+  tween.SetEndCallback(
+      [](GLTween* t, float end, void*) {
+        t->SetRange(end, 0.0f);
+        t->Start();
+      },
+      nullptr);
+  tween.Start();
+  g_now += 300;
+  EXPECT_EQ(tween.GetValue(), 10.0f);
+  EXPECT_TRUE(tween.IsRunning());
+  g_now += 300;
+  EXPECT_EQ(tween.GetValue(), 0.0f);
+  // ...and one that deletes its tween (a closing menu destroys itself).
+  auto* owned = new GLTween;
+  owned->SetClock(TestClock);
+  owned->SetRange(1.0f, 5.0f);
+  owned->SetDuration(100);
+  owned->SetEndCallback([](GLTween* t, float, void*) { delete t; }, nullptr);
+  owned->Start();
+  g_now += 100;
+  EXPECT_EQ(owned->GetValue(), 5.0f);
+}
+
 TEST_F(TweenTest, ClockWrapAndClockZero) {
   g_now = 0xFFFFFF00u;  // 256 ms before the 32-bit clock wraps
   tween.Start();
