@@ -272,6 +272,7 @@ void WaitForRelease(VThread*, void* user) {
 TEST(VThread, StartOfARunningAutoDeleteThreadFails) {
     // Static: the thread may still read it after the test has returned.
     static std::atomic<bool> release{false};
+    release = false;  // a repeated run must not find it released already
     VThread* thread = new VThread;
     thread->SetAutoDelete(true);
     thread->SetEntry(WaitForRelease, &release);
