@@ -1,5 +1,7 @@
 #include "framework/gl/GLFontFace.h"
 
+#include "base/VSystem.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -53,6 +55,10 @@ void GLFontFace::Close() {
 bool GLFontFace::Open(const char* file, int faceIndex, unsigned size, unsigned dpi) {
   Close();
   if (!file || !*file || faceIndex < 0 || size == 0)
+    return false;
+  // FreeType opens any path: a FIFO would block the render thread until a
+  // writer came, and a folder opens like a file.
+  if (!VSystem::FileExists(file))
     return false;
   if (FT_Init_FreeType(&m_library) != 0) {
     m_library = nullptr;

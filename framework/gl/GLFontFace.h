@@ -28,8 +28,8 @@ public:
   GLFontFace& operator=(const GLFontFace&) = delete;
 
   // Opens face faceIndex of file at size pixels (an em of size * 64 at dpi
-  // dots an inch). False when FreeType cannot open the file or the face, or
-  // cannot set the size.
+  // dots an inch). False when the file is not a regular file, or FreeType
+  // cannot open it or the face, or cannot set the size.
   bool Open(const char* file, int faceIndex, unsigned size, unsigned dpi);
 
   // Renders glyph code (the character code, U+20AC for FONT_EURO_CODE) from

@@ -10,9 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -171,6 +177,25 @@ TEST_F(GLFontFaceFileTest, BrokenFilesFailCleanly) {
   EXPECT_FALSE(face.Open(REGULAR.c_str(), 7, 20, 72)) << "no such face";
   GLGlyphImage glyph;
   EXPECT_FALSE(face.Render('A', glyph)) << "a face that failed to open renders nothing";
+}
+
+// A FIFO in place of the font would block the opening thread (the render
+// thread) until some writer came; a folder opens like a file on Linux.
+TEST_F(GLFontFaceFileTest, OnlyRegularFilesOpen) {
+  const std::string fifo = (m_dir / "fifo.ttf").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, m_dir.string()}) {
+    SCOPED_TRACE(path);
+    auto opened = std::async(std::launch::async, [&path] {
+      GLFontFace face;
+      return face.Open(path.c_str(), 0, 20, 72);
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the open blocked";
+      ::close(::open(fifo.c_str(), O_WRONLY));  // a writer that leaves at once ends the wait
+    }
+    EXPECT_FALSE(opened.get());
+  }
 }
 
 TEST(GLFontFaceTest, BitmapOnlyFaceRendersNoGlyph) {
