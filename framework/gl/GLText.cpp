@@ -27,7 +27,12 @@ bool SurfaceHeight(int& height) {
 
 }  // namespace
 
-GLText::~GLText() { g_font_cache.Release(m_font); }
+GLText::~GLText() {
+  // A text that never got a font may be dropped on any thread: it must not
+  // touch the render thread's cache.
+  if (m_font)
+    g_font_cache.Release(m_font);
+}
 
 bool GLText::SetFont(const char* file, int pixelSize, int faceIndex) {
   // Triangles built with the old font must not outlive it.
@@ -186,6 +191,8 @@ template <class Char> void GLText::DrawGlyphs(const Char* text) {
 }
 
 template <class Char> bool GLText::BatchHolds(const Char* text) const {
+  if (m_batchSpacing != m_spacing)
+    return false;
   if constexpr (sizeof(Char) == 1)
     return m_lastText && *m_lastText == text;
   else
@@ -205,6 +212,7 @@ template <class Char> void GLText::RebuildBatch(const Char* text) {
     m_lastText = text;
   else
     m_lastWideText = text;
+  m_batchSpacing = m_spacing;
   std::vector<float> vertices;
   GLuint texture = 0;
   ForEachGlyph(text, [&](unsigned code, float pen) {

@@ -6,7 +6,7 @@
 // sign at 0x80); UTF-16 strings draw each unit as a glyph code, and units of
 // 256 and above have no glyph (they are skipped). Atlas fonts draw the whole
 // string as one cached triangle list, rebuilt only when the string (or its
-// kind, or the font) changes; per-glyph fonts draw glyph by glyph.
+// kind, the font or the spacing) changes; per-glyph fonts draw glyph by glyph.
 //
 // Render thread only: setting a font may build it with OpenGL, and measuring
 // selects the font in the shared cache.
@@ -97,4 +97,5 @@ private:
   std::optional<std::string> m_lastText;
   std::optional<std::u16string> m_lastWideText;
   bool m_batchEmpty = true;  // the cached string placed no glyph
+  float m_batchSpacing = 0;  // the spacing the batch's pen positions were laid out with
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -157,6 +158,24 @@ TEST_F(GLTextTest, AFontChangeRebuildsTheBatch) {
   EXPECT_TRUE(Same(Frame([&] { t.Draw("A"); }), large));
 }
 
+// The batch holds the pen positions, so a new letter spacing must rebuild it
+// even when the string stays the same.
+TEST_F(GLTextTest, ASpacingChangeRebuildsTheBatch) {
+  GLText wide;
+  ASSERT_TRUE(wide.SetFont(REGULAR, ATLAS_SIZE));
+  wide.SetSpacing(0.2f);
+  const zvtest::Image spaced = Frame([&] { wide.Draw("AB"); });
+  const zvtest::Image tight = Drawn(ATLAS_SIZE, "AB");
+  ASSERT_FALSE(Same(spaced, tight));
+  GLText t;
+  ASSERT_TRUE(t.SetFont(REGULAR, ATLAS_SIZE));
+  EXPECT_TRUE(Same(Frame([&] { t.Draw("AB"); }), tight));
+  t.SetSpacing(0.2f);
+  EXPECT_TRUE(Same(Frame([&] { t.Draw("AB"); }), spaced));
+  t.SetSpacing(0);
+  EXPECT_TRUE(Same(Frame([&] { t.Draw(u"AB"); }), tight));
+}
+
 // Units without a glyph are skipped wherever they stand, and the glyphs around
 // them sit as if they were not there; a string of none draws nothing (not the
 // string before it).
@@ -175,6 +194,16 @@ TEST_F(GLTextTest, CharactersWithoutAGlyphAreSkipped) {
     EXPECT_TRUE(Ink(Frame([&] { t.Draw(u"\u20AC"); })).Empty());
     EXPECT_FALSE(Ink(Frame([&] { t.Draw("A"); })).Empty());
   }
+}
+
+// Widgets may be built and dropped off the render thread before they ever
+// set a font; such a text never touches the cache, so it cannot make another
+// thread the cache's owner (which debug builds would then stop at).
+TEST_F(GLTextTest, ATextWithoutAFontLeavesTheCacheAlone) {
+  ReleaseAllFonts();  // the cache has no owner now
+  std::thread([] { GLText unused; }).join();
+  GLText t;
+  EXPECT_TRUE(t.SetFont(REGULAR, ATLAS_SIZE));
 }
 
 TEST_F(GLTextTest, Code128DrawsTheEuroSignInBothKindsOfString) {
