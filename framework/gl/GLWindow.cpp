@@ -284,11 +284,15 @@ bool GLWindow::Request(int width, int height, int format, bool depth, bool keepA
         FireError(GLW_ERROR_SURFACE);
         return false;
     }
-    if (parent == this) parent = nullptr;
     m_size[0] = width;
     m_size[1] = height;
-    m_parent = parent;
-    m_parentSerial = parent ? parent->m_serial : 0;
+    // Only the first request names the parent: a later one is a resize, and
+    // the window stays in the child list it was put in.
+    if (!m_created) {
+        if (parent == this) parent = nullptr;
+        m_parent = parent;
+        m_parentSerial = parent ? parent->m_serial : 0;
+    }
     m_depth = depth;
     m_format = format;
     m_keepAlpha = keepAlpha;

@@ -119,6 +119,26 @@ TEST_F(WindowStateTest, ResizeKeepsCornerAndFiresResizeOnly) {
     EXPECT_EQ(parent->GetChildCount(), 1u);
 }
 
+// A creation request while a resize is pending is taken as that resize, but
+// it must not move the window to another parent: the window would stay in
+// the first parent's list under a pointer that its own destruction no longer
+// removes.
+TEST_F(WindowStateTest, RequestDuringResizeKeepsTheParent) {
+    RecordingWindow* parent = MakeWindow("p", 300, 300, 0, 0);
+    RecordingWindow* other = MakeWindow("q", 300, 300, 0, 0);
+    RecordingWindow* child = MakeWindow("c", 50, 50, 10, 20, parent);
+    child->Resize(60, 60);
+    child->Create(70, 70, other);
+    Frame();
+    EXPECT_EQ(child->GetParent(), parent);
+    other->Destroy();
+    Frame();
+    ASSERT_TRUE(GLIsWindow(child));
+    child->Destroy();
+    Frame();
+    EXPECT_EQ(parent->GetChildCount(), 0u);
+}
+
 // A failed resize used to leave the resizing flag set, after which the
 // children never invalidated their (buffered) window again.
 TEST_F(WindowStateTest, FailedResizeClearsResizingFlag) {
