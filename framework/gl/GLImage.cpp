@@ -37,6 +37,15 @@ bool GLImage::Load(const char* path) {
   return true;
 }
 
+bool GLImage::InDrawingFormat() const {
+  // The readers inherited from VImage keep the stored layout; only what the
+  // GL format describes is handed to glDrawPixels.
+  const bool rgba = m_glFormat == GL_RGBA;
+  const size_t channels = rgba ? 4 : 3;
+  return GetPixels() && GetSampleBits() == 8 && GetLayout() == (rgba ? VPixelLayout::Rgba : VPixelLayout::Rgb) &&
+         static_cast<size_t>(GetByteSize()) == static_cast<size_t>(GetWidth()) * GetHeight() * channels;
+}
+
 void GLImage::DrawPixels(float zoomX, float zoomY) {
   glPixelZoom(zoomX, zoomY);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -44,7 +53,7 @@ void GLImage::DrawPixels(float zoomX, float zoomY) {
 }
 
 void GLImage::DrawAtWindow(int x, int y, float zoomX, float zoomY) {
-  if (!GetPixels()) return;
+  if (!InDrawingFormat()) return;
   WindowPos2iProc windowPos = WindowPos2i();
   if (!windowPos) return;
   windowPos(x, y);
@@ -52,7 +61,7 @@ void GLImage::DrawAtWindow(int x, int y, float zoomX, float zoomY) {
 }
 
 void GLImage::DrawAtRaster(float x, float y, float zoomX, float zoomY) {
-  if (!GetPixels()) return;
+  if (!InDrawingFormat()) return;
   glRasterPos2f(x, y);
   DrawPixels(zoomX, zoomY);
 }

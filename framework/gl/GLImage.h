@@ -1,8 +1,9 @@
 #pragma once
 // A VImage drawn straight to the frame buffer with glDrawPixels, at a window
-// position or at the current raster position, zoomed. Pictures of any depth
-// are converted to RGB or RGBA when loaded, so what is drawn is always what
-// the format says. Drawing runs on the render thread; no lock.
+// position or at the current raster position, zoomed. Load converts pictures
+// of any depth to RGB or RGBA; pixels that are not what the GL format says
+// (read by the inherited readers, which keep the stored layout) are not
+// drawn. Drawing runs on the render thread; no lock.
 #include <GL/gl.h>
 
 #include "framework/gl/VImage.h"
@@ -23,6 +24,7 @@ class GLImage : public VImage {
   void DrawAtRasterSized(float x, float y, int width, int height);
 
  private:
+  bool InDrawingFormat() const;
   void DrawPixels(float zoomX, float zoomY);
 
   GLenum m_glFormat = GL_RGB;

@@ -351,4 +351,35 @@ TEST_F(DrawTest, ImagesDrawAtAWindowPositionInAnyDepth) {
   EXPECT_EQ(Gl().ReadPixel(166, 125), (Rgba{0, 0, 0, 255}));
 }
 
+TEST_F(DrawTest, ImagesNotInTheirDrawingFormatDrawNothing) {
+  // The readers GLImage inherits keep the stored layout; drawing it as RGB(A)
+  // would read past the pixels.
+  zvtest::TempDir dir;
+  const uint8_t grey[4][4] = {{30}, {90}, {160}, {230}};
+  const std::string greyPng =
+      dir.Write("g.png", zvtest::EncodePng(PngOf(16, 16, PNG_COLOR_TYPE_GRAY, QuadrantRows(1, grey))));
+  const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}};
+  const std::string rgbaPng =
+      dir.Write("c.png", zvtest::EncodePng(PngOf(16, 16, PNG_COLOR_TYPE_RGB_ALPHA, QuadrantRows(4, colours))));
+  struct Case {
+    const char* name;
+    bool (*load)(GLImage*, const std::string&, const std::string&);
+  };
+  const Case cases[] = {
+      {"grey through LoadPng", [](GLImage* i, const std::string& g, const std::string&) { return i->LoadPng(g.c_str()); }},
+      {"grey after an RGBA load", [](GLImage* i, const std::string& g, const std::string& c) {
+         return i->Load(c.c_str()) && i->LoadPng(g.c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLImage image;
+    ASSERT_TRUE(c.load(&image, greyPng, rgbaPng)) << c.name;
+    image.DrawAtWindow(10, 20, 1, 1);
+    image.DrawAtRasterSized(0, 0, 64, 64);
+    EXPECT_EQ(Gl().ReadPixel(12, 22), (Rgba{0, 0, 0, 255})) << c.name;
+    EXPECT_EQ(Gl().ReadPixel(W / 2 + 20, H / 2 + 20), (Rgba{0, 0, 0, 255})) << c.name;
+  }
+}
+
 }  // namespace
