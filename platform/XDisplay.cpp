@@ -31,8 +31,8 @@ _XDisplay* XDisplayOpen(const char* name) {
     XInitThreads();
     XSetErrorHandler(OnXError);
   });
-  // A server busy with other clients may refuse a connection for a moment
-  // (reset or EAGAIN on its socket): try again a few times before giving up.
+  // A server that is resetting (its last client just left) or has a full
+  // backlog refuses a connection for a moment: try again a few times.
   unsigned waitMs = 10;
   for (int attempt = 0;; ++attempt) {
     Display* dpy = XOpenDisplay(name);

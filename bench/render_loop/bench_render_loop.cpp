@@ -1,0 +1,159 @@
+// Frame pacing of the render loop at 320 x 480 over 10 seconds: the median and
+// 99th percentile of the interval between frames beside the 15 ms period of 63
+// frames a second, and the process CPU time per frame (llvmpipe renders on
+// threads of its own) with 50 buffered windows that nothing invalidates beside
+// the same 50 invalidated every frame.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1
+//       LP_NUM_THREADS=2 build/release/benchmarks/bench_render_loop
+#include "base/VClock.h"
+#include "framework/gl/GLCamera.h"
+#include "framework/gl/GLEnv.h"
+#include "framework/gl/GLRenderLoop.h"
+#include "framework/gl/GLWindow.h"
+#include "framework/gl/GLWindowManager.h"
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWindows = 50;
+constexpr int kSeconds = 10;
+constexpr float kFps = 63;
+
+class Tile : public GLWindow {
+ public:
+  explicit Tile(std::atomic<int>* count) : m_count(count) { SetBuffered(true); }
+  void OnCreate(GLWindow*, GLCamera*) override { ++*m_count; }
+  void OnPaint(GLWindow*, GLCamera*, int) override {
+    const float a = GetAspect();
+    glColor3f(0.3f, 0.6f, 0.9f);
+    glBegin(GL_TRIANGLE_STRIP);
+    glVertex3f(-a, -1, 0);
+    glVertex3f(-a, 1, 0);
+    glVertex3f(a, -1, 0);
+    glVertex3f(a, 1, 0);
+    glEnd();
+  }
+
+ private:
+  std::atomic<int>* m_count;
+};
+
+struct Pacing {
+  MainWindow* window = nullptr;
+  GLEnv* env = nullptr;
+  GLCamera* camera = nullptr;
+  bool invalidate = false;
+  std::vector<Tile*> tiles;
+  std::vector<uint64_t> frameStartsUs;  // render thread until Stop
+  std::atomic<bool> measuring{false};
+  std::atomic<int> frames{0};
+};
+
+double ProcessCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void OnStart(void* user) {
+  auto* p = static_cast<Pacing*>(user);
+  p->env->SetSwapInterval(0);
+  if (!p->env->Create(p->window)) return;
+  p->env->SetDepthTest(false);
+  p->env->SetClearMask(GL_COLOR_BUFFER_BIT);
+  p->camera->Apply();
+}
+
+void OnFrame(void* user, int) {
+  auto* p = static_cast<Pacing*>(user);
+  ++p->frames;
+  if (!p->measuring.load()) return;
+  p->frameStartsUs.push_back(VClock::NowUs());
+  if (p->invalidate)
+    for (Tile* tile : p->tiles) tile->Invalidate();
+}
+
+void OnEnd(void* user) { static_cast<Pacing*>(user)->env->Create(nullptr); }
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+void FramePacing(benchmark::State& state, bool invalidate) {
+  MainWindow window;
+  MainWindowConfig config;
+  config.title = "pacing";
+  config.windowClass = "ZVBENCH";
+  if (!window.Create(config)) {
+    state.SkipWithError("no main window (run under xvfb-run)");
+    return;
+  }
+  GLEnv env;
+  GLCamera camera;
+  Pacing pacing;
+  pacing.window = &window;
+  pacing.env = &env;
+  pacing.camera = &camera;
+  pacing.invalidate = invalidate;
+  GLRenderLoop loop;
+  loop.SetFps(kFps);
+  loop.SetFrameCallback(OnFrame, &pacing);
+  loop.SetStartCallback(OnStart, &pacing);
+  loop.SetEndCallback(OnEnd, &pacing);
+  if (!loop.Start() || !env.WaitReady()) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  // A previous run's DestroyAll refuses creations until the next frame pass.
+  while (pacing.frames.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::atomic<int> created{0};
+  for (int i = 0; i < kWindows; ++i) {
+    auto* tile = new Tile(&created);
+    tile->Create(40, 40, nullptr);
+    pacing.tiles.push_back(tile);
+  }
+  while (created.load() < kWindows) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < kWindows; ++i) pacing.tiles[i]->SetPosition(4 + (i % 7) * 44, 4 + (i / 7) * 44);
+
+  for (auto _ : state) {
+    const double cpuStart = ProcessCpuSeconds();
+    pacing.measuring.store(true);
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    pacing.measuring.store(false);
+    const double cpu = ProcessCpuSeconds() - cpuStart;
+    loop.Stop();  // the frame starts are safe to read once the thread has ended
+    std::vector<double> intervalsMs;
+    for (size_t i = 1; i < pacing.frameStartsUs.size(); ++i)
+      intervalsMs.push_back(double(pacing.frameStartsUs[i] - pacing.frameStartsUs[i - 1]) / 1000);
+    const double frames = double(pacing.frameStartsUs.size());
+    state.counters["period_ms"] = GLRenderLoop::PeriodMs(kFps);
+    state.counters["median_ms"] = Percentile(intervalsMs, 0.5);
+    state.counters["p99_ms"] = Percentile(intervalsMs, 0.99);
+    state.counters["frames"] = frames;
+    state.counters["cpu_ms_per_frame"] = frames > 0 ? cpu * 1000 / frames : 0;
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(FramePacing, windows_50_idle, false)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(FramePacing, windows_50_invalidated, true)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
