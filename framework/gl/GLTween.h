@@ -2,8 +2,10 @@
 // One float animated from a start to an end value over a duration in
 // milliseconds along a GLEaseCurve, with a callback when it ends. Widgets
 // start and stop tweens from input handlers (main thread) and sample them in
-// paint handlers (render thread): the start time is atomic; range, duration,
-// curve and callback are set before the tween is started and not while it runs.
+// paint handlers (render thread): the start time, range and duration are
+// atomic, so a handler may retarget a tween the render thread is sampling (one
+// sample may then mix the old and the new range); curve and callback are set
+// before the tween is first started and not while it runs.
 #include <atomic>
 #include <cstdint>
 
@@ -24,7 +26,7 @@ class GLTween {
   // The widgets use (0, 0.75, 0, 0.75) to ease out and (0.75, 0, 0.75, 0) to ease in.
   void SetCurve(float x1, float y1, float x2, float y2) { m_curve.Set(x1, y1, x2, y2); }
   void SetRange(float from, float to);
-  void SetDuration(int milliseconds) { m_duration = milliseconds; }
+  void SetDuration(int milliseconds) { m_duration.store(milliseconds, std::memory_order_relaxed); }
   void SetEndCallback(GLTweenCallback callback, void* user);
   // Null restores VClock::NowMs.
   void SetClock(GLTweenClock clock);
@@ -42,13 +44,13 @@ class GLTween {
 
  private:
   // Elapsed share of the duration, clamped to [0, 1]; 1 for a duration of 0 or less.
-  float Progress(int start) const;
+  float Progress(int start, int duration) const;
 
   GLEaseCurve m_curve;
   std::atomic<int> m_start{0};  // clock at start; 0 means stopped
-  float m_from = 0.0f;
-  float m_to = 0.0f;
-  int m_duration = 0;
+  std::atomic<float> m_from{0.0f};
+  std::atomic<float> m_to{0.0f};
+  std::atomic<int> m_duration{0};
   GLTweenCallback m_callback = nullptr;
   void* m_user = nullptr;
   GLTweenClock m_clock;

@@ -203,6 +203,32 @@ TEST(TweenThreads, RestartsOnOneThreadWhileAnotherSamples) {
   EXPECT_EQ(outside, 0);
 }
 
+TEST(TweenThreads, RetargetsOnOneThreadWhileAnotherSamples) {
+  // A list's release handler sets a new range and duration and starts the
+  // tween while the render thread still samples the previous run.
+  GLTween tween;
+  tween.SetCurve(0, 0.75f, 0, 0.75f);
+  tween.SetRange(2.0f, 8.0f);
+  tween.SetDuration(2);
+  tween.Start();
+  std::atomic<bool> done{false};
+  std::thread handler([&] {
+    for (int i = 0; i < 2000; ++i) {
+      tween.SetRange(i % 2 ? 2.0f : 8.0f, i % 2 ? 8.0f : 2.0f);
+      tween.SetDuration(1 + i % 3);
+      tween.Start();
+    }
+    done = true;
+  });
+  int outside = 0;
+  for (int i = 0; i < 20000 || !done; ++i) {
+    const float v = tween.GetValue();
+    outside += !(v == 0.0f || (v >= 2.0f && v <= 8.0f));
+  }
+  handler.join();
+  EXPECT_EQ(outside, 0);
+}
+
 TEST(BezierPath, FollowsAStraightLineAndItsControlPoints) {
   GLBezierPath line({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0});
   for (float x : {0.0f, 0.25f, 0.5f, 0.9f}) {
