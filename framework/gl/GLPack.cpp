@@ -134,11 +134,19 @@ bool GLPack::LoadFile(const char* path) {
 
 bool GLPack::LoadMemory(const char* image, size_t length) {
   if (!image || !m_owns) return false;
+  // The image may be one of this pack's own blobs (a nested pack opened in
+  // place): copy out of it before they are freed.
+  GLPack loaded;
+  const bool ok = loaded.Parse(image, length, true);
   Reset();
-  if (Parse(image, length, true)) return true;
-  Reset();
-  m_tag = EMPTY_TAG;
-  return false;
+  if (!ok) {
+    m_tag = EMPTY_TAG;
+    return false;
+  }
+  m_blobs.swap(loaded.m_blobs);
+  m_sizes.swap(loaded.m_sizes);
+  m_tag = loaded.m_tag;
+  return true;
 }
 
 bool GLPack::Attach(const char* image, size_t length) {

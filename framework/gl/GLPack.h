@@ -35,7 +35,8 @@ class GLPack {
   // Owning packs only. A missing file, or one whose tag does not start with
   // "DUV", leaves the pack as it was; any other failure leaves it reset.
   bool LoadFile(const char* path);
-  // Owning packs only: copies the blobs of the image (length bytes).
+  // Owning packs only: copies the blobs of the image (length bytes), which
+  // may be one of this pack's own blobs.
   bool LoadMemory(const char* image, size_t length);
   // Points into the image (length bytes, which must outlive the pack); the
   // pack no longer owns its blobs and refuses to load or add from then on.

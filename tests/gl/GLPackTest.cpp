@@ -187,6 +187,24 @@ TEST(Pack, LyingCountsAndSizesAreRefusedBeforeAnyCopy) {
   }
 }
 
+TEST(Pack, LoadsFromOneOfItsOwnBlobs) {
+  // Descending into a nested pack in place: the image is freed with the
+  // pack's blobs, so it must be copied out first.
+  const std::string inner = Image("DUVinner", {4, 2}, "dataxy");
+  GLPack pack("DUVouter");
+  pack.AddBlob("first", 5);
+  pack.AddBlob(inner.data(), inner.size());
+  ASSERT_TRUE(pack.LoadMemory(pack.GetBlob(1), pack.GetBlobSize(1)));
+  EXPECT_EQ(pack.GetTag(), "DUVinner");
+  ASSERT_EQ(pack.GetCount(), 2u);
+  EXPECT_EQ(AsText(pack.GetBlob(0), pack.GetBlobSize(0)), "data");
+  EXPECT_EQ(AsText(pack.GetBlob(1), pack.GetBlobSize(1)), "xy");
+  // Blob 0 is not a pack: the load fails and leaves an empty pack.
+  EXPECT_FALSE(pack.LoadMemory(pack.GetBlob(0), pack.GetBlobSize(0)));
+  EXPECT_EQ(pack.GetCount(), 0u);
+  EXPECT_EQ(pack.GetTag(), "DUVNULL0");
+}
+
 TEST(Pack, AttachedPacksPointIntoTheImageAndRefuseChanges) {
   const std::string image = Image("DUVattch", {2, 3}, "xyzzy");
   GLPack pack;
