@@ -377,11 +377,21 @@ void GLWindow::MarkDestroy() {
 
 // A child whose creation is pending is not in its parent's list yet, so the
 // parent's destroy cannot mark it: a parent that is gone or going away takes
-// such a child with it here.
+// such a child with it here, and so does any ancestor above parents whose
+// creation is pending too (they may be carried out later in this pass).
 bool GLWindow::ParentGone() {
-    if (m_parentSerial == 0) return false;  // requested as a top-level window
-    GLWindow* parent = LiveParent();
-    return !parent || parent->m_state.load() == GLW_STATE_DESTROY;
+    constexpr int kMaxPendingChain = 256;  // bounds a cycle of pending requests
+    GLWindow* window = this;
+    for (int depth = 0; depth < kMaxPendingChain; ++depth) {
+        if (window->m_parentSerial == 0) return false;  // requested as a top-level window
+        GLWindow* parent = window->LiveParent();
+        if (!parent) return true;
+        int state = parent->m_state.load();
+        if (state == GLW_STATE_DESTROY) return true;
+        if (state != GLW_STATE_CREATE) return false;
+        window = parent;
+    }
+    return false;
 }
 
 // The parent while it is the window that was named in the request (the

@@ -307,12 +307,13 @@ TEST_F(WindowStateTest, ChildRequestedUnderDyingParentIsDestroyedWithIt) {
 }
 
 // Windows that name a parent without being in its child list: a child whose
-// creation failed (its parent had no size then), and a grandchild carried out
-// before its own pending parent in the same pass. Both must go with the
-// destroyed ancestor instead of living on unreachable.
+// creation failed (its parent had no size then), a grandchild carried out
+// before its own pending parent in the same pass, and the same when the
+// child was requested under a parent already being destroyed. All must go
+// with the destroyed ancestor, uncreated, instead of living on unreachable.
 TEST_F(WindowStateTest, WindowsNotYetInTheirParentsListGoWithIt) {
-    enum Order { kChildCreationFailed, kGrandchildBeforeItsParent };
-    for (Order order : {kChildCreationFailed, kGrandchildBeforeItsParent}) {
+    enum Order { kChildCreationFailed, kGrandchildBeforeItsParent, kRequestedAfterTheDestroy };
+    for (Order order : {kChildCreationFailed, kGrandchildBeforeItsParent, kRequestedAfterTheDestroy}) {
         SCOPED_TRACE(order);
         RecordingWindow* grandchild = NewWindow("g");
         RecordingWindow* parent = NewWindow("p");
@@ -326,11 +327,14 @@ TEST_F(WindowStateTest, WindowsNotYetInTheirParentsListGoWithIt) {
         } else {
             parent->Create(100, 100, nullptr);
             Frame();
+        }
+        log.Clear();
+        if (order == kRequestedAfterTheDestroy) parent->Destroy();
+        if (order != kChildCreationFailed) {
             child->Create(20, 20, parent);
             grandchild->Create(10, 10, child);
         }
-        log.Clear();
-        parent->Destroy();
+        if (order != kRequestedAfterTheDestroy) parent->Destroy();
         Frame();
         EXPECT_FALSE(GLIsWindow(parent));
         EXPECT_FALSE(GLIsWindow(child));
