@@ -50,8 +50,8 @@ int VirtualKeyFromKeySym(unsigned long keysym) {
   if (keysym >= XK_0 && keysym <= XK_9) return int(keysym - XK_0) + '0';
   if (keysym >= XK_A && keysym <= XK_Z) return int(keysym - XK_A) + 'A';
   if (keysym >= XK_a && keysym <= XK_z) return int(keysym - XK_a) + 'A';
-  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return int(keysym - XK_KP_0) + kVkNumpad0;
-  if (keysym >= XK_F1 && keysym <= XK_F24) return int(keysym - XK_F1) + kVkF1;
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return int(keysym - XK_KP_0) + kKeyNumpad0;
+  if (keysym >= XK_F1 && keysym <= XK_F24) return int(keysym - XK_F1) + kKeyF1;
   for (const KeyCode& k : kTable)
     if (k.keysym == keysym) return k.vk;
   return 0;

@@ -6,21 +6,21 @@
 
 // Key codes the client tests for.
 enum : int {
-  kVkBack = 8,
-  kVkTab = 9,
-  kVkReturn = 13,
-  kVkShift = 16,
-  kVkControl = 17,
-  kVkMenu = 18,  // Alt
-  kVkEscape = 27,
-  kVkSpace = 32,
-  kVkLeft = 37,
-  kVkUp = 38,
-  kVkRight = 39,
-  kVkDown = 40,
-  kVkDelete = 46,
-  kVkNumpad0 = 96,
-  kVkF1 = 112,
+  kKeyBack = 8,
+  kKeyTab = 9,
+  kKeyReturn = 13,
+  kKeyShift = 16,
+  kKeyControl = 17,
+  kKeyMenu = 18,  // Alt
+  kKeyEscape = 27,
+  kKeySpace = 32,
+  kKeyLeft = 37,
+  kKeyUp = 38,
+  kKeyRight = 39,
+  kKeyDown = 40,
+  kKeyDelete = 46,
+  kKeyNumpad0 = 96,
+  kKeyF1 = 112,
 };
 
 // The key code of a key symbol; 0 for a symbol the client has no code for.

@@ -102,14 +102,14 @@ bool KeyTranslator::Translate(const XEvent& ev, PlatformEvent* out) {
     m_down.set(code);
     PressText(ev, out);
     // Delete types nothing (X's input method would give DEL).
-    if (out->virtualKey == kVkDelete) SetText(0, out);
+    if (out->virtualKey == kKeyDelete) SetText(0, out);
     std::memcpy(m_pressText[code], out->text, sizeof out->text);
     return true;
   }
   m_down.reset(code);
   if (m_pressText[code][0])
     std::memcpy(out->text, m_pressText[code], sizeof out->text);
-  else if (out->virtualKey != kVkDelete)
+  else if (out->virtualKey != kKeyDelete)
     SetText(UnicodeFromKeySym(selected), out);
   return true;
 }

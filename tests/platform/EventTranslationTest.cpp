@@ -36,7 +36,7 @@ class EventTranslationTest : public ::testing::Test {
     for (;;) {
       PlatformEvent e = window.NextEvent(2000);
       if (e.kind == PlatformEventKind::kNone) return e;
-      if (e.kind == kind && e.virtualKey != kVkShift) return e;
+      if (e.kind == kind && e.virtualKey != kKeyShift) return e;
     }
   }
 
@@ -159,14 +159,15 @@ TEST_F(EventTranslationTest, PointerButtonsMotionAndWheel) {
     EXPECT_EQ(down.button, c.expected);
     EXPECT_EQ(down.x, 100);
     EXPECT_EQ(down.y, 200);
-    desktop.Move(300, 10);  // still delivered while held
+    // Outside the window while held: the press's grab still brings it here.
+    desktop.Move(-50, 10);
     PlatformEvent drag = Next(PlatformEventKind::kMotion);
-    EXPECT_EQ(drag.x, 300);
+    EXPECT_EQ(drag.x, -50);
     EXPECT_NE(drag.modifiers & c.held, 0u);
     desktop.Button(c.button, false);
     PlatformEvent up = Next(PlatformEventKind::kButtonUp);
     EXPECT_EQ(up.button, c.expected);
-    EXPECT_EQ(up.x, 300);
+    EXPECT_EQ(up.x, -50);
     desktop.Move(100, 200);
   }
 

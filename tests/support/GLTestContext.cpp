@@ -1,11 +1,7 @@
 #include "tests/support/GLTestContext.h"
 
 #include "framework/gl/GLState.h"
-#include "platform/XDisplay.h"
 
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -13,35 +9,6 @@
 #include <cstdlib>
 
 namespace zvtest {
-
-namespace {
-
-// One connection for the whole test process (XDisplayOpen makes Xlib
-// thread-safe first: tests move contexts between threads).
-Display* SharedDisplay() {
-  static Display* display = XDisplayOpen(nullptr);
-  return display;
-}
-
-GLXFBConfig ChooseConfig(Display* dpy) {
-  const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                            GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
-                            GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                            GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True, None};
-  int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attributes, &count);
-  GLXFBConfig chosen = nullptr;
-  // A 32-bit (ARGB) visual would let a compositor show through: keep a 24-bit one.
-  for (int i = 0; i < count && !chosen; ++i) {
-    XVisualInfo* vi = glXGetVisualFromFBConfig(dpy, configs[i]);
-    if (vi && vi->depth == 24) chosen = configs[i];
-    if (vi) XFree(vi);
-  }
-  if (configs) XFree(configs);
-  return chosen;
-}
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& os, const Rgba& c) {
   return os << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
@@ -80,63 +47,42 @@ bool WritePng(const std::string& path, const Image& image) {
 }
 
 GLTestContext::GLTestContext(int width, int height) : m_width(width), m_height(height) {
-  Display* dpy = SharedDisplay();
-  if (!dpy) {
-    m_error = "cannot open the X display (run under xvfb-run -a)";
+  KeepGLDriverLoaded();
+  MainWindowConfig config;
+  config.title = "test";
+  config.windowClass = "ZVTEST";
+  config.width = width;
+  config.height = height;
+  if (!m_window.Create(config)) {
+    m_error = "cannot open a 24-bit double-buffered window (run under xvfb-run -a)";
     return;
   }
-  GLXFBConfig config = ChooseConfig(dpy);
-  XVisualInfo* vi = config ? glXGetVisualFromFBConfig(dpy, config) : nullptr;
-  if (!vi) {
-    m_error = "no 24-bit double-buffered GLX configuration with a depth buffer";
+  if (!m_context.Create(m_window.Surface())) {
+    m_error = "no OpenGL context on the window";
     return;
   }
-  Window root = RootWindow(dpy, vi->screen);
-  m_colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-  XSetWindowAttributes attrs = {};
-  attrs.colormap = m_colormap;
-  attrs.border_pixel = 0;
-  m_window = XCreateWindow(dpy, root, 0, 0, width, height, 0, vi->depth, InputOutput, vi->visual,
-                           CWColormap | CWBorderPixel, &attrs);
-  XFree(vi);
-  XMapWindow(dpy, m_window);
-  XSync(dpy, False);
-  m_context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
-  if (!m_context) {
-    m_error = "glXCreateNewContext failed";
-    return;
-  }
-  m_ok = MakeCurrent();
-  if (!m_ok) m_error = "glXMakeCurrent failed";
+  GLForgetState();
+  m_ok = true;
 }
 
 GLTestContext::~GLTestContext() {
-  Display* dpy = SharedDisplay();
-  if (!dpy) return;
-  if (m_context) {
-    if (glXGetCurrentContext() == static_cast<GLXContext>(m_context)) Release();
-    glXDestroyContext(dpy, static_cast<GLXContext>(m_context));
-  }
-  if (m_window) XDestroyWindow(dpy, m_window);
-  if (m_colormap) XFreeColormap(dpy, m_colormap);
-  XSync(dpy, False);
+  m_context.Destroy();
+  GLForgetState();
+  m_window.Destroy();
 }
 
 bool GLTestContext::MakeCurrent() {
-  if (!m_context) return false;
-  bool ok = glXMakeCurrent(SharedDisplay(), m_window, static_cast<GLXContext>(m_context));
+  bool ok = m_context.MakeCurrent(true);
   GLForgetState();
   return ok;
 }
 
 void GLTestContext::Release() {
-  glXMakeCurrent(SharedDisplay(), None, nullptr);
+  m_context.MakeCurrent(false);
   GLForgetState();
 }
 
-void GLTestContext::Swap() { glXSwapBuffers(SharedDisplay(), m_window); }
-
-void* GLTestContext::NativeDisplay() const { return SharedDisplay(); }
+void GLTestContext::Swap() { m_context.Swap(); }
 
 Rgba GLTestContext::ReadPixel(int x, int y) const { return ReadRect(x, y, 1, 1).At(0, 0); }
 
@@ -177,12 +123,19 @@ Image ReadTexture(GLuint name) {
 }
 
 void KeepGLDriverLoaded() {
-  static GLTestContext* keep = [] {
-    auto* context = new GLTestContext(16, 16);
-    context->Release();
-    return context;
+  struct Anchor {
+    MainWindow window;
+    RenderContext context;
+  };
+  static Anchor* anchor = [] {
+    auto* a = new Anchor;
+    MainWindowConfig config;
+    config.width = config.height = 16;
+    if (a->window.Create(config) && a->context.Create(a->window.Surface()))
+      a->context.MakeCurrent(false);
+    return a;
   }();
-  (void)keep;
+  (void)anchor;
 }
 
 void WriteFailedFrame(const Image& frame) {

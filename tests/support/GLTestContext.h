@@ -2,9 +2,9 @@
 // current on the calling thread, pixel read-back, and a PNG of the frame when a
 // test fails.
 //
-// Runs under Xvfb (`xvfb-run -a`, LIBGL_ALWAYS_SOFTWARE=1). The X display is
-// opened once per process (after XInitThreads) and kept until exit; each
-// GLTestContext makes its own window and context.
+// Runs under Xvfb (`xvfb-run -a`, LIBGL_ALWAYS_SOFTWARE=1). Each GLTestContext
+// is the platform layer's own main window and render context (MainWindow and
+// RenderContext), so a test draws exactly as the client does.
 //
 // Typical use:
 //
@@ -25,6 +25,9 @@
 // Making a context current also resets the framework's state cache
 // (GLForgetState), since a fresh context knows nothing of the previous one.
 #pragma once
+
+#include "platform/MainWindow.h"
+#include "platform/RenderContext.h"
 
 #include <GL/gl.h>
 
@@ -96,18 +99,17 @@ class GLTestContext {
   // the context is left as it was.
   static Image ReadTexture(GLuint name);
 
-  // The X connection and window, for tests that send X events (a Display*
-  // and an X Window id, kept opaque here).
-  void* NativeDisplay() const;
-  unsigned long NativeWindow() const { return m_window; }
+  // The window's X connection and window, for tests that send X events (a
+  // Display* and an X Window id, kept opaque here).
+  void* NativeDisplay() const { return m_window.NativeDisplay(); }
+  unsigned long NativeWindow() const { return m_window.NativeWindow(); }
 
  private:
   bool m_ok = false;
   std::string m_error;
   int m_width, m_height;
-  unsigned long m_window = 0;
-  unsigned long m_colormap = 0;
-  void* m_context = nullptr;
+  MainWindow m_window;
+  RenderContext m_context;
 };
 
 // Fixture: a 320 x 480 context current for the test's body, the frame written as
@@ -123,11 +125,11 @@ class GLTest : public ::testing::Test {
   std::unique_ptr<GLTestContext> m_gl;
 };
 
-// Loads the GL driver for the rest of the process (a small context kept on the
-// shared display, current nowhere). A test whose last context goes away would
+// Loads the GL driver for the rest of the process (a small context kept,
+// current nowhere). A test whose last context goes away would
 // otherwise unload Mesa, and LeakSanitizer could then no longer name Mesa's own
-// allocations to match them to the suppressions. Call it before the first
-// context of such a test (GLEnvTest does).
+// allocations to match them to the suppressions. GLTestContext and GLEnvTest
+// call it; a test that makes contexts otherwise calls it first.
 void KeepGLDriverLoaded();
 
 // Writes a frame to "failed-frames/<suite>.<test>.png" and prints the path;
