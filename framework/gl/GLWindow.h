@@ -15,9 +15,11 @@
 // Locks: the window manager's recursive lock guards the tree links, the
 // geometry, the queued transforms and the focus and capture pointers; the
 // constructor, Resize, Destroy, placement, z-order, focus and capture take
-// it. Create, Invalidate and the flag setters take no lock, so a caller
-// holding the data lock (a widget's update callback, a widget creating
-// itself) may call them.
+// it, and so do the size, aspect, centre, colour, child and rectangle
+// getters and GLIsWindow. Create, Invalidate and the flag setters take no
+// lock (but hiding or disabling the focus window drops the focus under
+// it), so a caller holding the data lock (a widget's update callback, a
+// widget creating itself) may call them; it must call none of the others.
 //
 // Every input handler (mouse, pointer, key, focus) runs on the main thread
 // with the manager's lock held for the whole dispatch; create, resize, paint,
