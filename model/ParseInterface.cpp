@@ -1,0 +1,219 @@
+#include "model/ParseInterface.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "base/VSystem.h"
+#include "model/ReadElement.h"
+#include "model/XmlNestingDepth.h"
+
+namespace {
+
+// TinyXML steps over a whole multi-byte sequence even when the text's NUL is
+// inside it; the copy it parses carries spare NULs so that stays in bounds.
+constexpr size_t kParsePadding = 8;
+
+using IndexList = std::vector<size_t>;
+
+// The records read from main's children, before and while they are linked.
+class TreeBuilder {
+public:
+  explicit TreeBuilder(UIMenuRecord* root) : m_root(root) { m_seen_iids.insert(root->m_iid); }
+  ~TreeBuilder() { FreeUnlinked(); }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+  void Read(const TiXmlNode* node);
+  void Link();
+
+private:
+  template <typename Record> bool ReadInto(const TiXmlNode* node, const TiXmlElement* element, Record* record);
+  void LinkMenu(UIMenuRecord* menu);
+  void LinkWindow(UIWindowRecord* window);
+  UIWindowRecord* TakeWindowUnder(int32_t iid);
+  UIMenuRecord* TakeMenuUnder(int32_t iid);
+  void FreeUnlinked();
+
+  UIMenuRecord* m_root;
+  std::unordered_set<int32_t> m_seen_iids;
+  std::vector<UIIconRecord> m_icons;
+  std::vector<UIWidgetRecord> m_widgets;
+  std::vector<UIMenuRecord*> m_menus;
+  std::vector<UIWindowRecord*> m_windows;
+  std::vector<bool> m_icon_linked, m_widget_linked, m_menu_linked, m_window_linked;
+
+  // Candidates by the iid of the element they hang under.
+  std::unordered_map<int32_t, IndexList> m_icons_under;
+  std::unordered_map<int32_t, IndexList> m_widgets_under;
+  std::unordered_map<int32_t, size_t> m_first_window_under;
+  std::unordered_map<int32_t, size_t> m_last_menu_under;
+
+  // Menus and windows linked but not yet filled.
+  std::vector<UIMenuRecord*> m_menus_to_fill;
+  std::vector<UIWindowRecord*> m_windows_to_fill;
+};
+
+template <typename Record>
+bool TreeBuilder::ReadInto(const TiXmlNode* node, const TiXmlElement* element, Record* record) {
+  if (!ReadElement(node, element, record)) return false;
+  m_seen_iids.insert(record->m_iid);
+  return true;
+}
+
+void TreeBuilder::Read(const TiXmlNode* node) {
+  const TiXmlElement* element = node->ToElement();
+  if (element == nullptr) return;
+  const int32_t kind = KindOfElement(element->Value());
+  if (kind == 0) return;
+  // A repeated iid is dropped before its reader creates any data point.
+  if (m_seen_iids.count(VSystem::SafeAtoi(element->Attribute("iid"))) != 0) return;
+  if (kind == KIND_ICON) {
+    UIIconRecord icon{};
+    icon.m_kind = KIND_ICON;
+    if (ReadInto(node, element, &icon)) m_icons.push_back(icon);
+  } else if (kind == KIND_MENU) {
+    auto* menu = new UIMenuRecord{};
+    menu->m_kind = KIND_MENU;
+    if (ReadInto(node, element, menu)) m_menus.push_back(menu);
+    else delete menu;
+  } else if (kind == KIND_WINDOW) {
+    auto* window = new UIWindowRecord{};
+    window->m_kind = KIND_WINDOW;
+    if (ReadInto(node, element, window)) m_windows.push_back(window);
+    else delete window;
+  } else {
+    UIWidgetRecord widget{};
+    widget.m_kind = kind;
+    widget.m_binding.m_kind = kind;
+    if (ReadInto(node, element, &widget)) m_widgets.push_back(widget);
+  }
+}
+
+UIWindowRecord* TreeBuilder::TakeWindowUnder(int32_t iid) {
+  auto it = m_first_window_under.find(iid);
+  if (it == m_first_window_under.end()) return nullptr;
+  const size_t index = it->second;
+  m_first_window_under.erase(it);
+  m_window_linked[index] = true;
+  return m_windows[index];
+}
+
+UIMenuRecord* TreeBuilder::TakeMenuUnder(int32_t iid) {
+  auto it = m_last_menu_under.find(iid);
+  if (it == m_last_menu_under.end()) return nullptr;
+  const size_t index = it->second;
+  m_last_menu_under.erase(it);
+  m_menu_linked[index] = true;
+  return m_menus[index];
+}
+
+void TreeBuilder::LinkMenu(UIMenuRecord* menu) {
+  auto it = m_icons_under.find(menu->m_iid);
+  if (it == m_icons_under.end()) return;
+  const IndexList indexes = std::move(it->second);
+  m_icons_under.erase(it);
+  menu->m_icons = new UIIconRecord[indexes.size()];
+  menu->m_icon_count = static_cast<int32_t>(indexes.size());
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    m_icon_linked[indexes[i]] = true;
+    UIIconRecord& icon = menu->m_icons[i];
+    icon = m_icons[indexes[i]];
+    icon.m_window = TakeWindowUnder(icon.m_iid);
+    icon.m_menu = TakeMenuUnder(icon.m_iid);
+    if (icon.m_window != nullptr) m_windows_to_fill.push_back(icon.m_window);
+    if (icon.m_menu != nullptr) m_menus_to_fill.push_back(icon.m_menu);
+  }
+}
+
+void TreeBuilder::LinkWindow(UIWindowRecord* window) {
+  auto it = m_widgets_under.find(window->m_iid);
+  if (it == m_widgets_under.end()) return;
+  const IndexList indexes = std::move(it->second);
+  m_widgets_under.erase(it);
+  window->m_widgets = new UIWidgetRecord[indexes.size()];
+  window->m_widget_count = static_cast<int32_t>(indexes.size());
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    m_widget_linked[indexes[i]] = true;
+    UIWidgetRecord& widget = window->m_widgets[i];
+    widget = m_widgets[indexes[i]];
+    widget.m_subwindow = TakeWindowUnder(widget.m_iid);
+    if (widget.m_subwindow == nullptr) continue;
+    widget.m_subwindow->m_owner = window;
+    m_windows_to_fill.push_back(widget.m_subwindow);
+  }
+}
+
+void TreeBuilder::Link() {
+  m_icon_linked.assign(m_icons.size(), false);
+  m_widget_linked.assign(m_widgets.size(), false);
+  m_menu_linked.assign(m_menus.size(), false);
+  m_window_linked.assign(m_windows.size(), false);
+  for (size_t i = 0; i < m_icons.size(); ++i) m_icons_under[m_icons[i].m_pid].push_back(i);
+  for (size_t i = 0; i < m_widgets.size(); ++i) m_widgets_under[m_widgets[i].m_pid].push_back(i);
+  for (size_t i = 0; i < m_windows.size(); ++i) m_first_window_under.emplace(m_windows[i]->m_pid, i);
+  // Of several menus under one icon the last one is linked.
+  for (size_t i = 0; i < m_menus.size(); ++i) m_last_menu_under[m_menus[i]->m_pid] = i;
+
+  // Every record is taken from the candidate maps when linked, so each is
+  // reached once; whatever is left when the walk ends is not in the tree.
+  m_menus_to_fill.push_back(m_root);
+  while (!m_menus_to_fill.empty() || !m_windows_to_fill.empty()) {
+    if (!m_menus_to_fill.empty()) {
+      UIMenuRecord* menu = m_menus_to_fill.back();
+      m_menus_to_fill.pop_back();
+      LinkMenu(menu);
+    } else {
+      UIWindowRecord* window = m_windows_to_fill.back();
+      m_windows_to_fill.pop_back();
+      LinkWindow(window);
+    }
+  }
+}
+
+void TreeBuilder::FreeUnlinked() {
+  for (size_t i = 0; i < m_icons.size(); ++i) {
+    if (i < m_icon_linked.size() && m_icon_linked[i]) continue;
+    FreeBindingContents(m_icons[i].m_command);
+    delete m_icons[i].m_command;
+  }
+  for (size_t i = 0; i < m_widgets.size(); ++i) {
+    if (i < m_widget_linked.size() && m_widget_linked[i]) continue;
+    FreeBindingContents(&m_widgets[i].m_binding);
+  }
+  // Unlinked menus and windows were never filled: they own nothing yet.
+  for (size_t i = 0; i < m_menus.size(); ++i) {
+    if (i >= m_menu_linked.size() || !m_menu_linked[i]) delete m_menus[i];
+  }
+  for (size_t i = 0; i < m_windows.size(); ++i) {
+    if (i >= m_window_linked.size() || !m_window_linked[i]) delete m_windows[i];
+  }
+}
+
+}  // namespace
+
+UIMenuRecord* ParseInterface(const char* text) {
+  if (text == nullptr) return nullptr;
+  std::string buffer(text);
+  buffer.append(kParsePadding, '\0');
+  if (XmlNestingDepth(buffer.c_str(), UI_MAX_NESTING) > UI_MAX_NESTING) return nullptr;
+
+  TiXmlDocument document;
+  document.SetTabSize(0);  // no row and column bookkeeping: positions are never reported
+  // Errors are not checked: what was parsed before an error is used.
+  document.Parse(buffer.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  const TiXmlElement* uinterface = document.FirstChildElement("uinterface");
+  const TiXmlElement* main = uinterface == nullptr ? nullptr : uinterface->FirstChildElement("main");
+  if (main == nullptr) return nullptr;
+
+  auto* root = new UIMenuRecord{};
+  root->m_kind = KIND_MENU;
+  root->m_iid = VSystem::SafeAtoi(main->Attribute("iid"));
+  TreeBuilder builder(root);
+  for (const TiXmlNode* node = main->FirstChild(); node != nullptr; node = node->NextSibling()) builder.Read(node);
+  builder.Link();
+  return root;
+}
