@@ -9,7 +9,7 @@
 
 #include "base/VSystem.h"
 #include "model/ReadElement.h"
-#include "model/XmlNestingDepth.h"
+#include "model/XmlShape.h"
 
 namespace {
 
@@ -199,7 +199,8 @@ UIMenuRecord* ParseInterface(const char* text) {
   if (text == nullptr) return nullptr;
   std::string buffer(text);
   buffer.append(kParsePadding, '\0');
-  if (XmlNestingDepth(buffer.c_str(), UI_MAX_NESTING) > UI_MAX_NESTING) return nullptr;
+  const XmlShape shape = MeasureXml(buffer.c_str(), UI_MAX_NESTING, UI_MAX_ATTRIBUTES);
+  if (shape.depth > UI_MAX_NESTING || shape.attributes > UI_MAX_ATTRIBUTES) return nullptr;
 
   TiXmlDocument document;
   document.SetTabSize(0);  // no row and column bookkeeping: positions are never reported

@@ -8,7 +8,8 @@
 // root with a work list, so cycles are never entered and no chain deepens the
 // stack. Records that the walk does not reach are freed with their data
 // points before the call returns. A description nested deeper than
-// UI_MAX_NESTING elements is refused before it is parsed.
+// UI_MAX_NESTING elements, or with an element of more than UI_MAX_ATTRIBUTES
+// attributes, is refused before it is parsed.
 //
 // Threads: the caller's (the client's receive thread or the demo connect
 // worker); the new points register under the data lock themselves, and
@@ -17,6 +18,9 @@
 
 // Deepest element nesting accepted; TinyXML parses nesting by recursion.
 constexpr int UI_MAX_NESTING = 64;
+// Most attributes accepted on one element; TinyXML compares each new
+// attribute with all earlier ones, so their count costs its square.
+constexpr int UI_MAX_ATTRIBUTES = 64;
 
 // The root of a new tree (free it with FreeInterface), or null when text is
 // null, nests too deeply, or holds no uinterface element or no main in it. A

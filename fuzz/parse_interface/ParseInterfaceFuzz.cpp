@@ -11,7 +11,7 @@
 
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
-#include "model/XmlNestingDepth.h"
+#include "model/XmlShape.h"
 #include "tests/model/TinyXmlTreeDepth.h"
 
 namespace {
@@ -22,13 +22,13 @@ constexpr size_t kPadding = 8;
 void CheckScanAgainstParser(const std::string& text) {
   std::string padded(text.c_str());
   padded.append(kPadding, '\0');
-  const int scanned = XmlNestingDepth(padded.c_str(), UI_MAX_NESTING);
-  if (scanned > UI_MAX_NESTING) return;
+  const XmlShape shape = MeasureXml(padded.c_str(), UI_MAX_NESTING, UI_MAX_ATTRIBUTES);
+  if (shape.depth > UI_MAX_NESTING || shape.attributes > UI_MAX_ATTRIBUTES) return;
   TiXmlDocument document;
   document.SetTabSize(0);
   document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   // A self-closed leaf adds one level that the scan does not count.
-  if (TinyXmlTreeDepth(document) > scanned + 1) std::abort();
+  if (TinyXmlTreeDepth(document) > shape.depth + 1) std::abort();
 }
 
 }  // namespace

@@ -185,6 +185,22 @@ TEST(LoaderHostile, RefusesNestingBeyondTheLimit) {
   EXPECT_EQ(ParseInterface(bomb.c_str()), nullptr);
 }
 
+std::string WithAttributes(int count) {
+  std::string icon = "<icon iid=\"2\" pid=\"1\"";
+  for (int i = 2; i < count; ++i) icon += " extra" + std::to_string(i) + "=\"1\"";
+  return Describe(" iid=\"1\"", icon + "/>");
+}
+
+TEST(LoaderHostile, RefusesAnElementWithTooManyAttributes) {
+  UIMenuRecord* at_limit = ParseInterface(WithAttributes(UI_MAX_ATTRIBUTES).c_str());
+  ASSERT_NE(at_limit, nullptr);
+  EXPECT_EQ(at_limit->m_icon_count, 1);
+  FreeInterface(at_limit);
+  EXPECT_EQ(ParseInterface(WithAttributes(UI_MAX_ATTRIBUTES + 1).c_str()), nullptr);
+  // Each new attribute is compared with all before it: this one would take minutes.
+  EXPECT_EQ(ParseInterface(WithAttributes(200000).c_str()), nullptr);
+}
+
 TEST(LoaderHostile, FlatListOfSelfClosingElementsIsShallow) {
   std::string children;
   for (int i = 0; i < 10000; ++i) children += "<icon iid=\"" + std::to_string(i + 2) + "\" pid=\"1\"/>";

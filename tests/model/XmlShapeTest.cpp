@@ -1,22 +1,24 @@
-// The nesting pre-scan measures what TinyXML would recurse into.
+// The pre-scan measures what TinyXML would recurse into and compare.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include <tinyxml.h>
 
-#include "model/XmlNestingDepth.h"
+#include "model/XmlShape.h"
 #include "tests/model/TinyXmlTreeDepth.h"
 
 namespace {
 
 constexpr int kNoLimit = 1 << 30;
 
-int Depth(const std::string& text, int limit = kNoLimit) {
+XmlShape Measure(const std::string& text, int depth_limit = kNoLimit, int attribute_limit = kNoLimit) {
   std::string padded = text;
   padded.append(8, '\0');
-  return XmlNestingDepth(padded.c_str(), limit);
+  return MeasureXml(padded.c_str(), depth_limit, attribute_limit);
 }
+
+int Depth(const std::string& text, int limit = kNoLimit) { return Measure(text, limit).depth; }
 
 int TreeDepth(const std::string& text) {
   TiXmlDocument document;
@@ -68,12 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"text_at_top", "<a></a> stray <b><c>", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Scan, StopsAsSoonAsTheLimitIsPassed) {
+TEST(Scan, StopsAsSoonAsALimitIsPassed) {
   std::string bomb;
   for (int i = 0; i < 100000; ++i) bomb += "<a>";
   EXPECT_EQ(Depth(bomb, 64), 65);
   EXPECT_EQ(Depth("<a><a></a></a>", 1), 2);
   EXPECT_EQ(Depth("<a><a></a></a>", 2), 2);
+
+  std::string wide = "<a";
+  for (int i = 0; i < 100000; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
+  wide += "/>";
+  EXPECT_EQ(Measure(wide, 64, 64).attributes, 65);
+  EXPECT_EQ(Measure("<a x='1' y='2'/><b z='3'><c/></b>").attributes, 2);
+  EXPECT_EQ(Measure("<a x='1' y='2'/>", 64, 2).attributes, 2);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "model/XmlNestingDepth.h"
+#include "model/XmlShape.h"
 
 #include <string>
 #include <vector>
@@ -32,9 +32,10 @@ NodeStart Classify(const char* p) {
   return NodeStart::kUnknown;
 }
 
-// Reads an element's start tag from p (at '<'): its name, attributes and the
-// closing ">" or "/>". Null where TinyXML reports an error.
-const char* ReadStartTag(const char* p, std::string* name, bool* self_closed) {
+// Reads an element's start tag from p (at '<'): its name, attributes (counted
+// up to one past limit) and the closing ">" or "/>". Null where TinyXML
+// reports an error or the count passes limit.
+const char* ReadStartTag(const char* p, int limit, std::string* name, bool* self_closed, int* attributes) {
   p = TinyXmlReaders::SkipWhiteSpace(p + 1, kEncoding);
   if (p == nullptr) return nullptr;
   p = TinyXmlReaders::ReadName(p, name, kEncoding);
@@ -50,6 +51,7 @@ const char* ReadStartTag(const char* p, std::string* name, bool* self_closed) {
       *self_closed = false;
       return p + 1;
     }
+    if (++*attributes > limit) return nullptr;
     TiXmlAttribute attribute;
     p = attribute.Parse(p, nullptr, kEncoding);
   }
@@ -89,10 +91,10 @@ const char* ReadEndTag(const char* p, const std::string& end_tag) {
 
 }  // namespace
 
-int XmlNestingDepth(const char* text, int limit) {
+XmlShape MeasureXml(const char* text, int depth_limit, int attribute_limit) {
   // End tags ("</name") of the open elements, innermost last.
   std::vector<std::string> open;
-  int deepest = 0;
+  XmlShape shape{0, 0};
   const char* with_space = text;
   const char* p = TinyXmlReaders::SkipWhiteSpace(text, kEncoding);
   while (p != nullptr && *p != '\0') {
@@ -111,16 +113,19 @@ int XmlNestingDepth(const char* text, int limit) {
       } else {
         std::string name;
         bool self_closed = false;
-        p = ReadStartTag(p, &name, &self_closed);
+        int attributes = 0;
+        p = ReadStartTag(p, attribute_limit, &name, &self_closed, &attributes);
+        if (attributes > shape.attributes) shape.attributes = attributes;
+        if (shape.attributes > attribute_limit) return shape;
         if (p != nullptr && !self_closed) {
           open.push_back("</" + name);
-          if (static_cast<int>(open.size()) > deepest) deepest = static_cast<int>(open.size());
-          if (deepest > limit) return limit + 1;
+          if (static_cast<int>(open.size()) > shape.depth) shape.depth = static_cast<int>(open.size());
+          if (shape.depth > depth_limit) return shape;
         }
       }
     }
     with_space = p;
     p = TinyXmlReaders::SkipWhiteSpace(p, kEncoding);
   }
-  return deepest;
+  return shape;
 }
