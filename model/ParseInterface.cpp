@@ -93,35 +93,48 @@ void TreeBuilder::Read(const TiXmlNode* node) {
   }
 }
 
-UIWindowRecord* TreeBuilder::TakeWindowUnder(int32_t iid) {
-  auto it = m_first_window_under.find(iid);
-  if (it == m_first_window_under.end()) return nullptr;
+// The record listed under iid, marked linked and taken from the map, so that
+// it is linked at most once; null when none is listed.
+template <typename Record>
+Record* TakeOne(std::unordered_map<int32_t, size_t>& under, int32_t iid, const std::vector<Record*>& records,
+                std::vector<bool>& linked) {
+  auto it = under.find(iid);
+  if (it == under.end()) return nullptr;
   const size_t index = it->second;
-  m_first_window_under.erase(it);
-  m_window_linked[index] = true;
-  return m_windows[index];
+  under.erase(it);
+  linked[index] = true;
+  return records[index];
 }
 
-UIMenuRecord* TreeBuilder::TakeMenuUnder(int32_t iid) {
-  auto it = m_last_menu_under.find(iid);
-  if (it == m_last_menu_under.end()) return nullptr;
-  const size_t index = it->second;
-  m_last_menu_under.erase(it);
-  m_menu_linked[index] = true;
-  return m_menus[index];
+// Copies of the records listed under iid, in document order, marked linked
+// and taken from the map; null and a count of 0 when none is listed.
+template <typename Record>
+Record* TakeCopies(std::unordered_map<int32_t, IndexList>& under, int32_t iid, const std::vector<Record>& records,
+                   std::vector<bool>& linked, int32_t* count) {
+  *count = 0;
+  auto it = under.find(iid);
+  if (it == under.end()) return nullptr;
+  const IndexList indexes = std::move(it->second);
+  under.erase(it);
+  auto* copies = new Record[indexes.size()];
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    linked[indexes[i]] = true;
+    copies[i] = records[indexes[i]];
+  }
+  *count = static_cast<int32_t>(indexes.size());
+  return copies;
 }
+
+UIWindowRecord* TreeBuilder::TakeWindowUnder(int32_t iid) {
+  return TakeOne(m_first_window_under, iid, m_windows, m_window_linked);
+}
+
+UIMenuRecord* TreeBuilder::TakeMenuUnder(int32_t iid) { return TakeOne(m_last_menu_under, iid, m_menus, m_menu_linked); }
 
 void TreeBuilder::LinkMenu(UIMenuRecord* menu) {
-  auto it = m_icons_under.find(menu->m_iid);
-  if (it == m_icons_under.end()) return;
-  const IndexList indexes = std::move(it->second);
-  m_icons_under.erase(it);
-  menu->m_icons = new UIIconRecord[indexes.size()];
-  menu->m_icon_count = static_cast<int32_t>(indexes.size());
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    m_icon_linked[indexes[i]] = true;
+  menu->m_icons = TakeCopies(m_icons_under, menu->m_iid, m_icons, m_icon_linked, &menu->m_icon_count);
+  for (int32_t i = 0; i < menu->m_icon_count; ++i) {
     UIIconRecord& icon = menu->m_icons[i];
-    icon = m_icons[indexes[i]];
     icon.m_window = TakeWindowUnder(icon.m_iid);
     icon.m_menu = TakeMenuUnder(icon.m_iid);
     if (icon.m_window != nullptr) m_windows_to_fill.push_back(icon.m_window);
@@ -130,16 +143,9 @@ void TreeBuilder::LinkMenu(UIMenuRecord* menu) {
 }
 
 void TreeBuilder::LinkWindow(UIWindowRecord* window) {
-  auto it = m_widgets_under.find(window->m_iid);
-  if (it == m_widgets_under.end()) return;
-  const IndexList indexes = std::move(it->second);
-  m_widgets_under.erase(it);
-  window->m_widgets = new UIWidgetRecord[indexes.size()];
-  window->m_widget_count = static_cast<int32_t>(indexes.size());
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    m_widget_linked[indexes[i]] = true;
+  window->m_widgets = TakeCopies(m_widgets_under, window->m_iid, m_widgets, m_widget_linked, &window->m_widget_count);
+  for (int32_t i = 0; i < window->m_widget_count; ++i) {
     UIWidgetRecord& widget = window->m_widgets[i];
-    widget = m_widgets[indexes[i]];
     widget.m_subwindow = TakeWindowUnder(widget.m_iid);
     if (widget.m_subwindow == nullptr) continue;
     widget.m_subwindow->m_owner = window;
