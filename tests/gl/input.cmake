@@ -1,8 +1,9 @@
-# Input and the render loop: event translation and routing (no OpenGL), the
-# main thread's loop under Xvfb with synthetic X input, and the frame thread.
+# Input and the render loop: event translation, routing and the main thread's
+# loop under Xvfb with synthetic X input (no OpenGL, so it also runs under
+# ThreadSanitizer), and the frame thread.
 if(TARGET zv_gl)
   find_package(X11 REQUIRED)
-  zv_add_test(NAME gl_input_test LABELS gl
+  zv_add_test(NAME gl_input_test LABELS gl TSAN
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLInputTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.cpp
     LIBS zv_gl X11::X11 X11::Xtst)
   # It drives the server's one pointer and keyboard, as the platform tests do.

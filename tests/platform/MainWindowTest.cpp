@@ -55,6 +55,13 @@ TEST(MainWindowTest, HasFixedSizeTitleClassAndCloseProtocol) {
   XWindowAttributes attrs = {};
   XGetWindowAttributes(desktop.Dpy(), second.NativeWindow(), &attrs);
   EXPECT_EQ(attrs.depth, 24);
+
+  // A sample count no configuration offers falls back to a plain one.
+  MainWindowConfig many = SmallWindow();
+  many.samples = 64;
+  MainWindow third;
+  ASSERT_TRUE(third.Create(many));
+  EXPECT_EQ(third.Samples(), 0);
 }
 
 TEST(MainWindowTest, FullScreenTakesTheScreenSize) {
