@@ -181,12 +181,17 @@ void ReadChrThermo(const TiXmlElement* element, UIWidgetRecord* widget) {
   BindOnePoint(element, widget);
 }
 
+// The lamp and the state label both begin with their off and on colours.
+void PutColorPair(const TiXmlElement* element, ParamWriter* params) {
+  params->Put(ReadColor(element->Attribute("color0")));
+  params->Put(ReadColor(element->Attribute("color1")));
+}
+
 void ReadGfxInfo(const TiXmlElement* element, UIWidgetRecord* widget) {
   SetTitle(widget->m_title, element->GetText());
   BindOnePoint(element, widget);
   ParamWriter params;
-  params.Put(ReadColor(element->Attribute("color0")));
-  params.Put(ReadColor(element->Attribute("color1")));
+  PutColorPair(element, &params);
   params.MoveTo(&widget->m_binding);
 }
 
@@ -194,8 +199,7 @@ void ReadLabelInfo(const TiXmlElement* element, UIWidgetRecord* widget) {
   SetTitle(widget->m_title, element->GetText());
   BindOnePoint(element, widget);
   ParamWriter params;
-  params.Put(ReadColor(element->Attribute("color0")));
-  params.Put(ReadColor(element->Attribute("color1")));
+  PutColorPair(element, &params);
   params.PutText(element->Attribute("text0"));
   params.PutText(element->Attribute("text1"));
   params.MoveTo(&widget->m_binding);
