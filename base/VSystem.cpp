@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -548,7 +549,12 @@ bool VSystem::ReadWholeFile(const std::string& path, std::string* bytes, size_t 
         return false;
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_bytes)
         return false;
-    std::string content(static_cast<size_t>(st.st_size), '\0');
+    std::string content;
+    try {
+        content.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return false;  // files are untrusted: a huge one is a failed read, not an exception
+    }
     if (!ReadAll(fd.get(), &content[0], content.size()))
         return false;
     bytes->swap(content);

@@ -124,7 +124,8 @@ public:
 
     // Reads a whole regular file of at most max_bytes into *bytes; false (and
     // *bytes unchanged) when it is not a regular file, does not open, is
-    // larger or reads short.
+    // larger, does not fit in memory or reads short. Opening does not block
+    // on a FIFO.
     static bool ReadWholeFile(const std::string& path, std::string* bytes, size_t max_bytes);
     // Writes a temporary file in the same folder, flushes it to disk and
     // renames it over path, with mode 0600; missing parent folders are created

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,34 @@ TEST(ImageLoad, RefusesFoldersAndFifosWithoutBlocking) {
   VImage image;
   EXPECT_FALSE(image.Load(folder.c_str()));
   EXPECT_FALSE(image.Load(fifo.c_str()));
+}
+
+TEST(ImageLoad, AFileLargerThanTheMemoryLeftFailsWithoutThrowing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitiser's allocator ends the program instead of throwing";
+#endif
+  zvtest::TempDir dir;
+  const std::string path = (dir.Path() / "huge.png").string();
+  ASSERT_EQ(truncate(dir.Write("huge.png", {}).c_str(), 300 << 20), 0);  // sparse, within the file limit
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  VImage image;
+  bool loaded = true;
+  bool threw = false;
+  try {
+    loaded = image.Load(path.c_str());
+  } catch (...) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(loaded);
 }
 
 TEST(ImageLoad, AFailedLoadClearsAnEarlierPicture) {
