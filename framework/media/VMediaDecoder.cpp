@@ -1,5 +1,7 @@
 #include "framework/media/VMediaDecoder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,6 +49,16 @@ bool IsLocalPath(const std::string& url)
             return true;
     }
     return false;
+}
+
+// A local path that names something other than a regular file (a FIFO, a
+// terminal, a device): opening or reading it may block in the system, where
+// the interrupt callback cannot reach. A missing file is left to the library.
+bool NamesSpecialFile(const std::string& url)
+{
+    const std::string path = url.compare(0, 5, "file:") == 0 ? url.substr(5) : url;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 bool IsRefusedFormat(const char* name)
@@ -243,6 +255,9 @@ bool VMediaDecoder::Open(const char* url, const char* formatName)
 
 bool VMediaDecoder::OpenInput(const char* formatName)
 {
+    const bool local = IsLocalPath(m_url);
+    if (local && NamesSpecialFile(m_url))
+        return false;
     const AVInputFormat* format = formatName ? av_find_input_format(formatName) : nullptr;
     m_format = avformat_alloc_context();
     if (!m_format)
@@ -250,7 +265,7 @@ bool VMediaDecoder::OpenInput(const char* formatName)
     m_format->interrupt_callback.callback = &VMediaDecoder::InterruptCallback;
     m_format->interrupt_callback.opaque = this;
     std::string protocols = NETWORK_PROTOCOLS;
-    if (IsLocalPath(m_url))
+    if (local)
         protocols += ",file";
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);

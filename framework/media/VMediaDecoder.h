@@ -19,8 +19,10 @@
 // atomics. The settings are plain members written by the owner before Open.
 //
 // Addresses come from the server: inputs are opened with a protocol whitelist
-// (local files only when the address itself is a local path; nested opens such
-// as playlist entries inherit it), the concat and lavfi formats are refused,
+// (local files only when the address itself is a local path, and only a
+// regular file: a FIFO or device could block where no time-out reaches;
+// nested opens such as playlist entries inherit it), the concat and lavfi
+// formats are refused,
 // and every blocking call is bounded by m_timeoutMs through the interrupt
 // callback.
 
