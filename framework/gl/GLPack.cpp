@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -150,7 +151,7 @@ bool GLPack::LoadMemory(const char* image, size_t length) {
 }
 
 bool GLPack::Attach(const char* image, size_t length) {
-  if (!image) return false;
+  if (!image || InOwnBlob(image)) return false;
   const bool owned = m_owns;
   Reset();
   m_owns = false;
@@ -158,6 +159,16 @@ bool GLPack::Attach(const char* image, size_t length) {
   Reset();
   m_owns = owned;
   m_tag = EMPTY_TAG;
+  return false;
+}
+
+// An owning pack frees its blobs when it is reset, attaching included.
+bool GLPack::InOwnBlob(const char* p) const {
+  if (!m_owns) return false;
+  const std::less<const char*> before;
+  for (size_t i = 0; i < m_blobs.size(); ++i) {
+    if (!before(p, m_blobs[i]) && before(p, m_blobs[i] + std::max<uint32_t>(m_sizes[i], 1))) return true;
+  }
   return false;
 }
 

@@ -40,6 +40,8 @@ class GLPack {
   bool LoadMemory(const char* image, size_t length);
   // Points into the image (length bytes, which must outlive the pack); the
   // pack no longer owns its blobs and refuses to load or add from then on.
+  // An owning pack refuses an image inside its own blobs (OpenNested looks
+  // into a blob without copying).
   bool Attach(const char* image, size_t length);
   // A new pack attached to blob index, bounded by that blob; null when there
   // is no such blob or it is not a pack image.
@@ -67,6 +69,7 @@ class GLPack {
 
  private:
   bool Parse(const char* image, size_t length, bool copy);
+  bool InOwnBlob(const char* p) const;
   void FreeBlobs();
   void TagBytes(char out[TAG_BYTES]) const;
 

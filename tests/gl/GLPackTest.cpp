@@ -203,6 +203,13 @@ TEST(Pack, LoadsFromOneOfItsOwnBlobs) {
   EXPECT_FALSE(pack.LoadMemory(pack.GetBlob(0), pack.GetBlobSize(0)));
   EXPECT_EQ(pack.GetCount(), 0u);
   EXPECT_EQ(pack.GetTag(), "DUVNULL0");
+  // Attaching would point into blobs that the attach itself frees: refused,
+  // the pack unchanged. OpenNested is the way to look inside without copying.
+  pack.AddBlob(inner.data(), inner.size());
+  EXPECT_FALSE(pack.Attach(pack.GetBlob(0), pack.GetBlobSize(0)));
+  EXPECT_TRUE(pack.OwnsBlobs());
+  ASSERT_EQ(pack.GetCount(), 1u);
+  EXPECT_EQ(AsText(pack.GetBlob(0), pack.GetBlobSize(0)), inner);
 }
 
 TEST(Pack, AttachedPacksPointIntoTheImageAndRefuseChanges) {
