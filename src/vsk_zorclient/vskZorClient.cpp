@@ -407,6 +407,13 @@ std::unique_ptr<vskNetDataMessage> vskZorClient::take_queued() {
   return message;
 }
 
+bool vskZorClient::requeue_if_closing(std::unique_ptr<vskNetDataMessage>& message) {
+  std::lock_guard<VCriticalSection> hold(m_lock);
+  if (!m_closing) return false;
+  m_send_queue.push_front(std::move(message));
+  return true;
+}
+
 void vskZorClient::thread_send(VThread* thread, void* user) { static_cast<vskZorClient*>(user)->send_loop(thread); }
 void vskZorClient::thread_recv(VThread* thread, void* user) { static_cast<vskZorClient*>(user)->receive_loop(thread); }
 
@@ -421,6 +428,7 @@ void vskZorClient::send_loop(VThread* thread) {
     bool sent = false, failed = false;
     while (std::unique_ptr<vskNetDataMessage> message = take_queued()) {
       if (!write_request(message->Buffer(), message->Size())) {
+        if (requeue_if_closing(message)) break;
         VSK_REPORT(1, "vskNetDataMessage lost for server.");
         failed = true;
         break;

@@ -161,6 +161,9 @@ class vskZorClient : public vskIZorClient {
   bool claim_link_lost();
   void report_link_lost();
   std::unique_ptr<vskNetDataMessage> take_queued();
+  // A write that Close cut short: the message goes back to the front of the
+  // queue, to be sent whole after the next login, and nothing is reported.
+  bool requeue_if_closing(std::unique_ptr<vskNetDataMessage>& message);
   void on_command_from_server(uint16_t code, char* body, int len);
   void receive_loop(VThread* thread);
   void send_loop(VThread* thread);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -402,6 +403,34 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     server->SetStopReading(false);
     EXPECT_EQ(log().Count("lost|"), 0u);
   }
+}
+
+// Close cuts a write blocked on a stalled server; the message it cut waits in the
+// queue like those behind it and goes out once after the next login.
+TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  server->SetStopReading(true);
+  const int count = 200;
+  const std::string value(60000, 'v');
+  for (int i = 0; i < count; ++i) client.Send_KrelParameterChange(&i, value.data(), 60000, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the send thread is inside a write
+  ASSERT_TRUE(client.Close());
+  server->SetStopReading(false);
+  ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  ASSERT_TRUE(Login());
+  // Ids not received exactly once.
+  auto amiss = [&](const std::vector<DevRecord>& records) {
+    std::vector<int> times(count, 0), out;
+    for (const DevRecord& r : records)
+      if (!r.login && r.code == CMD_KREL_PARAMETER_CHANGE) ++times.at(zvdev::ReadInt32(r.body, 0));
+    for (int i = 0; i < count; ++i)
+      if (times[i] != 1) out.push_back(i);
+    return out;
+  };
+  server->WaitFor([&](const std::vector<DevRecord>& records) { return amiss(records).empty(); }, kWaitMs);
+  EXPECT_EQ(amiss(server->Records()), std::vector<int>{});
+  EXPECT_EQ(log().Count("lost|"), 0u);
 }
 
 TEST_F(ClientTest, ReloginAfterALostConnection) {
