@@ -452,7 +452,9 @@ bool VMediaDecoder::Prebuffer()
         return false;
     if (!m_threads->m_reader.Start())
         return false;
-    const uint32_t deadline = VClock::NowMs() + static_cast<uint32_t>(std::max(m_timeoutMs, 0)) + 5000;
+    // On the 64-bit clock: the 32-bit one wraps for the longest time-outs.
+    const uint64_t deadline =
+        VClock::NowUs() + (static_cast<uint64_t>(std::max(m_timeoutMs, 0)) + 5000) * 1000;
     while (!PrebufferDone(deadline))
         VThread::SleepMs(1);
     if (m_abort || (m_threads->m_stop && !m_inputEnded))
@@ -475,10 +477,9 @@ bool VMediaDecoder::Prebuffered() const
            ready(m_useAudio, m_audioDecoded, m_audioRingSize, m_audioDrained);
 }
 
-bool VMediaDecoder::PrebufferDone(uint32_t deadline) const
+bool VMediaDecoder::PrebufferDone(uint64_t deadline) const
 {
-    return Prebuffered() || m_threads->m_stop || m_abort ||
-           VClock::DiffMs(VClock::NowMs(), deadline) >= 0;
+    return Prebuffered() || m_threads->m_stop || m_abort || VClock::NowUs() >= deadline;
 }
 
 bool VMediaDecoder::Stop()

@@ -214,7 +214,7 @@ private:
     void PointAtPicture();
     bool Prebuffer();
     bool Prebuffered() const;
-    bool PrebufferDone(uint32_t deadline) const;
+    bool PrebufferDone(uint64_t deadline) const;
     void BeginOp() { m_opStart = NowOpMs(); }
     void EndOp() { m_opStart = 0; }
     static uint32_t NowOpMs();
