@@ -21,6 +21,7 @@ enum : int {
   kKeyDelete = 46,
   kKeyNumpad0 = 96,
   kKeyF1 = 112,
+  kKeyF10 = 121,
 };
 
 // The key code of a key symbol; 0 for a symbol the client has no code for.

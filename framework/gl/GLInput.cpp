@@ -2,6 +2,7 @@
 
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
+#include "platform/KeyMap.h"
 
 #include <cstring>
 
@@ -87,8 +88,11 @@ void GLInput::HandleEvent(const PlatformEvent& event) {
 }
 
 // The text handed on is always terminated: at most eight UTF-16 units, and its
-// Latin-1 part (up to four bytes) as the ASCII text.
+// Latin-1 part (up to four bytes) as the ASCII text. Keys with Alt held, Alt
+// itself and F10 are the system's (menu keys), not the windows'.
 void GLInput::HandleKey(const PlatformEvent& event) {
+  if ((event.modifiers & kModAlt) || event.virtualKey == kKeyMenu || event.virtualKey == kKeyF10)
+    return;
   std::memset(m_ascii, 0, sizeof m_ascii);
   std::memset(m_unicode, 0, sizeof m_unicode);
   for (int i = 0; i < kUnicodeSize - 1 && event.text[i]; ++i) m_unicode[i] = event.text[i];

@@ -147,6 +147,12 @@ TEST_F(GLInputTest, KeyTextIsTerminatedAndBounded) {
   input.HandleEvent(Key(K::kKeyDown, 0, u"\u00e4x"));
   input.HandleEvent(Key(K::kKeyDown, 46, u""));
   input.HandleEvent(Key(K::kKeyUp, 0, u"abcdefgh"));  // the whole room
+  // The system's keys: Alt, anything with Alt held, F10.
+  PlatformEvent alt = Key(K::kKeyDown, 70, u"f");
+  alt.modifiers = kModAlt;
+  input.HandleEvent(alt);
+  input.HandleEvent(Key(K::kKeyDown, 18, u""));
+  input.HandleEvent(Key(K::kKeyDown, 121, u""));
   EXPECT_EQ(probe->log,
             "keydown65[a|97] keydown0[|8364] keydown0[\xe4x|228.120] keydown46[|] "
             "keyup0[abcd|97.98.99.100.101.102.103.104]");
