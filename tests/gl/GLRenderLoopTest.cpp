@@ -188,6 +188,23 @@ TEST_F(GLRenderLoopTest, StopDoesNotWaitOutThePeriod) {
   EXPECT_EQ(run.log, "start frame end");
 }
 
+// The microsecond loop draws the same frames, handed their start time.
+TEST_F(GLRenderLoopTest, MicrosecondLoopHandsEachFrameItsStartTime) {
+  loop.SetFrameCallbackUs(
+      [](void* user, int sec, int usec) {
+        auto* run = static_cast<LoopRun*>(user);
+        if (usec < 0 || usec > 999999 || sec < 0) run->Add("bad-time");
+        ++run->frames;
+      },
+      &run);
+  ASSERT_TRUE(loop.Start());
+  ASSERT_TRUE(env.WaitReady());
+  while (run.frames.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  loop.Stop();
+  EXPECT_EQ(loop.GetPeriod(), 15873);  // derived when the loop began
+  EXPECT_EQ(run.log, "start end");
+}
+
 // Without a current context no frame touches OpenGL, but the end still runs.
 TEST_F(GLRenderLoopTest, WithoutAContextFramesAreSkippedAndTheEndRuns) {
   MainWindow neverCreated;
