@@ -13,6 +13,14 @@ if [ -x ./zvclient ]; then
 fi
 if [ -x ./uvo-devserver ]; then
   echo "The client is not built yet; starting the development server instead."
+  if [ -z "${UVO_DEVSERVER_PASSWORD:-}" ]; then
+    # A fresh password for this run, kept in a private file rather than printed.
+    pwfile=$(mktemp "${TMPDIR:-/tmp}/uvo-devserver-password.XXXXXX")
+    chmod 600 "$pwfile"
+    head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$pwfile"
+    echo "Log in as 'demo' on 127.0.0.1:16548; the password is in $pwfile"
+    exec ./uvo-devserver --password-file "$pwfile" "$@"
+  fi
   exec ./uvo-devserver "$@"
 fi
 echo "The client is not built yet: only the libraries and their tests exist so far."
