@@ -57,6 +57,8 @@ unsigned Modifiers(unsigned state) {
   return m;
 }
 
+constexpr int kMaxSide = 32767;
+
 // X's wheel is buttons 4 (away from the user) and 5; a notch is 120 units.
 constexpr int kWheelNotch = 120;
 
@@ -109,7 +111,6 @@ bool MainWindow::Create(const MainWindowConfig& config) {
   m_fullScreen = config.fullScreen;
   m_width = config.width;
   m_height = config.height;
-  int x = 0, y = 0;
   if (m_fullScreen) {
     ScreenSize screen = PlatformScreenSize();
     if (screen.width > 0 && screen.height > 0) {
@@ -117,7 +118,8 @@ bool MainWindow::Create(const MainWindowConfig& config) {
       m_height = screen.height;
     }
   }
-  if (m_width <= 0 || m_height <= 0) {
+  // The size may come from a file: X cannot make a side of 0 or above 32767.
+  if (m_width <= 0 || m_height <= 0 || m_width > kMaxSide || m_height > kMaxSide) {
     Close();
     return false;
   }
@@ -129,7 +131,9 @@ bool MainWindow::Create(const MainWindowConfig& config) {
   attrs.background_pixel = 0;
   attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                      PointerMotionMask | FocusChangeMask | StructureNotifyMask;
-  m_window = XCreateWindow(dpy, root, x, y, unsigned(m_width), unsigned(m_height), 0, vi->depth,
+  // At (0, 0): where a full-screen window must be without a window manager,
+  // and where a window manager places a normal one as it likes.
+  m_window = XCreateWindow(dpy, root, 0, 0, unsigned(m_width), unsigned(m_height), 0, vi->depth,
                            InputOutput, vi->visual,
                            CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attrs);
   if (!m_window) {

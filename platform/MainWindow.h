@@ -49,7 +49,8 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   // Connects to the display (XInitThreads first), chooses the configuration,
-  // creates and maps the window. False (and nothing left behind) on failure.
+  // creates and maps the window. False (and nothing left behind) on failure,
+  // also for a side of 0 or less or above 32767 pixels.
   bool Create(const MainWindowConfig& config);
   // Destroys the window and closes the connection. Call only after the render
   // thread has let go of its context on the window.

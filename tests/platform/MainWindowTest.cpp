@@ -64,6 +64,18 @@ TEST(MainWindowTest, HasFixedSizeTitleClassAndCloseProtocol) {
   EXPECT_EQ(third.Samples(), 0);
 }
 
+TEST(MainWindowTest, RefusesSizesXCannotMake) {
+  const int sizes[][2] = {{0, 480}, {320, -1}, {100000, 480}, {320, 40000}};
+  for (const auto& s : sizes) {
+    MainWindowConfig config = SmallWindow();
+    config.width = s[0];
+    config.height = s[1];
+    MainWindow window;
+    EXPECT_FALSE(window.Create(config)) << s[0] << " x " << s[1];
+    EXPECT_FALSE(window.IsCreated());
+  }
+}
+
 TEST(MainWindowTest, FullScreenTakesTheScreenSize) {
   const ScreenSize screen = PlatformScreenSize();
   EXPECT_EQ(screen.width, 1280);  // xvfb-run's screen

@@ -1,5 +1,7 @@
-// What the platform tests do to a window from outside, as the desktop would:
-// a second X connection that sends client messages and reads properties.
+// What the tests do to a window from outside, as the desktop and the user
+// would: a second X connection that sends client messages, reads properties,
+// moves the focus and types and clicks through XTest. Tests that use it take
+// the CTest resource lock zv_x_input (the server has one pointer and keyboard).
 #pragma once
 
 #include "platform/MainWindow.h"
