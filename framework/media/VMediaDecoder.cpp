@@ -29,6 +29,12 @@ const char* const REFUSED_FORMATS[] = {"concat", "lavfi"};
 // pending seek is noticed after at most this long).
 constexpr unsigned MAX_SLOT_WAIT_US = 100000;
 constexpr unsigned MIN_SLOT_WAIT_US = 1000;
+// A queue this far past its limit (or past the floor while the limit is still
+// unknown) stops the reader even while the other stream wants packets, so a
+// stream whose packets stop coming (sound shorter than the pictures, a hostile
+// input) cannot make the reader queue the rest of the input for the other.
+constexpr size_t QUEUE_OVERFLOW_FACTOR = 8;
+constexpr size_t QUEUE_OVERFLOW_FLOOR = 256;
 // Longest wait at the end of the input for the consumers to take the rest of
 // the rings.
 constexpr int64_t MAX_END_WAIT_US = 30000000;
@@ -128,6 +134,13 @@ bool QueueHasRoom(std::deque<AVPacket*>& queue, VCriticalSection& lock, int limi
         return true;
     std::lock_guard<VCriticalSection> guard(lock);
     return queue.size() < static_cast<size_t>(limit);
+}
+
+bool QueueOverflows(std::deque<AVPacket*>& queue, VCriticalSection& lock, int limit)
+{
+    const size_t most = std::max(QUEUE_OVERFLOW_FLOOR, QUEUE_OVERFLOW_FACTOR * std::max(limit, 0));
+    std::lock_guard<VCriticalSection> guard(lock);
+    return queue.size() >= most;
 }
 
 // The picture's planes from the last row up, so the converter writes the
@@ -555,6 +568,11 @@ void VMediaDecoder::RunReader(VThread& thread)
 
 bool VMediaDecoder::WantsPackets()
 {
+    if ((m_videoDemand && QueueOverflows(m_threads->m_videoQueue, m_threads->m_videoQueueLock,
+                                         m_videoQueueLimit)) ||
+        (m_audioDemand && QueueOverflows(m_threads->m_audioQueue, m_threads->m_audioQueueLock,
+                                         m_audioQueueLimit)))
+        return false;
     return (m_videoDemand && QueueHasRoom(m_threads->m_videoQueue, m_threads->m_videoQueueLock,
                                           m_videoQueueLimit)) ||
            (m_audioDemand && QueueHasRoom(m_threads->m_audioQueue, m_threads->m_audioQueueLock,
