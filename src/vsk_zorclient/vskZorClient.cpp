@@ -420,7 +420,11 @@ void vskZorClient::thread_recv(VThread* thread, void* user) { static_cast<vskZor
 void vskZorClient::send_loop(VThread* thread) {
   const char heartbeat_payload[] = {static_cast<char>(CMD_HEARTBEAT), 0};
   const vskNetDataMessage heartbeat(heartbeat_payload, 2);
-  m_send_socket.SetSendTimeout(VSK_SOCKET_TIMEOUT_MS);
+  {
+    // Immediate requests may be writing already: the socket's state is the write lock's.
+    std::lock_guard<VCriticalSection> hold(m_write_lock);
+    m_send_socket.SetSendTimeout(VSK_SOCKET_TIMEOUT_MS);
+  }
   unsigned last_send = vskSystemUtility::TickCount();
   for (;;) {
     // Each message leaves the queue under m_lock and is written under the write

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -430,6 +430,27 @@ TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
   };
   server->WaitFor([&](const std::vector<DevRecord>& records) { return amiss(records).empty(); }, kWaitMs);
   EXPECT_EQ(amiss(server->Records()), std::vector<int>{});
+  EXPECT_EQ(log().Count("lost|"), 0u);
+}
+
+// Requests come from any thread, also while a login starts the client's threads
+// and Close ends them; the ThreadSanitizer run checks that they share nothing
+// unguarded with the send thread.
+TEST_F(ClientTest, RequestsFromAnyThreadWhileLoginsComeAndGo) {
+  std::atomic<bool> stop{false};
+  std::thread requests([&] {
+    for (int i = 0; !stop; ++i) {
+      client.Send_KrelParameterChange(&i, "ab", 2, i % 2 == 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_TRUE(Login());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(client.Close());
+  }
+  stop = true;
+  requests.join();
   EXPECT_EQ(log().Count("lost|"), 0u);
 }
 
