@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace {
 
-std::atomic<bool> g_quit_pending{false};
-std::atomic<int> g_quit_code{0};
+// The pending flag and the code in one word, set by one compare-exchange, so
+// the loop can never take a request before its code is stored.
+constexpr uint64_t kQuitPending = uint64_t(1) << 32;
+std::atomic<uint64_t> g_quit{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the signal handler needs it lock-free");
 int g_pipe[2] = {-1, -1};
 std::once_flag g_pipe_once;
 
@@ -29,8 +34,8 @@ void MakePipe() {
 
 // Only async-signal-safe calls: atomics and write().
 void Request(int code) {
-  bool expected = false;
-  if (g_quit_pending.compare_exchange_strong(expected, true)) g_quit_code.store(code);
+  uint64_t none = 0;
+  g_quit.compare_exchange_strong(none, kQuitPending | uint32_t(code));
   if (g_pipe[1] >= 0) {
     const char byte = 1;
     ssize_t written = write(g_pipe[1], &byte, 1);  // a full pipe already wakes the loop
@@ -38,7 +43,13 @@ void Request(int code) {
   }
 }
 
-void OnSignal(int signal) { Request(128 + signal); }
+// The handler interrupts code that may be about to read errno; a failed
+// write (a full pipe) must not change it.
+void OnSignal(int signal) {
+  const int saved = errno;
+  Request(128 + signal);
+  errno = saved;
+}
 
 }  // namespace
 
@@ -57,15 +68,19 @@ void PlatformInstallQuitSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool PlatformQuitPending() { return g_quit_pending.load(); }
+bool PlatformQuitPending() { return g_quit.load() != 0; }
 
+// Drained on every call, before the request is taken: a wake-up written while
+// a request was being taken must not stay behind without one, or the event
+// loop's poll would return at once for ever.
 bool PlatformTakeQuit(int* code) {
-  if (!g_quit_pending.load()) return false;
+  MakePipe();
   char drain[64];
   while (g_pipe[0] >= 0 && read(g_pipe[0], drain, sizeof drain) > 0) {
   }
-  *code = g_quit_code.load();
-  g_quit_pending.store(false);
+  const uint64_t taken = g_quit.exchange(0);
+  if (!taken) return false;
+  *code = int(uint32_t(taken));
   return true;
 }
 
