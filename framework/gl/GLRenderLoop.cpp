@@ -3,14 +3,17 @@
 #include "base/VClock.h"
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLWindowManager.h"
+#include "platform/RenderContext.h"
 
 GLRenderLoop* g_render_loop = nullptr;
 
 namespace {
 
+// Ready is not enough: a context made (or left) current on another thread
+// leaves this one without any, and no OpenGL call may be made then.
 GLEnv* ReadyEnv() {
   GLEnv* env = GLGetEnv();
-  return env && env->IsReady() ? env : nullptr;
+  return env && env->IsReady() && PlatformHasCurrentContext() ? env : nullptr;
 }
 
 }  // namespace

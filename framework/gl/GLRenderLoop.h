@@ -6,8 +6,9 @@
 // Threads: the owner (the main thread) calls the setters, Start, Pause and
 // Stop; the loop runs on the thread it starts. The frame callbacks cannot be
 // changed while the thread runs; the active flag is atomic. No frame touches
-// OpenGL until the environment (g_primary_env) is ready, so a context that was
-// never made current is never called; the end still runs.
+// OpenGL until the environment (g_primary_env) is ready with a context current
+// on the render thread, so a context that was never made current here is
+// never called; the end still runs.
 #pragma once
 
 #include "base/VThread.h"

@@ -224,4 +224,22 @@ TEST_F(GLRenderLoopTest, WithoutAContextFramesAreSkippedAndTheEndRuns) {
   EXPECT_EQ(count, 0u);
 }
 
+// A context current on another thread is not the render thread's: its frames
+// skip their OpenGL work there too, and the end still runs.
+TEST_F(GLRenderLoopTest, ContextCurrentOnAnotherThreadIsNotUsed) {
+  ASSERT_TRUE(env.Create(&window));  // ready, but current on this thread
+  loop.SetStartCallback([](void* user) { static_cast<LoopRun*>(user)->Add("start"); }, &run);
+  loop.SetEndCallback([](void* user) { static_cast<LoopRun*>(user)->Add("end"); }, &run);
+  auto* w = new LoggingWindow(&run, "w");
+  w->Create(50, 50, nullptr);
+  ASSERT_TRUE(loop.Start());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  loop.Stop();
+  env.Create(nullptr);
+  EXPECT_EQ(run.frames, 0);
+  EXPECT_EQ(run.log.find("frame"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("create"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.substr(run.log.size() - 3), "end") << run.log;
+}
+
 }  // namespace
