@@ -80,22 +80,30 @@ class DesktopConnection {
     if (shift) Key(XK_Shift_L, false);
   }
   // Puts symbols the default keymap lacks on free key codes (the highest
-  // ones without symbols); returns the codes, 0 where none was free.
+  // ones without symbols); returns the codes, 0 where none was free. A symbol
+  // that already has a code of its own (an earlier test on the same server
+  // put it there) keeps it, so repeated runs never use up the free codes.
   std::vector<unsigned> MapSpareKeys(const std::vector<KeySym>& keysyms) {
     int min = 0, max = 0, perCode = 0;
     XDisplayKeycodes(m_dpy, &min, &max);
     KeySym* map = XGetKeyboardMapping(m_dpy, ::KeyCode(min), max - min + 1, &perCode);
-    std::vector<unsigned> codes;
-    for (int code = max; code >= min && codes.size() < keysyms.size(); --code) {
-      bool empty = true;
-      for (int i = 0; i < perCode; ++i) empty &= map[(code - min) * perCode + i] == NoSymbol;
-      if (!empty) continue;
-      KeySym syms[2] = {keysyms[codes.size()], keysyms[codes.size()]};
-      XChangeKeyboardMapping(m_dpy, code, 2, syms, 1);
-      codes.push_back(unsigned(code));
+    auto symbol = [&](int code, int level) { return map[(code - min) * perCode + level]; };
+    std::vector<unsigned> codes(keysyms.size(), 0);
+    for (size_t k = 0; k < keysyms.size(); ++k)
+      for (int code = min; code <= max && !codes[k]; ++code)
+        if (symbol(code, 0) == keysyms[k]) codes[k] = unsigned(code);
+    int code = max;
+    for (size_t k = 0; k < keysyms.size(); ++k) {
+      for (; code >= min && !codes[k]; --code) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i) empty &= symbol(code, i) == NoSymbol;
+        if (!empty) continue;
+        KeySym syms[2] = {keysyms[k], keysyms[k]};
+        XChangeKeyboardMapping(m_dpy, code, 2, syms, 1);
+        codes[k] = unsigned(code);
+      }
     }
     XFree(map);
-    codes.resize(keysyms.size(), 0);
     XSync(m_dpy, False);
     return codes;
   }
