@@ -454,6 +454,33 @@ TEST_F(ClientTest, RequestsFromAnyThreadWhileLoginsComeAndGo) {
   EXPECT_EQ(log().Count("lost|"), 0u);
 }
 
+// Requests queued before the login leave the moment the send thread starts; the
+// server's answers to them must find the event connection just accepted. Several
+// clients log in and out at once, so that the server is often interrupted
+// between accepting an event connection and its next step.
+TEST_F(ClientTest, AnswersToTheFirstRequestsOfALoginArrive) {
+  std::atomic<int> missed{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 6; ++t) {
+    clients.emplace_back([&] {
+      vskZorClient other;
+      sdktest::WireCallbacks(other);
+      CallbackLog& other_log = sdktest::LogOf(&other);
+      const int id = 42;
+      for (int round = 0; round < 100; ++round) {
+        other_log.Clear();
+        other.Send_GetKrelParameterValue(&id, false);
+        if (!other.Connect("demo", "s3cret|pw", server->Address(), DEFAULT_PORT) ||
+            !other_log.WaitFor("value|42|01", 1, 2000))
+          ++missed;
+        other.Close();
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(missed.load(), 0);
+}
+
 TEST_F(ClientTest, ReloginAfterALostConnection) {
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));

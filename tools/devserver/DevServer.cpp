@@ -203,7 +203,10 @@ void DevServer::Serve(int fd) {
       if (!session || answer == LoginAnswer::kEventRejected) reply = kRejected;
       if (session && answer == LoginAnswer::kMaxConnections) reply = kMaxConnections;
       Log("event login of client " + std::to_string(id) + (reply ? " refused" : " accepted"));
-      if (WriteAll(fd, FrameMessage(Code(reply))) && reply == 0) ServeEvents(session, fd, reader);
+      if (reply != 0)
+        WriteAll(fd, FrameMessage(Code(reply)));
+      else if (AcceptEvents(session, fd))
+        ServeEvents(session, fd, reader);
     } else {
       const size_t bar = text.find('|');
       const std::string user = text.substr(0, bar);
@@ -261,11 +264,17 @@ void DevServer::ServeRequests(const std::shared_ptr<Session>& session, int fd, D
   if (session->event_fd < 0) m_sessions.erase(session->id);
 }
 
+bool DevServer::AcceptEvents(const std::shared_ptr<Session>& session, int fd) {
+  // The connection is registered with its acceptance, under the write lock: a
+  // client's first requests may be answered before this thread runs again,
+  // and no event may overtake the acceptance.
+  std::lock_guard<std::mutex> hold(session->write_lock);
+  if (!WriteAll(fd, FrameMessage(Code(0)))) return false;
+  session->event_fd = fd;
+  return true;
+}
+
 void DevServer::ServeEvents(const std::shared_ptr<Session>& session, int fd, DevReader& reader) {
-  {
-    std::lock_guard<std::mutex> hold(session->write_lock);
-    session->event_fd = fd;
-  }
   m_changed.notify_all();
   std::string payload;
   while (!m_stopping && !session->drop_event) {

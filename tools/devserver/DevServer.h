@@ -130,6 +130,7 @@ class DevServer {
   void AcceptLoop();
   void Serve(int fd);
   void ServeRequests(const std::shared_ptr<Session>& session, int fd, class DevReader& reader);
+  bool AcceptEvents(const std::shared_ptr<Session>& session, int fd);
   void ServeEvents(const std::shared_ptr<Session>& session, int fd, class DevReader& reader);
   void Answer(const std::shared_ptr<Session>& session, const std::string& payload);
   void HeartbeatLoop();
