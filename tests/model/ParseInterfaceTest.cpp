@@ -381,11 +381,12 @@ TEST(DemoDescription, UsesEveryKindAndEveryLink) {
 
   std::set<int> kinds;
   int commands = 0, sub_menus = 0, sub_windows = 0, untinted = 0, rgb_without_onoff = 0;
-  int longest_icon = 0, longest_window = 0;
+  int longest_icon = 0, longest_menu = 0, longest_window = 0, longest_widget = 0;
   bool non_ascii = false;
   TreeVisitor visitor;
   visitor.menu = [&](const UIMenuRecord& m) {
     kinds.insert(m.m_kind);
+    longest_menu = std::max<int>(longest_menu, static_cast<int>(Title(m.m_title).size()));
     for (int i = 0; i < m.m_icon_count; ++i) {
       const UIIconRecord& icon = m.m_icons[i];
       kinds.insert(icon.m_kind);
@@ -402,6 +403,7 @@ TEST(DemoDescription, UsesEveryKindAndEveryLink) {
     for (int i = 0; i < w.m_widget_count; ++i) {
       const UIWidgetRecord& widget = w.m_widgets[i];
       kinds.insert(widget.m_kind);
+      longest_widget = std::max<int>(longest_widget, static_cast<int>(Title(widget.m_title).size()));
       sub_windows += widget.m_subwindow != nullptr;
       if (widget.m_kind == KIND_RGB) rgb_without_onoff += widget.m_binding.m_points[1]->GetSid() == -1;
     }
@@ -419,7 +421,9 @@ TEST(DemoDescription, UsesEveryKindAndEveryLink) {
   EXPECT_GE(untinted, 1);
   EXPECT_EQ(rgb_without_onoff, 1);
   EXPECT_EQ(longest_icon, 31);
+  EXPECT_EQ(longest_menu, 63);
   EXPECT_EQ(longest_window, 127);
+  EXPECT_EQ(longest_widget, 127);
   EXPECT_TRUE(non_ascii);
 }
 
