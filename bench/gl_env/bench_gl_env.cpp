@@ -6,60 +6,32 @@
 // Run under Xvfb with a screen tall enough for 800 x 1280:
 //   xvfb-run -a -s "-screen 0 1280x1400x24" env LIBGL_ALWAYS_SOFTWARE=1
 //       LP_NUM_THREADS=2 build/release/benchmarks/bench_gl_env
-#include "framework/gl/GLCamera.h"
-#include "framework/gl/GLEnv.h"
+#include "bench/support/BenchWindow.h"
 #include "framework/gl/GLOffScreen.h"
 #include "framework/gl/GLState.h"
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
 enum class Frame { kClearSwap, kQuad, kQuadAndSurface };
 
 struct Scene {
-  MainWindow window;
-  std::unique_ptr<GLEnv> env;
-  std::unique_ptr<GLCamera> camera;
+  benchwindow::BenchWindow bench;
   GLuint texture = 0;
   GLOffScreen surface;
   float aspect = 1;
 
   bool Open(int width, int height) {
-    MainWindowConfig config;
-    config.title = "bench";
-    config.windowClass = "ZVBENCH";
-    config.width = width;
-    config.height = height;
-    if (!window.Create(config)) return false;
-    env = std::make_unique<GLEnv>();
-    env->SetSwapInterval(0);
-    if (!env->Create(&window)) return false;
-    env->SetDepthTest(false);
-    env->SetClearMask(GL_COLOR_BUFFER_BIT);
-    camera = std::make_unique<GLCamera>();
+    if (!bench.Open(width, height)) return false;
     aspect = float(width) / float(height);
-    std::vector<unsigned char> texels(512 * 512 * 4);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = (unsigned char)(i * 7);
-    glGenTextures(1, &texture);
-    GLBindTexture2D(texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 512, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    texture = benchwindow::CreatePatternTexture(512);
     return surface.Setup(256, 256);
   }
 
   ~Scene() {
-    if (texture) {
-      glDeleteTextures(1, &texture);
-      GLForgetTexture(texture);
-    }
+    benchwindow::DeletePatternTexture(texture);
     surface.Release();
-    camera.reset();
-    env.reset();
   }
 
   static void Quad(float left, float bottom, float right, float top) {
@@ -76,9 +48,9 @@ struct Scene {
   }
 
   void Draw(Frame frame) {
-    env->Clear();
+    bench.env->Clear();
     if (frame != Frame::kClearSwap) {
-      camera->Apply();
+      bench.camera->Apply();
       GLEnableTexture2D();
       GLBindTexture2D(texture);
       Quad(-aspect, -1, aspect, 1);
@@ -93,7 +65,7 @@ struct Scene {
       GLBindTexture2D(surface.GetTexture());
       Quad(-0.5f, -0.5f, 0.5f, 0.5f);
     }
-    env->SwapBuffers();
+    bench.env->SwapBuffers();
   }
 };
 

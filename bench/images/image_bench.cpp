@@ -8,10 +8,10 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchRatio.h"
 #include "framework/gl/GLTex.h"
 #include "framework/gl/VImage.h"
 #include "tests/gl/ImageFixtures.h"
@@ -156,36 +156,15 @@ BENCHMARK(BM_TextureOpen1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureOpenPadded1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureOpenBmp1024)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // With repetitions, the mean stands for the benchmark.
-      if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "mean")) continue;
-      m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio(const char* what, const std::string& ours, const std::string& reference) const {
-    auto a = m_times.find(ours), b = m_times.find(reference);
-    if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
-    std::printf("%-32s %8.3f ms vs %8.3f ms  ratio %.2f (goal <= 1.20)\n", what, a->second, b->second,
-                a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchratio::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("VImage PNG / libpng plain", "BM_VImagePng", "BM_LibpngPlain");
-  reporter.PrintRatio("VImage JPEG / libjpeg plain", "BM_VImageJpeg", "BM_LibjpegPlain");
+  using benchratio::Measure;
+  reporter.PrintRatio("VImage PNG / libpng plain", "BM_VImagePng", "BM_LibpngPlain", Measure::kRealTime, 1.2);
+  reporter.PrintRatio("VImage JPEG / libjpeg plain", "BM_VImageJpeg", "BM_LibjpegPlain", Measure::kRealTime, 1.2);
   benchmark::Shutdown();
   return 0;
 }

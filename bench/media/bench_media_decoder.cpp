@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchRatio.h"
 #include "framework/media/VMediaDecoder.h"
 
 extern "C" {
@@ -130,36 +130,6 @@ void Clip(benchmark::State& state, int64_t (*run)(const std::string&), const cha
     state.counters["pictures"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        for (const char* clip : {"h264", "mjpeg"}) {
-            const double decoder = Cpu(std::string("Decoder/") + clip);
-            const double bare = Cpu(std::string("Bare/") + clip);
-            std::printf("%-6s VMediaDecoder %8.2f ms CPU   beside bare libavcodec + sws_scale %8.2f ms CPU   "
-                        "ratio %.2f (goal <= %.2f)\n",
-                        clip, decoder, bare, bare > 0 ? decoder / bare : 0.0, GOAL);
-        }
-    }
-
-private:
-    double Cpu(const std::string& prefix) const
-    {
-        for (const auto& [name, cpu] : m_cpu)
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                return cpu;
-        return 0;
-    }
-    std::map<std::string, double> m_cpu;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,9 +141,12 @@ int main(int argc, char** argv)
             ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchratio::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    for (const char* clip : {"h264", "mjpeg"})
+        reporter.PrintRatio(std::string(clip) + ": VMediaDecoder / bare libavcodec loop",
+                            std::string("Decoder/") + clip, std::string("Bare/") + clip, benchratio::Measure::kCpuTime,
+                            GOAL);
     benchmark::Shutdown();
     return 0;
 }

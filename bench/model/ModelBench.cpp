@@ -3,13 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
+#include "bench/support/BenchRatio.h"
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "src/vsk_zorclient/vskZorClient.h"
@@ -106,41 +106,19 @@ BENCHMARK(ParseInterfaceDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseInterfaceAttached)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerChange)->Arg(10)->Arg(10000);
 
-// Keeps each benchmark's time so the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio(const char* what, const std::string& measured, const std::string& reference, double goal) const {
-    auto m = m_times.find(measured);
-    auto r = m_times.find(reference);
-    if (m == m_times.end() || r == m_times.end() || r->second <= 0) return;
-    const double ratio = m->second / r->second;
-    if (goal <= 0) {
-      std::printf("%-44s %8.3f x %s\n", what, ratio, reference.c_str());
-      return;
-    }
-    std::printf("%-44s %8.3f x %-22s (goal <= %.0f x: %s)\n", what, ratio, reference.c_str(), goal,
-                ratio <= goal ? "met" : "missed");
-  }
-
-private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchratio::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.PrintRatio("ParseInterface, demo mode", "ParseInterfaceDemo", "TinyXmlParse", 2);
+  using benchratio::Measure;
+  reporter.PrintRatio("ParseInterface, demo mode", "ParseInterfaceDemo", "TinyXmlParse", Measure::kRealTime, 2);
   // With a client every point also queues its value request; no goal is set for it.
-  reporter.PrintRatio("ParseInterface, client attached", "ParseInterfaceAttached", "TinyXmlParse", 0);
-  reporter.PrintRatio("OnServerChange with 10000 points", "ServerChange/10000", "ServerChange/10", 2);
+  reporter.PrintRatio("ParseInterface, client attached", "ParseInterfaceAttached", "TinyXmlParse", Measure::kRealTime,
+                      0);
+  reporter.PrintRatio("OnServerChange with 10000 points", "ServerChange/10000", "ServerChange/10", Measure::kRealTime,
+                      2);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,8 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1
 //       LP_NUM_THREADS=2 build/release/benchmarks/bench_render_loop
 #include "base/VClock.h"
-#include "framework/gl/GLCamera.h"
-#include "framework/gl/GLEnv.h"
+#include "bench/support/BenchWindow.h"
 #include "framework/gl/GLRenderLoop.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
@@ -24,6 +23,7 @@
 
 namespace {
 
+constexpr int kWidth = 320, kHeight = 480;
 constexpr int kWindows = 50;
 constexpr int kSeconds = 10;
 constexpr float kFps = 63;
@@ -66,10 +66,7 @@ double ProcessCpuSeconds() {
 
 void OnStart(void* user) {
   auto* p = static_cast<Pacing*>(user);
-  p->env->SetSwapInterval(0);
-  if (!p->env->Create(p->window)) return;
-  p->env->SetDepthTest(false);
-  p->env->SetClearMask(GL_COLOR_BUFFER_BIT);
+  if (!benchwindow::AttachEnv(p->env, p->window)) return;
   p->camera->Apply();
 }
 
@@ -92,10 +89,7 @@ double Percentile(std::vector<double> v, double q) {
 
 void FramePacing(benchmark::State& state, bool invalidate) {
   MainWindow window;
-  MainWindowConfig config;
-  config.title = "pacing";
-  config.windowClass = "ZVBENCH";
-  if (!window.Create(config)) {
+  if (!benchwindow::OpenMainWindow(&window, kWidth, kHeight)) {
     state.SkipWithError("no main window (run under xvfb-run)");
     return;
   }

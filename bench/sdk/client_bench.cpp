@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/sdk/BenchRatio.h"
+#include "bench/support/BenchRatio.h"
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_netdata/vskNetDataMessage.h"
 #include "src/vsk_zorclient/vskZorClient.h"
@@ -141,14 +141,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* trip = "BM_ChangeRoundTrip/iterations:1/real_time";
-  const char* ping = "BM_RawPingPong/iterations:1/real_time";
+  const char* trip = "BM_ChangeRoundTrip";
+  const char* ping = "BM_RawPingPong";
   std::printf("\nchange round trip: median %.0f us, p99 %.0f us   beside raw ping-pong: median %.0f us, p99 %.0f us\n",
               reporter.Counter(trip, "median_us"), reporter.Counter(trip, "p99_us"), reporter.Counter(ping, "median_us"),
               reporter.Counter(ping, "p99_us"));
   std::printf("(the send thread wakes every %u ms, which bounds the round trip)\n", vaskel::VSK_SEND_POLL_MS);
   std::printf("receive dispatch: %.0f change events/s (goal >= 100000)\n",
-              reporter.Counter("BM_DispatchRate/iterations:3/real_time", "events_per_s"));
+              reporter.Counter("BM_DispatchRate", "events_per_s"));
   benchmark::Shutdown();
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/sdk/BenchRatio.h"
+#include "bench/support/BenchRatio.h"
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_netdata/vskNetDataMessage.h"
 #include "src/vsk_socket/vskSocket.h"
@@ -118,14 +118,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
+  using benchratio::Measure;
   for (const char* size : {"1024", "1048576"}) {
     reporter.PrintRatio(std::string("encode (SetData) ") + size, std::string("BM_Encode/") + size,
-                        std::string("BM_Memcpy/") + size, 0.25);
+                        std::string("BM_Memcpy/") + size, Measure::kRate, 0.25);
     reporter.PrintRatio(std::string("decode (GetData) ") + size, std::string("BM_Decode/") + size,
-                        std::string("BM_Memcpy/") + size, 0.25);
+                        std::string("BM_Memcpy/") + size, Measure::kRate, 0.25);
   }
-  reporter.PrintRatio("RecvMessage 1 MiB over loopback", "BM_RecvMessage/real_time", "BM_RecvLoop/real_time", 0.0);
+  reporter.PrintRatio("RecvMessage 1 MiB over loopback", "BM_RecvMessage", "BM_RecvLoop", Measure::kRate, 0.0);
   benchmark::Shutdown();
   return 0;
 }

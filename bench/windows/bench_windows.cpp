@@ -9,13 +9,9 @@
 //   build/rel/benchmarks/bench_windows   (inside that xvfb-run)
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "framework/gl/GLCamera.h"
-#include "framework/gl/GLEnv.h"
-#include "framework/gl/GLState.h"
+#include "bench/support/BenchWindow.h"
 #include "framework/gl/GLTex.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
@@ -48,32 +44,13 @@ private:
 };
 
 struct Scene {
-    MainWindow window;
-    std::unique_ptr<GLEnv> env;
-    std::unique_ptr<GLCamera> camera;
+    benchwindow::BenchWindow bench;
     GLuint texture = 0;
     std::vector<QuadWindow*> windows;
 
     bool Open(Mode mode) {
-        MainWindowConfig config;
-        config.title = "bench";
-        config.windowClass = "ZVBENCH";
-        config.width = kWidth;
-        config.height = kHeight;
-        if (!window.Create(config)) return false;
-        env = std::make_unique<GLEnv>();
-        env->SetSwapInterval(0);
-        if (!env->Create(&window)) return false;
-        env->SetDepthTest(false);
-        env->SetClearMask(GL_COLOR_BUFFER_BIT);
-        camera = std::make_unique<GLCamera>();
-        std::vector<unsigned char> texels(32 * 32 * 4);
-        for (size_t i = 0; i < texels.size(); ++i) texels[i] = (unsigned char)(i * 7);
-        glGenTextures(1, &texture);
-        GLBindTexture2D(texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        if (!bench.Open(kWidth, kHeight)) return false;
+        texture = benchwindow::CreatePatternTexture(32);
         if (mode == Mode::kFloor) return true;
         const int w = kWidth / kColumns, h = kHeight / kRows;
         for (int i = 0; i < kColumns * kRows; ++i) {
@@ -90,23 +67,17 @@ struct Scene {
     ~Scene() {
         g_window_manager.DestroyAll();
         g_window_manager.ProcessFrame();
-        if (texture) {
-            glDeleteTextures(1, &texture);
-            GLForgetTexture(texture);
-        }
-        camera.reset();
-        if (env) env->Create(nullptr);
-        env.reset();
+        benchwindow::DeletePatternTexture(texture);
     }
 
     void Frame(Mode mode) {
         if (mode == Mode::kBufferedInvalidated) {
             for (QuadWindow* q : windows) q->Invalidate();
         }
-        env->Clear();
-        camera->Apply();
+        bench.env->Clear();
+        bench.camera->Apply();
         if (mode != Mode::kFloor) g_window_manager.ProcessFrame();
-        env->SwapBuffers();
+        bench.env->SwapBuffers();
     }
 };
 

@@ -1,0 +1,110 @@
+// A console reporter that also keeps what each run measured (real and CPU time
+// per iteration, bytes per second, the user counters), so that a benchmark
+// program can print its measured things beside their references, each with its
+// goal, at the end of the same run.
+//
+// Threads: the library reports on the thread that runs the benchmarks, and the
+// program prints from that thread after RunSpecifiedBenchmarks; no lock.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchratio {
+
+// What a ratio compares. A time per iteration is better lower, so its goal is
+// an upper bound on measured / reference; a rate is better higher, so its goal
+// is a lower bound.
+enum class Measure { kRealTime, kCpuTime, kRate };
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) Keep(run);
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // A benchmark is named by its function name and arguments ("BM_Encode/1024",
+  // "Decoder/h264"), without the suffixes for iterations, repetitions, real or
+  // process time and threads. What did not run, or failed, reads as 0.
+  double Counter(const std::string& name, const std::string& counter) const {
+    const Result* result = Find(name);
+    if (!result) return 0;
+    auto it = result->counters.find(counter);
+    return it == result->counters.end() ? 0.0 : it->second;
+  }
+
+  // One line: what, the measured benchmark's value, the reference's, the ratio
+  // measured / reference, and with goal > 0 the goal and whether it was met.
+  void PrintRatio(const std::string& what, const std::string& measured, const std::string& reference,
+                  Measure measure, double goal) {
+    if (!m_printed) std::printf("\n");
+    m_printed = true;
+    const Result* m = Find(measured);
+    const Result* r = Find(reference);
+    if (!m || !r) {
+      std::printf("%-44s not measured (%s did not run)\n", what.c_str(), (m ? reference : measured).c_str());
+      return;
+    }
+    const double mv = m->Value(measure), rv = r->Value(measure);
+    const double ratio = rv > 0 ? mv / rv : 0.0;
+    const double scale = measure == Measure::kRate ? 1.0 / 1048576.0 : benchmark::GetTimeUnitMultiplier(m->unit);
+    const std::string unit = measure == Measure::kRate ? "MiB/s"
+                             : measure == Measure::kCpuTime ? std::string(benchmark::GetTimeUnitString(m->unit)) + " CPU"
+                                                            : benchmark::GetTimeUnitString(m->unit);
+    const int digits = measure == Measure::kRate ? 1 : 3;
+    std::printf("%-44s %10.*f %-6s  beside %-18s %10.*f %-6s  ratio %.3f", what.c_str(), digits, mv * scale,
+                unit.c_str(), reference.c_str(), digits, rv * scale, unit.c_str(), ratio);
+    if (goal > 0) {
+      const bool met = measure == Measure::kRate ? ratio >= goal : ratio <= goal;
+      std::printf(" (goal %s %g: %s)", measure == Measure::kRate ? ">=" : "<=", goal, met ? "met" : "missed");
+    }
+    std::printf("\n");
+  }
+
+ private:
+  // Times in seconds per iteration, whatever unit the run reported in.
+  struct Result {
+    double realSeconds = 0;
+    double cpuSeconds = 0;
+    double bytesPerSecond = 0;
+    benchmark::TimeUnit unit = benchmark::kNanosecond;
+    std::map<std::string, double> counters;
+
+    double Value(Measure measure) const {
+      if (measure == Measure::kRealTime) return realSeconds;
+      return measure == Measure::kCpuTime ? cpuSeconds : bytesPerSecond;
+    }
+  };
+
+  void Keep(const Run& run) {
+    // With repetitions the mean stands for the benchmark; it is reported after
+    // the repetitions, so it replaces them.
+    if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "mean")) return;
+    std::string name = run.run_name.function_name;
+    if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+    Result& result = m_results[name];
+    const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
+    result.realSeconds = run.GetAdjustedRealTime() / perSecond;
+    result.cpuSeconds = run.GetAdjustedCPUTime() / perSecond;
+    result.unit = run.time_unit;
+    result.counters.clear();
+    for (const auto& c : run.counters) result.counters[c.first] = c.second.value;
+    auto rate = run.counters.find("bytes_per_second");
+    result.bytesPerSecond = rate == run.counters.end() ? 0.0 : rate->second.value;
+  }
+
+  const Result* Find(const std::string& name) const {
+    auto it = m_results.find(name);
+    return it == m_results.end() ? nullptr : &it->second;
+  }
+
+  std::map<std::string, Result> m_results;
+  bool m_printed = false;
+};
+
+}  // namespace benchratio
