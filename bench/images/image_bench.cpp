@@ -156,15 +156,12 @@ BENCHMARK(BM_TextureOpen1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureOpenPadded1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureOpenBmp1024)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+void PrintRatios(benchratio::Reporter& reporter) {
   using benchratio::Measure;
   reporter.PrintRatio("VImage PNG / libpng plain", "BM_VImagePng", "BM_LibpngPlain", Measure::kRealTime, 1.2);
   reporter.PrintRatio("VImage JPEG / libjpeg plain", "BM_VImageJpeg", "BM_LibjpegPlain", Measure::kRealTime, 1.2);
-  benchmark::Shutdown();
-  return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }

@@ -130,6 +130,14 @@ void Clip(benchmark::State& state, int64_t (*run)(const std::string&), const cha
     state.counters["pictures"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
 }
 
+void PrintRatios(benchratio::Reporter& reporter)
+{
+    for (const char* clip : {"h264", "mjpeg"})
+        reporter.PrintRatio(std::string(clip) + ": VMediaDecoder / bare libavcodec loop",
+                            std::string("Decoder/") + clip, std::string("Bare/") + clip, benchratio::Measure::kCpuTime,
+                            GOAL);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,13 +148,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Bare/") + clip).c_str(), Clip, BareLoop, clip)
             ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    benchratio::Reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* clip : {"h264", "mjpeg"})
-        reporter.PrintRatio(std::string(clip) + ": VMediaDecoder / bare libavcodec loop",
-                            std::string("Decoder/") + clip, std::string("Bare/") + clip, benchratio::Measure::kCpuTime,
-                            GOAL);
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::RunAndPrint(argc, argv, PrintRatios);
 }

@@ -106,12 +106,7 @@ BENCHMARK(ParseInterfaceDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseInterfaceAttached)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerChange)->Arg(10)->Arg(10000);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+void PrintRatios(benchratio::Reporter& reporter) {
   using benchratio::Measure;
   reporter.PrintRatio("ParseInterface, demo mode", "ParseInterfaceDemo", "TinyXmlParse", Measure::kRealTime, 2);
   // With a client every point also queues its value request; no goal is set for it.
@@ -119,6 +114,8 @@ int main(int argc, char** argv) {
                       0);
   reporter.PrintRatio("OnServerChange with 10000 points", "ServerChange/10000", "ServerChange/10", Measure::kRealTime,
                       2);
-  benchmark::Shutdown();
-  return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -134,13 +135,7 @@ BENCHMARK(BM_ChangeRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_RawPingPong)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DispatchRate)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vaskel::g_log_flags = 0;
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+void PrintResults(benchratio::Reporter& reporter) {
   const char* trip = "BM_ChangeRoundTrip";
   const char* ping = "BM_RawPingPong";
   std::printf("\nchange round trip: median %.0f us, p99 %.0f us   beside raw ping-pong: median %.0f us, p99 %.0f us\n",
@@ -149,6 +144,11 @@ int main(int argc, char** argv) {
   std::printf("(the send thread wakes every %u ms, which bounds the round trip)\n", vaskel::VSK_SEND_POLL_MS);
   std::printf("receive dispatch: %.0f change events/s (goal >= 100000)\n",
               reporter.Counter("BM_DispatchRate", "events_per_s"));
-  benchmark::Shutdown();
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vaskel::g_log_flags = 0;
+  return benchratio::RunAndPrint(argc, argv, PrintResults);
 }

@@ -111,13 +111,7 @@ void BM_RecvLoop(benchmark::State& state) {
 BENCHMARK(BM_RecvMessage)->UseRealTime();
 BENCHMARK(BM_RecvLoop)->UseRealTime();
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  vaskel::g_log_flags = 0;
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+void PrintRatios(benchratio::Reporter& reporter) {
   using benchratio::Measure;
   for (const char* size : {"1024", "1048576"}) {
     reporter.PrintRatio(std::string("encode (SetData) ") + size, std::string("BM_Encode/") + size,
@@ -126,6 +120,11 @@ int main(int argc, char** argv) {
                         std::string("BM_Memcpy/") + size, Measure::kRate, 0.25);
   }
   reporter.PrintRatio("RecvMessage 1 MiB over loopback", "BM_RecvMessage", "BM_RecvLoop", Measure::kRate, 0.0);
-  benchmark::Shutdown();
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vaskel::g_log_flags = 0;
+  return benchratio::RunAndPrint(argc, argv, PrintRatios);
 }

@@ -107,4 +107,16 @@ class Reporter : public benchmark::ConsoleReporter {
   bool m_printed = false;
 };
 
+// The main of a benchmark program: runs the benchmarks the command line
+// selects through a Reporter, then print(reporter) adds the lines that set
+// them beside their references.
+inline int RunAndPrint(int argc, char** argv, void (*print)(Reporter& reporter)) {
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace benchratio
