@@ -74,3 +74,6 @@ function(zv_add_bench)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   add_dependencies(${B_NAME} zv_data)
 endfunction()
+
+# Skins and pictures drawn from the SVG sources of data/art/ (zv_add_atlas).
+include(ZvArt)
