@@ -58,6 +58,77 @@ unsigned Modifiers(unsigned state) {
 }
 
 constexpr int kMaxSide = 32767;
+constexpr int kMaxIconSide = 1024;
+constexpr int kFrameExtentsWaitMs = 200;
+
+// A format-32 property of n longs, or false.
+bool ReadLongs(Display* dpy, Window w, Atom property, Atom type, unsigned long n,
+               std::vector<long>* out) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* bytes = nullptr;
+  if (XGetWindowProperty(dpy, w, property, 0, long(n), False, type, &actualType, &format, &count,
+                         &after, &bytes) != Success)
+    return false;
+  const bool ok = bytes && actualType == type && format == 32 && count == n;
+  if (ok) {
+    const long* longs = reinterpret_cast<const long*>(bytes);
+    out->assign(longs, longs + n);
+  }
+  if (bytes) XFree(bytes);
+  return ok;
+}
+
+bool WindowManagerRuns(Display* dpy) {
+  std::vector<long> check;
+  return ReadLongs(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False),
+                   XA_WINDOW, 1, &check) && check[0] != 0;
+}
+
+// Asks for the extents of a window that is never mapped, then waits for the
+// window manager to set _NET_FRAME_EXTENTS on it.
+FrameExtents AskFrameExtents(Display* dpy) {
+  FrameExtents extents;
+  Window root = DefaultRootWindow(dpy);
+  XSetWindowAttributes attrs = {};
+  attrs.event_mask = PropertyChangeMask;
+  Window probe = XCreateWindow(dpy, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWEventMask, &attrs);
+  Atom request = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+  Atom property = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  XEvent ev = {};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = probe;
+  ev.xclient.message_type = request;
+  ev.xclient.format = 32;
+  XSendEvent(dpy, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ev);
+  XFlush(dpy);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameExtentsWaitMs);
+  std::vector<long> values;
+  for (;;) {
+    while (XPending(dpy) > 0) XNextEvent(dpy, &ev);
+    if (ReadLongs(dpy, probe, property, XA_CARDINAL, 4, &values)) {
+      extents.left = int(values[0]);
+      extents.right = int(values[1]);
+      extents.top = int(values[2]);
+      extents.bottom = int(values[3]);
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd = {ConnectionNumber(dpy), POLLIN, 0};
+    poll(&fd, 1, int(left.count()));
+  }
+  XDestroyWindow(dpy, probe);
+  XSync(dpy, False);
+  // Extents are never negative nor larger than a screen side.
+  for (int* side : {&extents.left, &extents.right, &extents.top, &extents.bottom})
+    if (*side < 0 || *side > kMaxSide) *side = 0;
+  return extents;
+}
 
 // X's wheel is buttons 4 (away from the user) and 5; a notch is 120 units.
 constexpr int kWheelNotch = 120;
@@ -185,7 +256,9 @@ void MainWindow::SetProperties(const MainWindowConfig& config) {
 
   // A fixed client size: the user cannot resize the window.
   XSizeHints* size = XAllocSizeHints();
-  size->flags = PMinSize | PMaxSize | (m_fullScreen ? PPosition : 0);
+  const bool fixedPlace = m_fullScreen || config.atOrigin;
+  size->flags = PMinSize | PMaxSize | (fixedPlace ? PPosition | USPosition : 0);
+  size->x = size->y = 0;
   size->min_width = size->max_width = m_width;
   size->min_height = size->max_height = m_height;
   XSetWMNormalHints(dpy, w, size);
@@ -197,6 +270,8 @@ void MainWindow::SetProperties(const MainWindowConfig& config) {
   XChangeProperty(dpy, w, protocols, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&del), 1);
 
+  SetIcons(config.icons);
+
   if (m_fullScreen) {
     // Read by a window manager when the window is mapped; without one the
     // screen-sized window at (0, 0) is the full screen.
@@ -204,6 +279,24 @@ void MainWindow::SetProperties(const MainWindowConfig& config) {
     XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreen), 1);
   }
+}
+
+void MainWindow::SetIcons(const std::vector<PlatformIcon>& icons) {
+  // _NET_WM_ICON: for each picture its width, its height, then its pixels, each
+  // one a long as format 32 properties are on the client side.
+  std::vector<unsigned long> data;
+  for (const PlatformIcon& icon : icons) {
+    if (icon.width <= 0 || icon.height <= 0 || icon.width > kMaxIconSide ||
+        icon.height > kMaxIconSide || icon.argb.size() != size_t(icon.width) * size_t(icon.height))
+      continue;
+    data.push_back(static_cast<unsigned long>(icon.width));
+    data.push_back(static_cast<unsigned long>(icon.height));
+    data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  }
+  if (data.empty()) return;
+  Display* dpy = Dpy(m_display);
+  XChangeProperty(dpy, m_window, XInternAtom(dpy, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
 }
 
 void MainWindow::SetCursorVisible(bool visible) {
@@ -339,4 +432,13 @@ ScreenSize PlatformScreenSize() {
   }
   XCloseDisplay(dpy);
   return size;
+}
+
+FrameExtents PlatformFrameExtents() {
+  FrameExtents extents;
+  Display* dpy = XDisplayOpen(nullptr);
+  if (!dpy) return extents;
+  if (WindowManagerRuns(dpy)) extents = AskFrameExtents(dpy);
+  XCloseDisplay(dpy);
+  return extents;
 }

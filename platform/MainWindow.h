@@ -11,11 +11,21 @@
 #include "platform/PlatformEvent.h"
 #include "platform/QuitRequest.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KeyTranslator;
 union _XEvent;
+
+// A picture for the desktop to show for the window: rows from the top, each
+// pixel 0xAARRGGBB.
+struct PlatformIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
 
 struct MainWindowConfig {
   std::string title;        // UTF-8, shown by the desktop
@@ -27,6 +37,19 @@ struct MainWindowConfig {
   // 8 alpha bits in the framebuffer, only where the visual stays a 24-bit one
   // (a 32-bit ARGB visual would show the desktop through under a compositor).
   bool alpha = false;
+  // Asks the window manager to keep the window at (0, 0) (the "max" size).
+  bool atOrigin = false;
+  // The window's pictures in the sizes the desktop may pick from; one with a
+  // wrong pixel count is left out.
+  std::vector<PlatformIcon> icons;
+};
+
+// The frame a window manager draws around a normal window, in pixels.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
 };
 
 struct ScreenSize {
@@ -81,6 +104,7 @@ class MainWindow {
  private:
   bool ChooseConfig(const MainWindowConfig& config);
   void SetProperties(const MainWindowConfig& config);
+  void SetIcons(const std::vector<PlatformIcon>& icons);
   void Close();
   bool Translate(const _XEvent& ev, PlatformEvent* out);
 
@@ -101,3 +125,8 @@ class MainWindow {
 // The screen's size: XRandR's current mode of the primary output (else the
 // first active one), else the display's size. Zero when no display opens.
 ScreenSize PlatformScreenSize();
+// The frame the running window manager puts around a normal window. Without a
+// window manager (no _NET_SUPPORTING_WM_CHECK on the root) zero at once;
+// otherwise asked for with _NET_REQUEST_FRAME_EXTENTS and waited for at most
+// 200 ms (zero when no answer came). Main thread, before the window exists.
+FrameExtents PlatformFrameExtents();

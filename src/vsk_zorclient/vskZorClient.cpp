@@ -404,7 +404,30 @@ std::unique_ptr<vskNetDataMessage> vskZorClient::take_queued() {
   if (m_send_queue.empty() || (m_flags & FLAG_STOP_SEND)) return nullptr;
   std::unique_ptr<vskNetDataMessage> message = std::move(m_send_queue.front());
   m_send_queue.pop_front();
+  ++m_in_flight;
   return message;
+}
+
+void vskZorClient::end_write() {
+  std::lock_guard<VCriticalSection> hold(m_lock);
+  --m_in_flight;
+}
+
+bool vskZorClient::WaitQueueEmpty(int ms) {
+  const unsigned start = vskSystemUtility::TickCount();
+  for (;;) {
+    {
+      std::lock_guard<VCriticalSection> hold(m_lock);
+      if (m_send_queue.empty() && m_in_flight == 0) return true;
+    }
+    if (int(vskSystemUtility::TickCount() - start) >= ms) return false;
+    VThread::SleepMs(1);
+  }
+}
+
+void vskZorClient::ClearQueue() {
+  std::lock_guard<VCriticalSection> hold(m_lock);
+  m_send_queue.clear();
 }
 
 bool vskZorClient::requeue_if_closing(std::unique_ptr<vskNetDataMessage>& message) {
@@ -431,8 +454,11 @@ void vskZorClient::send_loop(VThread* thread) {
     // lock only: queueing never waits for the network.
     bool sent = false, failed = false;
     while (std::unique_ptr<vskNetDataMessage> message = take_queued()) {
-      if (!write_request(message->Buffer(), message->Size())) {
-        if (requeue_if_closing(message)) break;
+      const bool written = write_request(message->Buffer(), message->Size());
+      const bool requeued = !written && requeue_if_closing(message);
+      end_write();
+      if (!written) {
+        if (requeued) break;
         VSK_REPORT(1, "vskNetDataMessage lost for server.");
         failed = true;
         break;

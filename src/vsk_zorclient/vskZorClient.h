@@ -98,6 +98,13 @@ class vskZorClient : public vskIZorClient {
   bool Close() override;
   int GetClientId() override { return m_client_id.load(); }
   int GetFlags();
+  // Waits up to ms milliseconds until every queued request has been written
+  // (none queued, none being written); false when some are still unsent, as
+  // without a connection. Any thread but the client's own.
+  bool WaitQueueEmpty(int ms);
+  // Drops every queued request (a login to another server or user must not
+  // receive what was meant for the last one).
+  void ClearQueue();
 
   // Requests: queued for the send thread, or with immediate written at once
   // (false when that write fails). Queued requests wait for the next login.
@@ -161,6 +168,8 @@ class vskZorClient : public vskIZorClient {
   bool claim_link_lost();
   void report_link_lost();
   std::unique_ptr<vskNetDataMessage> take_queued();
+  // The message take_queued handed out has been written, requeued or lost.
+  void end_write();
   // A write that Close cut short: the message goes back to the front of the
   // queue, to be sent whole after the next login, and nothing is reported.
   bool requeue_if_closing(std::unique_ptr<vskNetDataMessage>& message);
@@ -181,6 +190,7 @@ class vskZorClient : public vskIZorClient {
   VCriticalSection m_lock;
   VCriticalSection m_write_lock;
   std::deque<std::unique_ptr<vskNetDataMessage>> m_send_queue;
+  int m_in_flight = 0;  // taken from the queue, write not finished; under m_lock
   std::vector<char> m_message_buffer;
   // Link state of the current login, under m_lock.
   bool m_link_reported = false;  // connection lost or shutdown already told

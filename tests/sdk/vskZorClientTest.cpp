@@ -512,3 +512,41 @@ TEST_F(ClientTest, ConnectWhileLoggedInEndsTheCurrentLogin) {
   EXPECT_TRUE(server->WaitForClients(1, kWaitMs));
   EXPECT_EQ(log().Count("lost|"), 0u);
 }
+
+namespace {
+
+size_t ChangesWithId(const std::vector<DevRecord>& records, int id) {
+  size_t n = 0;
+  for (const DevRecord& r : records)
+    n += !r.login && r.code == CMD_KREL_PARAMETER_CHANGE && zvdev::ReadInt32(r.body, 0) == id;
+  return n;
+}
+
+// What logout waits for before it closes: every queued change written, so that
+// the close cannot cut it off; and what a login elsewhere drops.
+TEST_F(ClientTest, WaitQueueEmptyCoversWritesAndClearQueueDropsTheRest) {
+  const std::string value(60000, 'v');
+  // Without a connection nothing leaves: the wait ends unfulfilled.
+  for (int id = 1000; id < 1003; ++id) client.Send_KrelParameterChange(&id, "\x01", 1, false);
+  EXPECT_FALSE(client.WaitQueueEmpty(20));
+  client.ClearQueue();
+  EXPECT_TRUE(client.WaitQueueEmpty(0));
+
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  server->SetStopReading(true);
+  const int count = 200;  // 12 MB: more than the loopback buffers hold
+  for (int id = 0; id < count; ++id) client.Send_KrelParameterChange(&id, value.data(), 60000, false);
+  EXPECT_FALSE(client.WaitQueueEmpty(100));  // the send thread is stuck inside a write
+  server->SetStopReading(false);
+  ASSERT_TRUE(client.WaitQueueEmpty(kWaitMs));
+  ASSERT_TRUE(client.Close());
+  // Everything written before the close arrives; the cleared ones never do.
+  ASSERT_TRUE(server->WaitFor(
+      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, kWaitMs));
+  const std::vector<DevRecord> records = server->Records();
+  for (int id = 0; id < count; ++id) EXPECT_EQ(ChangesWithId(records, id), 1u) << id;
+  for (int id = 1000; id < 1003; ++id) EXPECT_EQ(ChangesWithId(records, id), 0u) << id;
+}
+
+}  // namespace
