@@ -118,6 +118,13 @@ void UIDataPoint::SetUpdateCallback(UIPointUpdateFn fn, GLWindow* window) {
   m_update_window = window;
 }
 
+void UIDataPoint::ClearUpdateCallback(UIPointUpdateFn fn, GLWindow* window) {
+  DataLockGuard lock;
+  if (m_update_fn != fn || m_update_window != window) return;
+  m_update_fn = nullptr;
+  m_update_window = nullptr;
+}
+
 void UIDataPoint::SetChangeCallback(UIPointChangeFn fn, void* user) {
   DataLockGuard lock;
   m_change_fn = fn;

@@ -67,6 +67,10 @@ public:
   bool IsPending() const { return m_pending.load(std::memory_order_relaxed) != 0; }
 
   void SetUpdateCallback(UIPointUpdateFn fn, GLWindow* window);
+  // Clears the update callback only while (fn, window) is the installed pair:
+  // a control destroyed after its replacement for the same point was built
+  // must not silence the replacement.
+  void ClearUpdateCallback(UIPointUpdateFn fn, GLWindow* window);
   void SetChangeCallback(UIPointChangeFn fn, void* user);
 
   static void Lock();

@@ -35,6 +35,9 @@ void RecordChange(const uint8_t* value, int length, int, int, void* user) {
                          std::string(reinterpret_cast<const char*>(value), length));
 }
 
+// Another function of the same type: a pair matches only with its function.
+void RecordChangeAsUpdate(const uint8_t*, int, int, int, GLWindow*) { g_log->calls.push_back("other"); }
+
 GLWindow* Named(const char* name) { return reinterpret_cast<GLWindow*>(const_cast<char*>(name)); }
 
 class DataPointTest : public ::testing::Test {
@@ -210,6 +213,19 @@ TEST_F(DataPointTest, DeletedPointsLeaveTheRegistryAndGetNoUpdates) {
   EXPECT_EQ(RegisteredPoints(), before + 1);
   ServerSends(11, "x");
   EXPECT_EQ(m_log.calls, (std::vector<std::string>{"update kept 5/11 x"}));
+}
+
+TEST_F(DataPointTest, ClearingAnUpdateCallbackLeavesAnotherWindowsInPlace) {
+  UIDataPoint point(KIND_SWITCH, 14);
+  point.SetUpdateCallback(RecordUpdate, Named("old"));
+  point.SetUpdateCallback(RecordUpdate, Named("new"));
+  point.ClearUpdateCallback(RecordUpdate, Named("old"));
+  ServerSends(14, "a");
+  point.ClearUpdateCallback(RecordChangeAsUpdate, Named("new"));
+  ServerSends(14, "b");
+  point.ClearUpdateCallback(RecordUpdate, Named("new"));
+  ServerSends(14, "c");
+  EXPECT_EQ(m_log.calls, (std::vector<std::string>{"update new 5/14 a", "update new 5/14 b"}));
 }
 
 TEST_F(DataPointTest, UpdateCallbackMayUseOtherPointsUnderTheRecursiveLock) {
