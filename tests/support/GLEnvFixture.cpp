@@ -9,6 +9,8 @@ void GLEnvTest::SetUp() {
   MainWindowConfig config;
   config.title = "test";
   config.windowClass = "ZVTEST";
+  config.width = m_width;
+  config.height = m_height;
   ASSERT_TRUE(m_window->Create(config)) << "cannot open the main window (run under xvfb-run -a)";
   m_env = std::make_unique<GLEnv>();
   ASSERT_TRUE(m_env->Create(m_window.get())) << "no OpenGL context on the main window";

@@ -10,6 +10,12 @@
 //     EXPECT_EQ(ReadPixel(0, 0), (zvtest::Rgba{0, 0, 0, 255}));
 //   }
 //
+// A fixture for another screen size passes it to the constructor:
+//   class BigScreenTest : public zvtest::GLEnvTest {
+//    protected:
+//     BigScreenTest() : GLEnvTest(480, 800) {}
+//   };
+//
 // The GLEnv is g_primary_env for the test's duration (no other GLEnv may be
 // alive). A failed test writes the back buffer as a PNG (see GLTestContext.h).
 // Everything runs on the test's thread; a test that wants a real render thread
@@ -26,6 +32,7 @@ namespace zvtest {
 
 class GLEnvTest : public ::testing::Test {
  protected:
+  explicit GLEnvTest(int width = 320, int height = 480) : m_width(width), m_height(height) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -35,6 +42,7 @@ class GLEnvTest : public ::testing::Test {
   Image ReadFrame();
 
  private:
+  int m_width, m_height;
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<GLEnv> m_env;
 };

@@ -1,0 +1,10 @@
+#pragma once
+// Text as the program's fonts draw it: the fonts hold the euro sign in glyph
+// slot 0x80, so U+20AC becomes that code; every other unit stays as it is.
+// Any thread; no state.
+#include <cstddef>
+#include <string>
+
+// At most limit units of text (null gives an empty text).
+std::u16string ZVFontText(const char16_t* text, size_t limit = std::u16string::npos);
+std::u16string ZVFontText(const std::u16string& text, size_t limit = std::u16string::npos);
