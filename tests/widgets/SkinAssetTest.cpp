@@ -1,0 +1,297 @@
+// The skins the build draws into the data folder, every form: each loads
+// through the client's own loaders (GLTex, VImage, the tagged-text reader),
+// each rectangle lies inside its picture, the textual reader finds what an XML
+// parser finds at the same paths, and each sprite fits the control that draws
+// it at the screen sizes the form serves.
+#include "base/VSystem.h"
+#include "base/VTagDocument.h"
+#include "framework/gl/GLTex.h"
+#include "framework/gl/VImage.h"
+#include "tests/support/GLTestContext.h"
+#include "tools/skinpack/SkinManifest.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rect {
+  int x = 0, y = 0, x1 = 0, y1 = 0;
+  int W() const { return x1 - x; }
+  int H() const { return y1 - y; }
+};
+
+// One leaf: its path with the occurrence of every name ("rows/row#1/x").
+struct Leaf {
+  std::string path;
+  int value = 0;
+  bool operator==(const Leaf& o) const { return path == o.path && value == o.value; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Leaf& l) { return os << l.path << "=" << l.value; }
+
+std::string Step(const std::string& parent, const TiXmlElement* e, std::map<std::string, int>* seen) {
+  std::string name = e->Value();
+  int n = (*seen)[name]++;
+  return (parent.empty() ? "" : parent + "/") + name + (n ? "#" + std::to_string(n) : "");
+}
+
+// What an XML parser finds, in document order.
+void ParserLeaves(const TiXmlElement* node, const std::string& path, std::vector<Leaf>* out) {
+  std::map<std::string, int> seen;
+  for (const TiXmlElement* c = node->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    std::string p = Step(path, c, &seen);
+    if (c->FirstChildElement()) {
+      ParserLeaves(c, p, out);
+    } else {
+      out->push_back({p, VSystem::ToInt(c->GetText() ? c->GetText() : "")});
+    }
+  }
+}
+
+// What the widgets read: a container's text becomes a document of its own,
+// asked for each child by name in file order, as the skin loaders do.
+void ReaderLeaves(VTagDocument* doc, const TiXmlElement* shape, const std::string& path,
+                  std::vector<Leaf>* out) {
+  std::map<std::string, int> seen;
+  for (const TiXmlElement* c = shape->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    std::string p = Step(path, c, &seen);
+    std::string text = doc->GetValue(c->Value());
+    if (c->FirstChildElement()) {
+      VTagDocument inner;
+      inner.SetText(text);
+      ReaderLeaves(&inner, c, p, out);
+    } else {
+      out->push_back({p, VSystem::ToInt(text)});
+    }
+  }
+}
+
+// Element paths without leaves named x, y, x1, y1 under a rectangle.
+void ElementPaths(const TiXmlElement* node, const std::string& path, std::vector<std::string>* out) {
+  for (const TiXmlElement* c = node->FirstChildElement(); c; c = c->NextSiblingElement()) {
+    std::string p = (path.empty() ? "" : path + "/") + c->Value();
+    out->push_back(p);
+    ElementPaths(c, p, out);
+  }
+}
+
+struct Skin {
+  std::string xml, png;
+  TiXmlDocument parsed;
+  std::vector<Leaf> leaves;
+
+  int Value(const std::string& path) const {
+    for (const Leaf& l : leaves)
+      if (l.path == path) return l.value;
+    ADD_FAILURE() << "no " << path;
+    return 0;
+  }
+  Rect At(const std::string& path) const {
+    return {Value(path + "/x"), Value(path + "/y"), Value(path + "/x1"), Value(path + "/y1")};
+  }
+  // Every element holding x, y, x1 and y1.
+  std::vector<std::pair<std::string, Rect>> Rects() const {
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const Leaf& l : leaves) {
+      if (l.path.size() < 3 || l.path.compare(l.path.size() - 3, 3, "/y1") != 0) continue;
+      std::string p = l.path.substr(0, l.path.size() - 3);
+      out.emplace_back(p, At(p));
+    }
+    return out;
+  }
+};
+
+struct Form {
+  std::string manifest;  // under data/art
+  std::string form;
+};
+
+const Form kForms[] = {
+    {"win/win.skin", "normal"},
+    {"win/win.skin", "big"},
+};
+
+void PrintTo(const Form& f, std::ostream* os) { *os << f.manifest << " " << f.form; }
+
+std::string Name(const ::testing::TestParamInfo<Form>& info) {
+  std::string m = info.param.manifest.substr(0, info.param.manifest.find('/'));
+  return m + "_" + info.param.form;
+}
+
+class SkinAssetTest : public zvtest::GLTest, public ::testing::WithParamInterface<Form> {
+ protected:
+  void SetUp() override {
+    zvtest::GLTest::SetUp();
+    skinpack::SkinManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Load(std::string(ZV_SOURCE_DIR "/data/art/") + GetParam().manifest, &error)) << error;
+    const skinpack::SkinForm* form = manifest.FindForm(GetParam().form);
+    ASSERT_NE(form, nullptr);
+    m_skin.xml = std::string(ZV_DATA_DIR "/") + form->xmlFile;
+    m_skin.png = std::string(ZV_DATA_DIR "/") + form->pngFile;
+    m_root = manifest.Root();
+    ASSERT_TRUE(m_skin.parsed.LoadFile(m_skin.xml.c_str())) << m_skin.xml << ": " << m_skin.parsed.ErrorDesc();
+    ASSERT_NE(m_skin.parsed.RootElement(), nullptr);
+    ParserLeaves(m_skin.parsed.RootElement(), "", &m_skin.leaves);
+  }
+
+  Skin m_skin;
+  std::string m_root;
+};
+
+TEST_P(SkinAssetTest, LoadsThroughTheClientsLoadersAndEveryRectangleLiesInside) {
+  VImage image;
+  ASSERT_TRUE(image.Load(m_skin.png.c_str())) << m_skin.png;
+  GLTex tex;
+  ASSERT_TRUE(tex.Open(m_skin.png)) << m_skin.png;
+  EXPECT_NE(tex.GetTexture(), 0u);
+  EXPECT_EQ(int(tex.GetImageWidth()), image.GetWidth());
+  EXPECT_EQ(int(tex.GetImageHeight()), image.GetHeight());
+  EXPECT_GE(int(tex.GetTexWidth()), image.GetWidth());
+  EXPECT_GE(int(tex.GetTexHeight()), image.GetHeight());
+  auto rects = m_skin.Rects();
+  ASSERT_FALSE(rects.empty());
+  for (const auto& [path, r] : rects) {
+    SCOPED_TRACE(path);
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_GT(r.W(), 0);
+    EXPECT_GT(r.H(), 0);
+    EXPECT_LE(r.x1, image.GetWidth());
+    EXPECT_LE(r.y1, image.GetHeight());
+  }
+  tex.Release();
+}
+
+TEST_P(SkinAssetTest, TextualReaderFindsWhatAParserFinds) {
+  EXPECT_EQ(std::string(m_skin.parsed.RootElement()->Value()), m_root);
+  VTagDocument doc;
+  ASSERT_TRUE(doc.LoadText(m_skin.xml));
+  VTagDocument content;
+  content.SetText(doc.GetValue(m_root));
+  std::vector<Leaf> read;
+  ReaderLeaves(&content, m_skin.parsed.RootElement(), "", &read);
+  EXPECT_EQ(read, m_skin.leaves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, SkinAssetTest, ::testing::ValuesIn(kForms), Name);
+
+// The window skin: the element tree the widgets read, and sprite sizes that
+// fit the controls at 320 x 480 (normal) and 480 x 800 (big).
+struct WinSizes {
+  const char* form;
+  int bar;           // title bar: a login arrow button's height
+  int down;          // bottom band: the client bottom in a framed window
+  int checkWidth;    // login check boxes
+  int dropdown;      // drop-down height
+  int row;           // switch control height, the row that holds it
+  int arrowWidth;    // login arrow button: login width / 4
+  int fontSize;
+};
+
+void PrintTo(const WinSizes& s, std::ostream* os) { *os << s.form; }
+
+const WinSizes kWinSizes[] = {
+    {"normal", 28, 12, 26, 20, 60, (320 - 8) / 4, 14},
+    {"big", 42, 18, 39, 30, 100, (480 - 8) / 4, 18},
+};
+
+class WinSkinTest : public ::testing::TestWithParam<WinSizes> {
+ protected:
+  void SetUp() override {
+    std::string xml = std::string(ZV_DATA_DIR "/") + (GetParam().form == std::string("big") ? "win_big.xml" : "win.xml");
+    ASSERT_TRUE(m_skin.parsed.LoadFile(xml.c_str())) << xml;
+    ParserLeaves(m_skin.parsed.RootElement(), "", &m_skin.leaves);
+  }
+  Skin m_skin;
+};
+
+TEST_P(WinSkinTest, HoldsExactlyTheElementsTheWidgetsReadInTheirOrder) {
+  std::vector<std::string> paths;
+  ElementPaths(m_skin.parsed.RootElement(), "", &paths);
+  std::vector<std::string> rectless;
+  for (const std::string& p : paths) {
+    const std::string tail = p.substr(p.rfind('/') + 1);
+    bool rectLeaf = tail == "x" || tail == "y" || tail == "x1" || tail == "y1";
+    if (!rectLeaf || p.find("/pos/") != std::string::npos) rectless.push_back(p);
+  }
+  const std::vector<std::string> expected = {
+      "up", "up/corner", "up/strip", "down", "down/corner", "down/strip",
+      "scroll", "scroll/up", "scroll/color", "scroll/color/r", "scroll/color/g", "scroll/color/b",
+      "scroll/color/a", "close", "close/pos", "close/pos/x", "close/pos/y",
+      "rows", "rows/row", "rows/row", "expand", "expand/pos", "expand/pos/x", "expand/pos/y",
+      "button", "button/corner", "check_box", "check_box/box", "check_box/radio", "check_box/check",
+      "check_box/check_star", "combo_box", "combo_box/up", "combo_box/down",
+      "lrplus", "lrplus/arrow_up", "lrplus/arrow_down", "lrplus/plus_up", "lrplus/plus_down"};
+  EXPECT_EQ(rectless, expected);
+  EXPECT_EQ(m_skin.Rects().size(), 20u);
+  // close and expand: own rectangle first, then pos.
+  for (const char* e : {"close", "expand"}) {
+    const TiXmlElement* el = m_skin.parsed.RootElement()->FirstChildElement(e);
+    ASSERT_NE(el, nullptr);
+    std::vector<std::string> order;
+    for (const TiXmlElement* c = el->FirstChildElement(); c; c = c->NextSiblingElement()) order.push_back(c->Value());
+    EXPECT_EQ(order, (std::vector<std::string>{"x", "y", "x1", "y1", "pos"})) << e;
+  }
+}
+
+TEST_P(WinSkinTest, SpritesFitTheControlsThatDrawThem) {
+  const WinSizes& s = GetParam();
+  const Skin& k = m_skin;
+  // Title bar, with the close sprite inside it.
+  EXPECT_EQ(k.At("up/corner").H(), s.bar);
+  EXPECT_EQ(k.At("up/strip").H(), s.bar);
+  Rect close = k.At("close");
+  EXPECT_GE(k.Value("close/pos/y"), 0);
+  EXPECT_LE(k.Value("close/pos/y") + close.H(), s.bar);
+  EXPECT_GE(k.Value("close/pos/x"), 0);
+  // Bottom band.
+  EXPECT_EQ(k.At("down/corner").H(), s.down);
+  EXPECT_EQ(k.At("down/strip").H(), s.down);
+  // Buttons: two end caps fit the 80-pixel OK button; a cap under 26 wide at the normal size.
+  Rect button = k.At("button/corner");
+  EXPECT_LE(2 * button.W(), 80);
+  if (s.bar == 28) {
+    EXPECT_LT(button.W(), 26);
+  }
+  EXPECT_GE(button.H(), s.fontSize + 8);  // the label fits
+  EXPECT_GE(button.W(), 3);               // a cap and a column to stretch
+  // Check boxes: square, no wider than the login's, the marks the same size.
+  Rect box = k.At("check_box/box");
+  EXPECT_EQ(box.W(), box.H());
+  EXPECT_LE(box.W(), s.checkWidth);
+  for (const char* mark : {"check_box/radio", "check_box/check", "check_box/check_star"}) {
+    EXPECT_EQ(k.At(mark).W(), box.W()) << mark;
+    EXPECT_EQ(k.At(mark).H(), box.H()) << mark;
+  }
+  // Rows as high as the switch controls they centre.
+  EXPECT_EQ(k.At("rows/row").H(), s.row);
+  EXPECT_EQ(k.At("rows/row#1").H(), s.row);
+  // The row's sub-window arrow inside the row (its top 5 % of the row lower).
+  Rect expand = k.At("expand");
+  EXPECT_LE(k.Value("expand/pos/y") + expand.H() + s.row / 20, s.row);
+  EXPECT_GE(k.Value("expand/pos/y"), 0);
+  // Combo box: the drop-down's height; open sprite on the closed one's picture rows.
+  Rect up = k.At("combo_box/up"), down = k.At("combo_box/down");
+  EXPECT_EQ(up.H(), s.dropdown);
+  EXPECT_EQ(down.y, up.y);
+  EXPECT_EQ(down.y1, up.y1);
+  // Login arrows and plus inside a login arrow button.
+  for (const char* p : {"lrplus/arrow_up", "lrplus/arrow_down", "lrplus/plus_up", "lrplus/plus_down"}) {
+    EXPECT_LE(k.At(p).H(), s.bar) << p;
+    EXPECT_LE(k.At(p).W(), s.arrowWidth) << p;
+  }
+  // The scroll bar: a visible colour.
+  EXPECT_GT(k.Value("scroll/color/a"), 0);
+  EXPECT_GT(k.At("scroll/up").H(), 2);  // a cap above the stretched last row
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WinSkinTest, ::testing::ValuesIn(kWinSizes),
+                         [](const ::testing::TestParamInfo<WinSizes>& i) { return std::string(i.param.form); });
+
+}  // namespace
