@@ -9,6 +9,7 @@
 #include "framework/gl/VImage.h"
 #include "tests/support/GLTestContext.h"
 #include "tools/skinpack/SkinManifest.h"
+#include "widgets/ZVWinSkin.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -204,12 +205,34 @@ const WinSizes kWinSizes[] = {
 class WinSkinTest : public ::testing::TestWithParam<WinSizes> {
  protected:
   void SetUp() override {
-    std::string xml = std::string(ZV_DATA_DIR "/") + (GetParam().form == std::string("big") ? "win_big.xml" : "win.xml");
-    ASSERT_TRUE(m_skin.parsed.LoadFile(xml.c_str())) << xml;
+    m_xml = std::string(ZV_DATA_DIR "/") + (GetParam().form == std::string("big") ? "win_big.xml" : "win.xml");
+    ASSERT_TRUE(m_skin.parsed.LoadFile(m_xml.c_str())) << m_xml;
     ParserLeaves(m_skin.parsed.RootElement(), "", &m_skin.leaves);
   }
+  std::string m_xml;
   Skin m_skin;
 };
+
+TEST_P(WinSkinTest, TheWidgetsReaderFindsWhatAParserFinds) {
+  ZVWinRects read;
+  ASSERT_TRUE(ZVReadWinSkinFile(m_xml, &read));
+  std::map<std::string, int> seen;
+  for (int part = 0; part < WIN_PART_COUNT; ++part) {
+    std::string path = ZVWinPartPath(part);
+    int n = seen[path]++;
+    Rect want = m_skin.At(n ? path + "#" + std::to_string(n) : path);
+    const ZVSkinRect& got = read.rect[part];
+    EXPECT_EQ((std::vector<int>{got.x, got.y, got.x1, got.y1}),
+              (std::vector<int>{want.x, want.y, want.x1, want.y1}))
+        << path;
+  }
+  EXPECT_EQ(read.scrollColor[0], m_skin.Value("scroll/color/r"));
+  EXPECT_EQ(read.scrollColor[3], m_skin.Value("scroll/color/a"));
+  EXPECT_EQ(read.closePos.x, m_skin.Value("close/pos/x"));
+  EXPECT_EQ(read.closePos.y, m_skin.Value("close/pos/y"));
+  EXPECT_EQ(read.expandPos.x, m_skin.Value("expand/pos/x"));
+  EXPECT_EQ(read.expandPos.y, m_skin.Value("expand/pos/y"));
+}
 
 TEST_P(WinSkinTest, HoldsExactlyTheElementsTheWidgetsReadInTheirOrder) {
   std::vector<std::string> paths;
