@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +116,8 @@ struct Form {
 const Form kForms[] = {
     {"win/win.skin", "normal"},
     {"win/win.skin", "big"},
+    {"func/func.skin", "normal"},
+    {"func/func.skin", "big"},
 };
 
 void PrintTo(const Form& f, std::ostream* os) { *os << f.manifest << " " << f.form; }
@@ -316,5 +319,146 @@ TEST_P(WinSkinTest, SpritesFitTheControlsThatDrawThem) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WinSkinTest, ::testing::ValuesIn(kWinSizes),
                          [](const ::testing::TestParamInfo<WinSizes>& i) { return std::string(i.param.form); });
+
+}  // namespace
+
+namespace {
+
+// The picture as 8-bit RGBA rows, y from the top, read through VImage.
+struct Pixels {
+  int width = 0, height = 0, bytes = 0;
+  std::vector<uint8_t> data;
+  bool Load(const std::string& path) {
+    VImage image;
+    if (!image.Load(path.c_str()) || !image.ConvertToRgb()) return false;
+    width = image.GetWidth();
+    height = image.GetHeight();
+    bytes = image.GetBitsPerPixel() / 8;
+    data.assign(image.GetPixels(), image.GetPixels() + size_t(width) * height * bytes);
+    return bytes == 4;
+  }
+  const uint8_t* At(int x, int y) const { return &data[(size_t(height - 1 - y) * width + x) * bytes]; }
+};
+
+// The device controls' atlas against the controls' sizes at 320 x 480 and
+// 480 x 800.
+struct FuncSizes {
+  const char* form;
+  int inset;
+  int switchW, switchH;  // switch, power, pulse, password switch, lamp, scene
+  int shutterW, thermoW, seekerW, sliderW;
+  int valueFont;
+};
+
+void PrintTo(const FuncSizes& s, std::ostream* os) { *os << s.form; }
+
+const FuncSizes kFuncSizes[] = {
+    {"normal", 4, 64, 60, 126, 142, 94, 126, 22},
+    {"big", 6, 96, 100, 163, 184, 122, 189, 28},
+};
+
+const char* const kPairs[] = {"plus", "minus", "hand", "switch", "power", "psw_switch", "pulse",
+                              "gfxinfo", "arrow_down", "arrow_up", "scene", "seeker"};
+
+class FuncSkinTest : public ::testing::TestWithParam<FuncSizes> {
+ protected:
+  void SetUp() override {
+    bool big = GetParam().form == std::string("big");
+    std::string xml = std::string(ZV_DATA_DIR "/") + (big ? "func_big.xml" : "func.xml");
+    ASSERT_TRUE(m_skin.parsed.LoadFile(xml.c_str())) << xml;
+    ParserLeaves(m_skin.parsed.RootElement(), "", &m_skin.leaves);
+    ASSERT_TRUE(m_pixels.Load(std::string(ZV_DATA_DIR "/") + (big ? "icons_func_big.vpg" : "icons_func.vpg")));
+  }
+  Rect Off(const char* e) const { return m_skin.At(std::string(e) + "/off"); }
+  Skin m_skin;
+  Pixels m_pixels;
+};
+
+TEST_P(FuncSkinTest, HoldsEveryElementOfTheControlTable) {
+  std::vector<std::string> paths;
+  ElementPaths(m_skin.parsed.RootElement(), "", &paths);
+  std::vector<std::string> elements;
+  for (const std::string& p : paths) {
+    std::string tail = p.substr(p.rfind('/') + 1);
+    if (tail != "x" && tail != "y" && tail != "x1" && tail != "y1") elements.push_back(p);
+  }
+  std::vector<std::string> expected;
+  for (const char* e : kPairs) {
+    if (e == std::string("scene")) expected.insert(expected.end(), {"slider", "slider/sli_cursor", "slider/sli_bar"});
+    expected.insert(expected.end(), {e, std::string(e) + "/off", std::string(e) + "/on"});
+  }
+  expected.push_back("load_video");
+  EXPECT_EQ(elements, expected);
+  EXPECT_EQ(m_skin.Rects().size(), 27u);
+  for (const char* e : kPairs) {
+    Rect off = Off(e), on = m_skin.At(std::string(e) + "/on");
+    EXPECT_EQ(off.W(), on.W()) << e;
+    EXPECT_EQ(off.H(), on.H()) << e;
+  }
+}
+
+TEST_P(FuncSkinTest, PicturesFitTheControlsThatDrawThem) {
+  const FuncSizes& s = GetParam();
+  const int h = s.switchH;
+  // One right-aligned picture in a switch-sized control.
+  for (const char* e : {"switch", "power", "psw_switch", "pulse", "gfxinfo", "scene"}) {
+    EXPECT_LE(Off(e).W() + s.inset, s.switchW) << e;
+    EXPECT_LE(Off(e).H(), h) << e;
+  }
+  // The switch also sits in the weekly program's 33 x 42 control and the
+  // RGB control's 48-pixel-high one.
+  if (s.form == std::string("normal")) {
+    EXPECT_LE(Off("switch").W(), 33);
+    EXPECT_LE(Off("switch").H(), 42);
+  }
+  EXPECT_LE(Off("switch").H(), 48);
+  // Shutter: down at the left, stop half an inset left of the centre, up at the right.
+  for (const char* e : {"arrow_down", "hand", "arrow_up"}) {
+    EXPECT_LE(3 * Off(e).W(), s.shutterW - s.inset) << e;
+    EXPECT_LE(Off(e).H(), h) << e;
+  }
+  // Thermostat: minus, the value text, plus.
+  EXPECT_LE(Off("minus").W() + Off("plus").W() + s.inset + 5 * s.valueFont / 2, s.thermoW);
+  EXPECT_LE(Off("plus").H(), h);
+  // Seeker: back (mirrored) and forward.
+  EXPECT_LE(2 * Off("seeker").W() + s.inset, s.seekerW);
+  EXPECT_LE(Off("seeker").H(), h);
+  // Slider: the grab zone and both bar ends inside the track.
+  Rect cursor = m_skin.At("slider/sli_cursor"), bar = m_skin.At("slider/sli_bar");
+  EXPECT_LE(cursor.H(), h);
+  EXPECT_LE(4 * cursor.W(), s.sliderW / 2);
+  EXPECT_LE(2 * bar.W() + cursor.W(), s.sliderW);
+  EXPECT_LE(bar.H(), cursor.H());
+  EXPECT_LE(m_skin.At("load_video").H(), h);
+}
+
+TEST_P(FuncSkinTest, BarEndStretchesItsLastColumn) {
+  Rect bar = m_skin.At("slider/sli_bar");
+  ASSERT_GE(bar.W(), 2);
+  for (int y = bar.y; y < bar.y1; ++y)
+    EXPECT_TRUE(std::equal(m_pixels.At(bar.x1 - 1, y), m_pixels.At(bar.x1 - 1, y) + 4, m_pixels.At(bar.x1 - 2, y)))
+        << "row " << y;
+}
+
+TEST_P(FuncSkinTest, TintedPicturesAreLight) {
+  // The lamp and the scene are tinted by modulation: every painted pixel is
+  // light, so the tint shows as given (and untinted they read on a dark row).
+  for (const char* e : {"gfxinfo", "scene"})
+    for (const char* state : {"/off", "/on"}) {
+      Rect r = m_skin.At(std::string(e) + state);
+      int painted = 0;
+      for (int y = r.y; y < r.y1; ++y)
+        for (int x = r.x; x < r.x1; ++x) {
+          const uint8_t* p = m_pixels.At(x, y);
+          if (p[3] == 0) continue;
+          ++painted;
+          ASSERT_GE(std::min({p[0], p[1], p[2]}), 200) << e << state << " at " << x << "," << y;
+        }
+      EXPECT_GT(painted, r.W() * r.H() / 10) << e << state;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FuncSkinTest, ::testing::ValuesIn(kFuncSizes),
+                         [](const ::testing::TestParamInfo<FuncSizes>& i) { return std::string(i.param.form); });
 
 }  // namespace
