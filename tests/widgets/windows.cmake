@@ -1,0 +1,21 @@
+# Row lists, rows, the function atlas and the on/off controls.
+if(TARGET zv_widgets)
+  # Kinetics, the scroll bar's shape and fade, the kind table and the atlas
+  # reader: no OpenGL.
+  zv_add_test(NAME widgets_lists_logic_test LABELS widgets TSAN
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVKineticScrollTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVListShapesTest.cpp
+    LIBS zv_widgets)
+endif()
+
+# Drawn under Xvfb on the probe skins, input through the window manager.
+if(TARGET zv_widgets AND TARGET zv_widgets_testsupport)
+  add_library(zv_lists_testsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/ListTestSupport.cpp)
+  target_include_directories(zv_lists_testsupport PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zv_lists_testsupport PUBLIC zv_widgets_testsupport zv_skinpack)
+  zv_add_test(NAME widgets_lists_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWListTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVOnOffTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVFuncAtlasTest.cpp
+    LIBS zv_lists_testsupport)
+endif()

@@ -1,0 +1,49 @@
+#include "widgets/ZVElementKinds.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "model/UIRecords.h"
+#include "widgets/ZVPower.h"
+#include "widgets/ZVPulse.h"
+#include "widgets/ZVScene.h"
+#include "widgets/ZVSwitch.h"
+
+namespace {
+
+template <class Control>
+ZVWListElement* MakeInRow(ZVWElement* row, UIBinding* binding) {
+  return new Control(row, binding);
+}
+
+const ZVElementKind kElementKinds[] = {
+    {KIND_SWITCH, &MakeInRow<ZVSwitch>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_POWER, &MakeInRow<ZVPower>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_PULSE, &MakeInRow<ZVPulse>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_SCENE, &MakeInRow<ZVScene>, true, ROW_HEIGHT_DEFAULT},
+};
+
+const ZVElementKind kPlainRow = {0, nullptr, true, ROW_HEIGHT_DEFAULT};
+
+}  // namespace
+
+const ZVElementKind& ZVFindElementKind(int32_t kind) {
+  const auto found = std::find_if(std::begin(kElementKinds), std::end(kElementKinds),
+                                  [kind](const ZVElementKind& entry) { return entry.kind == kind; });
+  return found == std::end(kElementKinds) ? kPlainRow : *found;
+}
+
+int ZVRowHeightFor(int32_t kind, int listHeight, int skinRowHeight, int switchHeight,
+                   int rgbHeight) {
+  switch (ZVFindElementKind(kind).height) {
+    case ROW_HEIGHT_RGB:
+      return rgbHeight;
+    case ROW_HEIGHT_LIST:
+      return listHeight;
+    case ROW_HEIGHT_DEFAULT:
+      break;
+  }
+  // Without the skin's rows every row would be an empty request that is never
+  // created; a skin row lower than the controls would let them spill over.
+  return std::max(skinRowHeight, switchHeight);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// ZVWElement: one row of a list, showing one widget record of a window. It
+// draws the row's shade, its caption and, for a widget with a sub-window, an
+// arrow; builds the row's device control from the binding's kind (the
+// element factory, through ZVElementKinds); marks the row with a one-pixel
+// bar while any of its points waits for the server's confirmation; reports a
+// click on a row with a sub-window through the open callback; and hands the
+// list's drag callbacks on to its control, so that a drag begun on a control
+// still scrolls the list. The last row of a list calls the item callback once
+// its control exists: the list is ready.
+//
+// The caption is the record's title, whose euro signs the constructor turns
+// into the fonts' euro slot 0x80 in the record itself.
+//
+// Threads: constructed by the list's OnCreate and created, painted and
+// destroyed on the render thread; press, click and the callback setters on
+// the main thread. m_lock makes handing the stored callbacks to the control
+// atomic against a setter called meanwhile, and guards the control pointer
+// while they are handed on. Paint reads the points' pending flags without the
+// data lock (an atomic byte).
+#include "base/VCriticalSection.h"
+#include "framework/gl/GLObj.h"
+#include "framework/gl/GLTex.h"
+#include "framework/gl/GLText.h"
+#include "widgets/ZVWListElement.h"
+
+struct UIWidgetRecord;
+struct UIWindowRecord;
+
+class ZVWElement : public ZVWListElement {
+ public:
+  using ItemCallback = void (*)(void* user);
+  using OpenCallback = void (*)(UIWindowRecord* subWindow, void* user);
+
+  // Colour of the pending mark.
+  static constexpr uint8_t PENDING_RGBA[4] = {255, 200, 0, 255};
+
+  ZVWElement(UIWidgetRecord* record, int width, int height, int x, int y, bool shade,
+             ItemCallback itemCallback, void* itemUser, GLWindow* parent);
+  ~ZVWElement() override;
+
+  void SetOpenCallback(OpenCallback callback, void* user);
+  UIWidgetRecord* GetRecord() const { return m_record; }
+  // The row's device control while it lives; null for a row without one.
+  ZVWListElement* GetControl();
+  bool IsCaptionEnabled() const { return m_captionEnabled; }
+  // Any point of the row waits for the server's confirmation.
+  bool IsPending() const;
+
+  void OnCreate(GLWindow* window, GLCamera* camera) override;
+  void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
+  void OnMouseDown(GLWindow* window, int button, const GLPoint* point, int keys) override;
+  void OnClick(GLWindow* window, int button, const GLPoint* point, int keys) override;
+  void SetOnMouseDown(GLButtonCallback callback, void* user) override;
+  void SetOnMouseUp(GLButtonCallback callback, void* user) override;
+  void SetOnMouseMove(GLMoveCallback callback, void* user) override;
+  void OnPointerDown(GLWindow* window, int id, const GLPoint* point, int extra) override;
+  void OnPointerClick(GLWindow* window, int id, const GLPoint* point) override;
+  void SetOnPointerDown(GLButtonCallback callback, void* user) override;
+  void SetOnPointerUp(GLButtonCallback callback, void* user) override;
+  void SetOnPointerMove(GLPointerCallback callback, void* user) override;
+  void Clear() override;
+  void Activate() override;
+  void Deactivate() override;
+
+ private:
+  template <typename F>
+  struct Pair {
+    F function = nullptr;
+    void* user = nullptr;
+  };
+
+  void BuildGeometry(int width, int height, bool shade);
+  void PlaceCaption();
+  void ForwardCallbacks();
+  void Open();
+
+  UIWidgetRecord* m_record;
+  GLTex m_shade;
+  GLTex m_expand;
+  GLText m_caption;
+  float m_captionX = 0, m_captionY = 0, m_captionShadowX = 0, m_captionShadowY = 0;
+  ZVWListElement* m_control = nullptr;
+  bool m_captionEnabled = true;
+  OpenCallback m_onOpen = nullptr;
+  void* m_onOpenUser = nullptr;
+  ItemCallback m_onItem;
+  void* m_onItemUser;
+  GLObj m_pendingBar;
+  VCriticalSection m_lock;
+  Pair<GLButtonCallback> m_mouseDown, m_mouseUp, m_pointerDown, m_pointerUp;
+  Pair<GLMoveCallback> m_mouseMove;
+  Pair<GLPointerCallback> m_pointerMove;
+};
