@@ -4,8 +4,8 @@ find_program(ZV_RSVG_CONVERT rsvg-convert REQUIRED)
 
 # zv_add_atlas(MANIFEST file [STYLE css]) in data/CMakeLists.txt: every sprite
 # of the manifest (format in tools/skinpack/SkinManifest.h) is rasterised by
-# rsvg-convert for every form, at the form's zoom or the size or zoom the
-# sprite line gives for that form, with the shared stylesheet; skinpack then
+# rsvg-convert for every form, at the form's zoom or the size, zoom or own
+# source the sprite line gives for that form, with the shared stylesheet; skinpack then
 # packs each form into the data folder. The outputs are appended to the
 # variable ZV_ART_OUTPUTS of the caller, for zv_data to depend on.
 function(zv_add_atlas)
@@ -58,8 +58,12 @@ function(zv_add_atlas)
       foreach(i RANGE ${last})
         get_filename_component(stem ${svg_${i}} NAME_WLE)
         set(args -z ${zoom_${form}})
+        set(source ${svg_${i}})
         foreach(opt IN LISTS opts_${i})
-          if(opt MATCHES "^${form}=([0-9]+)x([0-9]+)$")
+          if(opt MATCHES "^${form}=(.+\\.svg)$")
+            set(source ${CMAKE_MATCH_1})
+            set(args -z 1)
+          elseif(opt MATCHES "^${form}=([0-9]+)x([0-9]+)$")
             set(args -w ${CMAKE_MATCH_1} -h ${CMAKE_MATCH_2})
           elseif(opt MATCHES "^${form}=([0-9.]+)$")
             set(args -z ${CMAKE_MATCH_1})
@@ -67,8 +71,8 @@ function(zv_add_atlas)
         endforeach()
         set(raster ${rdir}/${i}_${stem}.png)
         add_custom_command(OUTPUT ${raster}
-          COMMAND ${ZV_RSVG_CONVERT} ${args} ${style_args} -o ${raster} ${dir}/${svg_${i}}
-          DEPENDS ${dir}/${svg_${i}} ${style_deps} VERBATIM)
+          COMMAND ${ZV_RSVG_CONVERT} ${args} ${style_args} -o ${raster} ${dir}/${source}
+          DEPENDS ${dir}/${source} ${style_deps} VERBATIM)
         list(APPEND rasters ${raster})
       endforeach()
     endif()

@@ -118,6 +118,8 @@ const Form kForms[] = {
     {"win/win.skin", "big"},
     {"func/func.skin", "normal"},
     {"func/func.skin", "big"},
+    {"keyboard/keyboard.skin", "normal"},
+    {"keyboard/keyboard.skin", "big"},
 };
 
 void PrintTo(const Form& f, std::ostream* os) { *os << f.manifest << " " << f.form; }
@@ -460,5 +462,54 @@ TEST_P(FuncSkinTest, TintedPicturesAreLight) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FuncSkinTest, ::testing::ValuesIn(kFuncSizes),
                          [](const ::testing::TestParamInfo<FuncSizes>& i) { return std::string(i.param.form); });
+
+}  // namespace
+
+namespace {
+
+// The keyboard skin: keys of kw x kh cells (a tenth of the width, 0.24 of
+// 0.4 of the height). The normal pair serves screens up to 640 wide (the
+// tightest: 320 x 480), the big pair wider ones (the tightest: 800 x 600).
+struct KeyboardSizes {
+  const char* form;
+  int kw, kh;
+};
+
+void PrintTo(const KeyboardSizes& s, std::ostream* os) { *os << s.form; }
+
+const KeyboardSizes kKeyboardSizes[] = {
+    {"normal", 320 / 10, 46},
+    {"big", 800 / 10, 57},
+};
+
+class KeyboardSkinTest : public ::testing::TestWithParam<KeyboardSizes> {};
+
+TEST_P(KeyboardSkinTest, HoldsTheElevenElementsSizedForTheirKeys) {
+  const KeyboardSizes& s = GetParam();
+  Skin skin;
+  std::string xml = std::string(ZV_DATA_DIR "/") +
+                    (s.form == std::string("big") ? "keyboard_gfx_big.xml" : "keyboard_gfx.xml");
+  ASSERT_TRUE(skin.parsed.LoadFile(xml.c_str())) << xml;
+  ParserLeaves(skin.parsed.RootElement(), "", &skin.leaves);
+  std::vector<std::string> names;
+  for (const auto& [path, r] : skin.Rects()) names.push_back(path);
+  const std::vector<std::string> expected = {"background", "key", "key_large", "key_space", "icon_shift",
+                                             "icon_func", "icon_canc", "icon_backspace", "icon_enter",
+                                             "icon_right", "icon_left"};
+  EXPECT_EQ(names, expected);
+  struct Fit { const char* face; int columns; } faces[] = {{"key", 1}, {"key_large", 2}, {"key_space", 4}};
+  for (const Fit& f : faces) {
+    EXPECT_LE(skin.At(f.face).W(), f.columns * s.kw) << f.face;
+    EXPECT_GE(3 * skin.At(f.face).W(), 2 * f.columns * s.kw) << f.face;  // keys, not islands
+    EXPECT_LE(skin.At(f.face).H(), s.kh) << f.face;
+  }
+  for (size_t i = 4; i < expected.size(); ++i) {
+    EXPECT_LE(skin.At(expected[i]).W(), skin.At("key").W()) << expected[i];
+    EXPECT_LE(skin.At(expected[i]).H(), skin.At("key").H()) << expected[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardSkinTest, ::testing::ValuesIn(kKeyboardSizes),
+                         [](const ::testing::TestParamInfo<KeyboardSizes>& i) { return std::string(i.param.form); });
 
 }  // namespace

@@ -201,14 +201,18 @@ TEST_F(SkinPackTest, SpriteOfAnotherSizeThanTheManifestsIsRefused) {
 
 TEST_F(SkinPackTest, ZoomedSizesRoundUpAsTheRasteriserDoes) {
   WriteSvg(m_dir + "/a.svg", 25, 13);
+  WriteSvg(m_dir + "/a_big.svg", 31, 11);
   SkinManifest m;
   std::string error;
   ASSERT_TRUE(m.Load(Manifest("form n 1 a.xml a.vpg\nform b 1.5 b.xml b.vpg\n"
-                              "a sprite a.svg\na2 sprite a.svg b=1.3\na3 sprite a.svg b=7x9\n"),
+                              "a sprite a.svg\na2 sprite a.svg b=1.3\na3 sprite a.svg b=7x9\n"
+                              "a4 sprite a.svg b=a_big.svg\n"),
                      &error))
       << error;
+  // An own source for a form is drawn at its own size.
   struct Case { size_t element; size_t form; int w, h; } cases[] = {
-      {0, 0, 25, 13}, {0, 1, 38, 20}, {1, 1, 33, 17}, {2, 1, 7, 9}, {2, 0, 25, 13}};
+      {0, 0, 25, 13}, {0, 1, 38, 20}, {1, 1, 33, 17}, {2, 1, 7, 9}, {2, 0, 25, 13},
+      {3, 1, 31, 11}, {3, 0, 25, 13}};
   for (const Case& c : cases) {
     int w = 0, h = 0;
     SkinManifest::SpriteSize(m.Elements()[c.element], m.Forms()[c.form], &w, &h);
@@ -230,6 +234,7 @@ TEST_F(SkinPackTest, BadManifestsNameTheirLine) {
       {form + "a value 3 n=4\n", ":2:"},                    // only lengths take forms
       {form + "a sprite a.svg z=2\n", ":2:"},                // unknown form
       {form + "a sprite a.svg n=0\n", ":2:"},
+      {form + "a sprite a.svg n=missing.svg\n", "missing.svg"},
       {form + "a sprite a.svg beside\n", ":2:"},             // nothing to stand beside
       {form + "a frob 3\n", ":2:"},
       {form + "a sprite a.svg\nform m 2 b.xml b.vpg\n", ":3:"},

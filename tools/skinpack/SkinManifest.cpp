@@ -173,8 +173,11 @@ bool SkinManifest::ParseElement(const std::vector<std::string>& fields, std::str
     }
     if (kind == "sprite") {
       SpriteScale s;
-      if (!ParseSize(rest, &s.width, &s.height) && !ParseZoom(rest, &s.zoom)) {
-        *error = "option " + option + ": FORM=ZOOM or FORM=WxH";
+      if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".svg") == 0) {
+        s.source = rest;
+        if (!ReadSvgSize(m_folder + "/" + rest, &s.width, &s.height, error)) return false;
+      } else if (!ParseSize(rest, &s.width, &s.height) && !ParseZoom(rest, &s.zoom)) {
+        *error = "option " + option + ": FORM=ZOOM, FORM=WxH or FORM=FILE.svg";
         return false;
       }
       e.spriteScales.emplace_back(form, s);

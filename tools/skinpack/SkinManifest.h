@@ -6,11 +6,12 @@
 //
 //   root NAME                        root element (default gfx_elements)
 //   form NAME ZOOM XMLFILE PNGFILE   one output pair, sprites drawn at ZOOM
-//   PATH sprite FILE.svg [FORM=Z | FORM=WxH]... [beside]
+//   PATH sprite FILE.svg [FORM=Z | FORM=WxH | FORM=OTHER.svg]... [beside]
 //                                    a rectangle x, y, x1, y1 inside PATH;
 //                                    the picture is FILE.svg (next to the
 //                                    manifest) at the form's zoom, or at zoom
-//                                    Z, or at exactly W x H pixels for FORM;
+//                                    Z, or at exactly W x H pixels, or
+//                                    OTHER.svg at its own size, for FORM;
 //                                    "beside" puts it right of the sprite
 //                                    before it, on the same picture rows
 //                                    (both must then be equally high)
@@ -47,6 +48,7 @@ struct SkinForm {
 struct SpriteScale {
   double zoom = 0;          // 0: use width, height
   int width = 0, height = 0;
+  std::string source;       // another SVG drawn at its own size (width, height)
 };
 
 struct SkinElement {
