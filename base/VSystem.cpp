@@ -403,15 +403,24 @@ std::string VSystem::DataFolder() {
     return current.empty() ? std::string("data/") : WithBackslash(current) + "data/";
 }
 
-std::string VSystem::UserDataFolder() {
+bool VSystem::PerUserFolder(std::string* folder) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid and ignored.
-    if (config && config[0] == '/')
-        return WithBackslash(config) + "uvoremote/";
+    if (config && config[0] == '/') {
+        *folder = WithBackslash(config) + "uvoremote/";
+        return true;
+    }
     const char* home = std::getenv("HOME");
-    if (home && home[0])
-        return WithBackslash(home) + ".config/uvoremote/";
-    return DataFolder();
+    if (home && home[0]) {
+        *folder = WithBackslash(home) + ".config/uvoremote/";
+        return true;
+    }
+    return false;
+}
+
+std::string VSystem::UserDataFolder() {
+    std::string folder;
+    return PerUserFolder(&folder) ? folder : DataFolder();
 }
 
 // ---- files and folders ----
@@ -587,7 +596,10 @@ bool VSystem::SaveFileAtomic(const std::string& path, const void* bytes, size_t 
                          (length == 0 || WriteAll(fd.get(), bytes, length)) &&
                          ::fsync(fd.get()) == 0 && fd.Close();
     if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        // The caller may report why the save failed, not why the clean-up did.
+        const int cause = errno;
         ::unlink(temp.c_str());
+        errno = cause;
         return false;
     }
     SyncFolder(folder);

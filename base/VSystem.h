@@ -76,9 +76,12 @@ public:
 
     // The data folder: current folder + "/data/".
     static std::string DataFolder();
-    // The per-user folder: $XDG_CONFIG_HOME/uvoremote/, else
-    // $HOME/.config/uvoremote/, else DataFolder(); always ends in "/". Not
-    // created here: SaveFileAtomic creates it when a file is first saved.
+    // The per-user folder: $XDG_CONFIG_HOME/uvoremote/ (an absolute one),
+    // else $HOME/.config/uvoremote/; always ends in "/". False (and *folder
+    // unchanged) when neither variable gives one. Not created here:
+    // SaveFileAtomic creates it when a file is first saved.
+    static bool PerUserFolder(std::string* folder);
+    // PerUserFolder, else DataFolder().
     static std::string UserDataFolder();
 
     // Files and folders. A null path gives false.
@@ -129,7 +132,8 @@ public:
     static bool ReadWholeFile(const std::string& path, std::string* bytes, size_t max_bytes);
     // Writes a temporary file in the same folder, flushes it to disk and
     // renames it over path, with mode 0600; missing parent folders are created
-    // with mode 0700. False on any failure, the previous file then intact.
+    // with mode 0700. False on any failure, the previous file then intact and
+    // errno naming the cause.
     static bool SaveFileAtomic(const std::string& path, const void* bytes, size_t length);
     // Creates path and every missing parent with mode 0700; true when the
     // folder exists afterwards.

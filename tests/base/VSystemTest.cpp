@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <memory>
 
@@ -381,7 +382,9 @@ TEST_F(VSystemFiles, AFailedSaveKeepsTheOldFile) {
     // A write that fails halfway (file size limit; works for root too).
     {
         FileSizeLimit limit(4);
+        errno = 0;
         EXPECT_FALSE(VSystem::SaveFileAtomic(Path("keep"), "longer than four", 16));
+        EXPECT_EQ(errno, EFBIG);  // the cause, not the clean-up's result
     }
     EXPECT_EQ(Read("keep"), "old");
     EXPECT_EQ(VSystem::ListFolder(m_root).size(), 4u);
@@ -426,12 +429,19 @@ TEST(VSystemFolders, UserAndDataFolders) {
         {nullptr, "/home/u/", "/home/u/.config/uvoremote/"},
         {nullptr, nullptr, data},
         {nullptr, "", data},
+        {"relative", nullptr, data},
     };
     for (const Case& c : cases) {
         c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-        EXPECT_EQ(VSystem::UserDataFolder(), c.folder)
-            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+        const std::string where =
+            std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)");
+        EXPECT_EQ(VSystem::UserDataFolder(), c.folder) << where;
+        // The look-up form says when only the data folder is left.
+        std::string folder = "untouched";
+        const bool found = VSystem::PerUserFolder(&folder);
+        EXPECT_EQ(found, c.folder != data) << where;
+        EXPECT_EQ(folder, found ? c.folder : "untouched") << where;
     }
 }
 
