@@ -86,3 +86,52 @@ function(zv_add_atlas)
   endforeach()
   set(ZV_ART_OUTPUTS ${outputs} PARENT_SCOPE)
 endfunction()
+
+# zv_add_pictures(LIST file [STYLE css]) in data/CMakeLists.txt: plain
+# pictures, one a line of the list: "OUTPUT SOURCE.svg [WxH | ZOOM]" ('#'
+# starts a comment), each drawn by rsvg-convert at its own size, the given
+# size or the given zoom, and written as RGBA into the data folder by
+# skinpack. The outputs are appended to ZV_ART_OUTPUTS of the caller.
+function(zv_add_pictures)
+  cmake_parse_arguments(P "" "LIST;STYLE" "" ${ARGN})
+  get_filename_component(list ${P_LIST} ABSOLUTE)
+  get_filename_component(dir ${list} DIRECTORY)
+  set(style_args)
+  set(style_deps)
+  if(P_STYLE)
+    get_filename_component(style ${P_STYLE} ABSOLUTE)
+    set(style_args -s ${style})
+    set(style_deps ${style})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  file(STRINGS ${list} lines)
+  set(outputs ${ZV_ART_OUTPUTS})
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(LENGTH fields n)
+    if(n LESS 2)
+      continue()
+    endif()
+    list(GET fields 0 out)
+    list(GET fields 1 svg)
+    set(args -z 1)
+    if(n GREATER 2)
+      list(GET fields 2 size)
+      if(size MATCHES "^([0-9]+)x([0-9]+)$")
+        set(args -w ${CMAKE_MATCH_1} -h ${CMAKE_MATCH_2})
+      else()
+        set(args -z ${size})
+      endif()
+    endif()
+    set(raster ${CMAKE_CURRENT_BINARY_DIR}/art/pictures/${out}.png)
+    add_custom_command(OUTPUT ${ZV_DATA_DIR}/${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_DATA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/art/pictures
+      COMMAND ${ZV_RSVG_CONVERT} ${args} ${style_args} -o ${raster} ${dir}/${svg}
+      COMMAND skinpack --picture ${raster} ${ZV_DATA_DIR}/${out}
+      DEPENDS skinpack ${dir}/${svg} ${style_deps} VERBATIM)
+    list(APPEND outputs ${ZV_DATA_DIR}/${out})
+  endforeach()
+  set(ZV_ART_OUTPUTS ${outputs} PARENT_SCOPE)
+endfunction()

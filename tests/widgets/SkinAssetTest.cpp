@@ -15,6 +15,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,6 +122,7 @@ const Form kForms[] = {
     {"func/func.skin", "big"},
     {"keyboard/keyboard.skin", "normal"},
     {"keyboard/keyboard.skin", "big"},
+    {"rgb/rgb.skin", "normal"},
 };
 
 void PrintTo(const Form& f, std::ostream* os) { *os << f.manifest << " " << f.form; }
@@ -511,5 +514,85 @@ TEST_P(KeyboardSkinTest, HoldsTheElevenElementsSizedForTheirKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KeyboardSkinTest, ::testing::ValuesIn(kKeyboardSizes),
                          [](const ::testing::TestParamInfo<KeyboardSizes>& i) { return std::string(i.param.form); });
+
+}  // namespace
+
+namespace {
+
+// The RGB control's atlas at its narrowest (320 x 480: control and preset
+// rows 262 wide) and its spectrum picture.
+TEST(RgbSkin, PresetsFitSixARowAndTheBandsHoldTheirSprites) {
+  Skin skin;
+  std::string xml = ZV_DATA_DIR "/rgb.xml";
+  ASSERT_TRUE(skin.parsed.LoadFile(xml.c_str())) << xml;
+  ParserLeaves(skin.parsed.RootElement(), "", &skin.leaves);
+  std::vector<std::string> names;
+  for (const auto& [path, r] : skin.Rects()) names.push_back(path);
+  EXPECT_EQ(names, (std::vector<std::string>{"preset_select", "preset_shadow", "preset", "preset_candy",
+                                             "preset_void", "saturation_cursor", "luminosity_min",
+                                             "luminosity_max"}));
+  Rect select = skin.At("preset_select");
+  EXPECT_LE(select.W(), 39);
+  for (const char* p : {"preset_shadow", "preset", "preset_candy", "preset_void"}) {
+    EXPECT_EQ(skin.At(p).W(), select.W()) << p;  // every preset quad fills the preset window
+    EXPECT_EQ(skin.At(p).H(), select.H()) << p;
+  }
+  const int inner = 320 - 58, band = 132;
+  int gap = ((inner / 6) - select.W() - 4) >> 1;
+  EXPECT_GE(gap, 0);
+  EXPECT_GE((inner - 6 * select.W() - 5 * gap) >> 1, 0);
+  int g2 = ((band >> 1) - select.H()) >> 1;
+  EXPECT_GE(g2, 0);
+  EXPECT_LE(4 + g2 + 2 * select.H() + g2, band - 2);  // both rows above the lower separator
+  EXPECT_LE(skin.At("saturation_cursor").H(), 41);
+  Rect lum = skin.At("luminosity_min");
+  EXPECT_LE(lum.H(), 64);
+  EXPECT_GT(inner - 2 * (lum.W() + 10), inner / 2);  // the slider keeps most of the band
+}
+
+TEST(RgbSkin, SpectrumIsRgbaWithEveryHueAlongItsBottomRow) {
+  VImage image;
+  ASSERT_TRUE(image.Load(ZV_DATA_DIR "/spectrum.vpg"));
+  // The spectrum reads its pixels four bytes a column.
+  ASSERT_EQ(image.GetLayout(), VPixelLayout::Rgba);
+  ASSERT_EQ(image.GetBitsPerPixel(), 32);
+  const int w = image.GetWidth();
+  ASSERT_GE(w, 180);
+  auto at = [&](int x) { return image.GetPixels() + 4 * x; };  // row 0: the bottom row
+  struct Hue { double where; uint8_t r, g, b; } hues[] = {
+      {0, 255, 0, 0}, {1 / 6.0, 255, 255, 0}, {2 / 6.0, 0, 255, 0}, {3 / 6.0, 0, 255, 255},
+      {4 / 6.0, 0, 0, 255}, {5 / 6.0, 255, 0, 255}};
+  for (const Hue& h : hues) {
+    const uint8_t* p = at(int(h.where * (w - 1) + 0.5));
+    EXPECT_NEAR(p[0], h.r, 8) << h.where;
+    EXPECT_NEAR(p[1], h.g, 8) << h.where;
+    EXPECT_NEAR(p[2], h.b, 8) << h.where;
+    EXPECT_EQ(p[3], 255);
+  }
+}
+
+// Every plain picture of the art list loads as a texture and as RGBA pixels.
+class PictureTest : public zvtest::GLTest {};
+
+TEST_F(PictureTest, EveryListedPictureLoads) {
+  std::ifstream list(ZV_SOURCE_DIR "/data/art/pictures.list");
+  ASSERT_TRUE(list);
+  int count = 0;
+  for (std::string line; std::getline(list, line);) {
+    std::istringstream fields(line.substr(0, line.find('#')));
+    std::string name;
+    if (!(fields >> name)) continue;
+    ++count;
+    std::string path = std::string(ZV_DATA_DIR "/") + name;
+    VImage image;
+    ASSERT_TRUE(image.Load(path.c_str())) << path;
+    EXPECT_EQ(image.GetLayout(), VPixelLayout::Rgba) << path;
+    GLTex tex;
+    ASSERT_TRUE(tex.Open(path)) << path;
+    EXPECT_EQ(int(tex.GetImageWidth()), image.GetWidth()) << path;
+    tex.Release();
+  }
+  EXPECT_GT(count, 0);
+}
 
 }  // namespace
