@@ -1,0 +1,91 @@
+// Screenshots of what the user sees, at 320 x 480 and 480 x 800, on the
+// build's generated skin: a framed window with a title, a message box, a
+// pressed button and the check styles. Written under screenshots/ in the
+// test's output folder for a person to look at; the checks only make sure
+// the pictures show the controls.
+#include <gtest/gtest.h>
+
+#include "base/VSystem.h"
+#include "tests/widgets/ControlHost.h"
+#include "tests/widgets/WidgetTestSupport.h"
+#include "widgets/ZVButton.h"
+#include "widgets/ZVCheckBox.h"
+#include "widgets/ZVLayout.h"
+#include "widgets/ZVMessageBox.h"
+
+namespace {
+
+class ScreenshotTest : public zvtest::WidgetTest,
+                       public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    ScreenshotTest()
+        : WidgetTest(GetParam().first, GetParam().second, zvtest::SkinSource::kGenerated) {}
+
+    void SetUp() override {
+        WidgetTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (!VSystem::FileExists(DataDir() + g_win_xml_file)) {
+            GTEST_SKIP() << "the build made no " << g_win_xml_file;
+        }
+    }
+
+    void Save(const std::string& name) { EXPECT_NE(SaveScreenshot(name), "") << name; }
+};
+
+TEST_P(ScreenshotTest, FramedWindow) {
+    new zvtest::ControlHost(g_window_left, g_window_top, g_window_width, g_window_height / 2,
+                            [](zvtest::ControlHost* host) { host->SetTitle(u"Living room"); });
+    Frame();
+    Frame();
+    Save("framed_window");
+}
+
+TEST_P(ScreenshotTest, MessageBox) {
+    new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, u"Server message",
+                     u"Connection lost\nOk to login\nPrice 12 \u20AC", ZVMessageBox::MODE_OK);
+    Frame();
+    Frame();
+    Save("message_box");
+}
+
+TEST_P(ScreenshotTest, PressedButtonAndCheckStyles) {
+    ZVButton* pressed = nullptr;
+    const int rowHeight = g_font_size * 3;
+    new zvtest::ControlHost(4, 4, g_screen_width - 8, g_screen_height - 8,
+                            [&](zvtest::ControlHost* host) {
+        host->SetTitle(u"Settings");
+        const int x = g_font_size, w = g_screen_width - 8 - 2 * g_font_size;
+        int y = host->GetBarHeight() + g_font_size;
+        new ZVButton(w / 2 - 4, x, y, u"Normal", host);
+        pressed = new ZVButton(w / 2 - 4, x + w / 2 + 4, y, u"Pressed", host);
+        y += rowHeight + g_font_size;
+        const char16_t* captions[] = {u"Check", u"Radio", u"Star favourite", u"Box only"};
+        for (int style = 0; style < 4; ++style) {
+            auto* box = new ZVCheckBox(w, x, y, captions[style], style, host);
+            box->SetChecked(true);
+            y += rowHeight;
+        }
+        auto* unchecked = new ZVCheckBox(w, x, y, u"Unchecked", 0, host);
+        (void)unchecked;
+        y += rowHeight;
+        auto* disabled = new ZVCheckBox(w, x, y, u"Disabled", 0, host);
+        disabled->SetEnabled(false);
+    });
+    Frame();
+    Frame();
+    ASSERT_NE(pressed, nullptr);
+    GLRect r = pressed->GetAbsoluteRect();
+    Press(r.left + 10, r.top + 5);
+    Frame();
+    Save("controls");
+    Release(r.left + 10, r.top + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenshotTest,
+                         ::testing::Values(std::make_pair(320, 480), std::make_pair(480, 800)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Message boxes on the probe skin: lines cut at "\n", their placement, the OK
+// button's place and clicks, mode 0, text from a worker before and after
+// creation (never waiting, never touching the font cache off the render
+// thread), a huge text, and a skin without its description.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "framework/gl/GLWindowManager.h"
+#include "tests/widgets/WidgetTestSupport.h"
+#include "widgets/ZVButton.h"
+#include "widgets/ZVLayout.h"
+#include "widgets/ZVMessageBox.h"
+
+using zvtest::Rgba;
+
+namespace {
+
+const Rgba kWhite{255, 255, 255, 255};
+
+struct DestroyRecord {
+    int calls = 0;
+};
+
+void RecordDestroy(GLWindow*, void* user) { ++static_cast<DestroyRecord*>(user)->calls; }
+
+class MessageBoxTest : public zvtest::WidgetTest {
+protected:
+    ZVMessageBox* FullScreen(const char16_t* text, int mode = ZVMessageBox::MODE_OK) {
+        auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Notice", text, mode);
+        box->SetOnDestroy(RecordDestroy, &destroyed);
+        return box;
+    }
+
+    // The OK button's rectangle in a full-screen box.
+    GLRect OkRect() {
+        const int hb = zvtest::ProbeRects().rect[WIN_BUTTON_CORNER].Height();
+        const int hd = zvtest::ProbeRects().rect[WIN_DOWN_CORNER].Height();
+        const int x = (Width() - 80) / 2, y = Height() - hb - hd - 5;
+        return GLRect{x, y, x + 80, y + hb};
+    }
+
+    // Rows (below the title bar) holding near-white text pixels.
+    std::pair<int, int> TextRows() {
+        const zvtest::Image frame = ReadFrame();
+        int first = -1, last = -1;
+        const int bar = zvtest::ProbeRects().rect[WIN_UP_CORNER].Height();
+        for (int y = bar; y < OkRect().top; ++y) {
+            for (int x = 0; x < Width(); ++x) {
+                if (!zvtest::Near(frame.At(x, Height() - 1 - y), kWhite, 40)) continue;
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+        return {first, last};
+    }
+
+    DestroyRecord destroyed;
+};
+
+TEST_F(MessageBoxTest, TextIsCutIntoLines) {
+    const struct {
+        const char16_t* text;
+        size_t lines;
+    } cases[] = {
+        {u"Connection lost\nOk to login", 2}, {u"Connection lost\nOk to login\n", 2},
+        {u"a\n\nb", 3}, {u"", 0}, {nullptr, 0}, {u"\n", 1}, {u"one", 1}, {u"a\nb\nc\n\n", 4},
+    };
+    for (const auto& c : cases) {
+        ZVMessageBox* box = FullScreen(c.text);
+        Frame();
+        EXPECT_EQ(box->GetLineCount(), c.lines) << (c.text ? "text" : "null");
+        EXPECT_EQ(box->GetBuiltLineCount(), c.lines);
+        box->Destroy();
+        Frame();
+    }
+}
+
+TEST_F(MessageBoxTest, OneLineSitsAtTheCentre) {
+    FullScreen(u"Hello");
+    Frame();
+    auto [first, last] = TextRows();
+    ASSERT_GE(first, 0) << "no text drawn";
+    EXPECT_NEAR((first + last) / 2, Height() / 2, 4);
+}
+
+// Lines step 5 font sizes over the screen height, in the box's units: in a
+// full-screen box 2.5 font sizes of pixels apart; with n lines the first sits
+// n / 2 - 5 / 4 steps above the centre, so two lines sit a quarter step and
+// a step and a quarter below it.
+TEST_F(MessageBoxTest, LinesStepDownFromTheCentre) {
+    FullScreen(u"First\nSecond");
+    Frame();
+    auto [first, last] = TextRows();
+    ASSERT_GE(first, 0);
+    const int step = g_font_size * 5 / 2;
+    EXPECT_NEAR(last - first, step + g_font_size * 3 / 4, g_font_size / 2);
+    EXPECT_NEAR((first + last) / 2, Height() / 2 + step * 3 / 4, g_font_size / 2);
+}
+
+TEST_F(MessageBoxTest, OkButtonPlacedAndClosesOnALeftClick) {
+    ZVMessageBox* box = FullScreen(u"Saved");
+    Frame();
+    const GLRect ok = OkRect();
+    const Rgba face = zvtest::ProbeColor(WIN_BUTTON_CORNER);
+    EXPECT_EQ(At(ok.left + 2, ok.top + 2), face);
+    EXPECT_EQ(At(ok.right - 3, ok.bottom - 3), face);
+    EXPECT_NE(At(ok.left - 2, ok.top + 2), face);
+    EXPECT_NE(At(ok.left + 2, ok.bottom + 1), face);
+    // The right button closes nothing.
+    Click(ok.left + 10, ok.top + 5, GLW_BUTTON_RIGHT);
+    Frame();
+    EXPECT_TRUE(GLIsWindow(box));
+    Click(ok.left + 10, ok.top + 5);
+    EXPECT_EQ(destroyed.calls, 0);  // destroyed by the next pass, not in the click
+    Frame();
+    EXPECT_EQ(destroyed.calls, 1);
+    EXPECT_FALSE(GLIsWindow(box));
+}
+
+TEST_F(MessageBoxTest, PointerClickOnOkCloses) {
+    ZVMessageBox* box = FullScreen(u"Saved");
+    Frame();
+    PointerClick(OkRect().left + 10, OkRect().top + 5, 4);
+    Frame();
+    EXPECT_FALSE(GLIsWindow(box));
+    EXPECT_EQ(destroyed.calls, 1);
+}
+
+TEST_F(MessageBoxTest, ModeZeroHasNoButton) {
+    ZVMessageBox* box = FullScreen(u"Connecting...", ZVMessageBox::MODE_PROGRESS);
+    Frame();
+    const GLRect ok = OkRect();
+    EXPECT_NE(At(ok.left + 2, ok.top + 2), zvtest::ProbeColor(WIN_BUTTON_CORNER));
+    Click(ok.left + 10, ok.top + 5);
+    PointerClick(ok.left + 10, ok.top + 5);
+    Frame();
+    EXPECT_TRUE(GLIsWindow(box));
+    EXPECT_EQ(box->GetChildCount(), 0u);
+}
+
+// A worker holding the window lock (as the connection threads do) sets the
+// text before the render thread has created the box: it returns at once and
+// the first frame shows the new text. After creation the same call only
+// stores (in Debug builds a font-cache call from the worker would abort).
+TEST_F(MessageBoxTest, TextFromAWorkerNeverWaits) {
+    ZVMessageBox* box = FullScreen(u"first");
+    std::thread before([box] {
+        GLWindowLock lock;
+        if (GLIsWindow(box)) box->SetText(u"replaced\nbefore creation\nthree");
+    });
+    before.join();
+    Frame();
+    EXPECT_EQ(box->GetLineCount(), 3u);
+    EXPECT_EQ(box->GetText(), u"replaced\nbefore creation\nthree");
+    std::thread after([box] {
+        GLWindowLock lock;
+        if (GLIsWindow(box)) box->SetText(std::u16string(u"after \u20AC"));
+    });
+    after.join();
+    EXPECT_EQ(box->GetLineCount(), 3u);  // cut only by the next paint
+    Frame();
+    EXPECT_EQ(box->GetLineCount(), 1u);
+    EXPECT_GE(TextRows().first, 0);
+}
+
+// A hostile text: only the lines that fall inside the box are built, each
+// cut; the whole text is kept.
+TEST_F(MessageBoxTest, HugeTextBuildsOnlyVisibleLines) {
+    std::u16string text;
+    for (int i = 0; i < 100000; ++i) text += u"line\n";
+    text += std::u16string(5000, u'x');
+    ZVMessageBox* box = FullScreen(u"");
+    box->SetText(text);
+    Frame();
+    EXPECT_EQ(box->GetLineCount(), 100001u);
+    EXPECT_LE(box->GetBuiltLineCount(), size_t(Height() / (g_font_size * 5 / 2) + 3));
+    EXPECT_EQ(box->GetText().size(), text.size());
+    // One visible line far longer than the box draws, cut, without harm.
+    box->SetText(std::u16string(200000, u'y'));
+    Frame();
+    EXPECT_EQ(box->GetBuiltLineCount(), 1u);
+}
+
+TEST_F(MessageBoxTest, TextColour) {
+    ZVMessageBox* box = FullScreen(u"Hello");
+    box->SetTextColor(255, 0, 0, 255);
+    Frame();
+    int red = 0;
+    const zvtest::Image frame = ReadFrame();
+    for (int y = Height() / 2 - g_font_size; y < Height() / 2 + g_font_size; ++y) {
+        for (int x = 0; x < Width(); ++x) {
+            const Rgba p = frame.At(x, Height() - 1 - y);
+            red += p.r > 200 && p.g < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 10);
+}
+
+// Without the skin's description the box is unframed, but its OK button is
+// 2 x g_font_size high with a flat face, so it can still be closed.
+class MessageBoxNoSkinTest : public zvtest::WidgetTest {
+protected:
+    MessageBoxNoSkinTest() : WidgetTest(320, 480, zvtest::SkinSource::kFontsOnly) {}
+};
+
+TEST_F(MessageBoxNoSkinTest, OkStillCloses) {
+    DestroyRecord destroyed;
+    auto* box = new ZVMessageBox(320, 480, 0, 0, u"Error", u"No skin", ZVMessageBox::MODE_OK);
+    box->SetOnDestroy(RecordDestroy, &destroyed);
+    Frame();
+    EXPECT_FALSE(box->IsFramed());
+    const int hb = 2 * g_font_size;
+    EXPECT_EQ(ZVButton::GetFaceHeight(), hb);
+    const int x = (320 - 80) / 2, y = 480 - hb - 5;
+    EXPECT_EQ(At(x + 3, y + 2), (Rgba{217, 222, 227, 255}));
+    EXPECT_NE(At(x + 3, y - 2), (Rgba{217, 222, 227, 255}));
+    Click(x + 10, y + 5);
+    Frame();
+    EXPECT_EQ(destroyed.calls, 1);
+}
+
+}  // namespace
