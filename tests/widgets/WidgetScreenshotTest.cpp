@@ -24,20 +24,31 @@ protected:
     void SetUp() override {
         WidgetTest::SetUp();
         if (HasFatalFailure()) return;
-        if (!VSystem::FileExists(DataDir() + g_win_xml_file)) {
-            GTEST_SKIP() << "the build made no " << g_win_xml_file;
-        }
+        ASSERT_TRUE(VSystem::FileExists(DataDir() + g_win_xml_file)) << g_win_xml_file;
+        SetClearColour(kScreen);
     }
+
+    // The screen background of the palette, as the client's fondo starts.
+    static constexpr zvtest::Rgba kScreen{27, 36, 48, 255};
 
     void Save(const std::string& name) { EXPECT_NE(SaveScreenshot(name), "") << name; }
 };
 
+// The rounded corners are transparent at the window's outer corners, on the
+// right too, where the corner sprites are mirrored.
 TEST_P(ScreenshotTest, FramedWindow) {
-    new zvtest::ControlHost(g_window_left, g_window_top, g_window_width, g_window_height / 2,
+    const int x = g_window_left, y = g_window_top, w = g_window_width, h = g_window_height / 2;
+    new zvtest::ControlHost(x, y, w, h,
                             [](zvtest::ControlHost* host) { host->SetTitle(u"Living room"); });
     Frame();
     Frame();
     Save("framed_window");
+    EXPECT_EQ(At(x, y), kScreen);
+    EXPECT_EQ(At(x + w - 1, y), kScreen);
+    EXPECT_EQ(At(x, y + h - 1), kScreen);
+    EXPECT_EQ(At(x + w - 1, y + h - 1), kScreen);
+    EXPECT_NE(At(x + w / 2, y), kScreen);
+    EXPECT_NE(At(x + w / 2, y + h - 1), kScreen);
 }
 
 TEST_P(ScreenshotTest, MessageBox) {

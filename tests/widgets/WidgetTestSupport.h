@@ -23,7 +23,7 @@
 //   kGenerated  data/ is the build's data folder (real skin, fonts, demo)
 //   kFontsOnly  scratch data/ with the two fonts and no skin; the test writes
 //               what it needs into DataDir()
-// Frames clear to kClearColour; nothing is swapped, so the back buffer holds
+// Frames clear to kClearColour (or SetClearColour's); nothing is swapped, so the back buffer holds
 // the frame for read-back. Tear-down destroys every window in a last frame
 // pass, releases the skin (ZVReleaseWinSkin) and the fonts, and restores the
 // current folder.
@@ -50,16 +50,17 @@ enum class SkinSource { kProbe, kGenerated, kFontsOnly };
 // The background every frame starts from.
 constexpr Rgba kClearColour{0, 0, 255, 255};
 
-// The probe skin: each part a flat colour of its own (ProbeColor), with
-// 2-pixel gutters of the same colour, so a pixel read back tells which part
-// drew it. The corners (up/corner, down/corner) have a left half of
-// ProbeColor and a right half of ProbeCornerInner, so a mirrored corner shows.
+// The probe skin: the window skin's manifest (data/art/win/win.skin) with
+// its element tree and sprite sizes, each sprite painted by the packer in a
+// flat colour of its own (ProbeColor), so a pixel read back tells which part
+// drew it.
 Rgba ProbeColor(int part);
-Rgba ProbeCornerInner(int part);
-// The probe's rectangles (the sizes below, as win.xml lists them).
+// The rectangles of the normal form of the probe last written, as the
+// widgets' reader reads them.
 const ZVWinRects& ProbeRects();
-// Writes "win.xml", "win_big.xml", "win_elements.vpg" and
-// "win_elements_big.vpg" of the probe into folder; false on a failure.
+// Writes both forms of the probe ("win.xml", "win_elements.vpg" and their
+// "_big" pair) into folder; false, with a message on standard error, on a
+// failure.
 bool WriteProbeSkin(const std::string& folder);
 
 // A temporary folder made the current folder, with a data/ of the kind
@@ -93,6 +94,9 @@ protected:
     int Height() const { return m_height; }
     std::string DataDir() const { return m_folder->DataDir(); }
 
+    // What later frames clear to (kClearColour unless set).
+    void SetClearColour(Rgba colour) { m_clear = colour; }
+    Rgba ClearColour() const { return m_clear; }
     // One frame as the render loop draws it, without the swap: clear, the
     // camera, the window pass (requests carried out, windows drawn).
     void Frame();
@@ -117,6 +121,7 @@ protected:
 private:
     int m_width, m_height;
     SkinSource m_source;
+    Rgba m_clear = kClearColour;
     std::unique_ptr<WorkingFolder> m_folder;
     std::unique_ptr<GLCamera> m_camera;
 };

@@ -61,15 +61,17 @@ TEST_F(ButtonTest, FaceFromTheCornerSprite) {
     EXPECT_NE(At(X(2), Y(h)), face);
 }
 
-// Label pixels are dark; a button without a label shows its face only.
+// Label pixels differ from the flat probe face; a button without a label
+// shows its face only.
 TEST_F(ButtonTest, LabelDrawnOnlyWhenGiven) {
     for (const char16_t* label : {u"Press", static_cast<const char16_t*>(nullptr), u""}) {
         ZVButton* button = MakeButton(label);
         int w, h;
         button->GetSize(&w, &h);
+        const Rgba face = zvtest::ProbeColor(WIN_BUTTON_CORNER);
         int dark = 0;
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) dark += At(X(x), Y(y)).r < 100 ? 1 : 0;
+            for (int x = 0; x < w; ++x) dark += zvtest::Near(At(X(x), Y(y)), face, 24) ? 0 : 1;
         }
         if (label && *label) {
             EXPECT_GT(dark, 20);

@@ -66,17 +66,18 @@ TEST_F(WinBaseTest, FramePartsFollowTheSkin) {
     const ZVWinRects& r = zvtest::ProbeRects();
     const int cw = r.rect[WIN_UP_CORNER].Width(), ch = r.rect[WIN_UP_CORNER].Height();
     const int bh = r.rect[WIN_DOWN_CORNER].Height();
-    const Rgba up = zvtest::ProbeColor(WIN_UP_CORNER), upInner = zvtest::ProbeCornerInner(WIN_UP_CORNER);
+    const Rgba up = zvtest::ProbeColor(WIN_UP_CORNER);
     const Rgba down = zvtest::ProbeColor(WIN_DOWN_CORNER);
-    const Rgba downInner = zvtest::ProbeCornerInner(WIN_DOWN_CORNER);
-    // Corners: the sprite's left half outside, mirrored at the right.
-    EXPECT_EQ(In(2, ch / 2), up);
-    EXPECT_EQ(In(cw - 2, ch / 2), upInner);
-    EXPECT_EQ(In(kW - 3, ch / 2), up);
-    EXPECT_EQ(In(kW - cw + 1, ch - 2), upInner);  // below the close sprite
-    EXPECT_EQ(In(2, kH - bh / 2), down);
-    EXPECT_EQ(In(kW - 3, kH - bh / 2), down);
-    EXPECT_EQ(In(kW - cw + 1, kH - bh / 2), downInner);
+    // Corners at both ends (the mirroring shows on the real skin's rounded
+    // corners, in the screenshot test).
+    EXPECT_EQ(In(0, ch - 1), up);
+    EXPECT_EQ(In(cw - 1, ch - 1), up);
+    EXPECT_EQ(In(kW - cw, ch - 1), up);
+    EXPECT_EQ(In(kW - 1, ch - 1), up);
+    EXPECT_EQ(In(0, kH - bh), down);
+    EXPECT_EQ(In(cw - 1, kH - 1), down);
+    EXPECT_EQ(In(kW - 1, kH - bh), down);
+    EXPECT_EQ(In(kW - cw, kH - 1), down);
     // Strips stretched between the corners.
     EXPECT_EQ(In(kW / 2 - 30, ch / 2), zvtest::ProbeColor(WIN_UP_STRIP));
     EXPECT_EQ(In(cw + 1, ch - 1), zvtest::ProbeColor(WIN_UP_STRIP));
@@ -192,7 +193,9 @@ TEST_F(WinBaseTest, TitleBarClicks) {
             Click(kX + kW / 2, kY + c.y, c.button);
         }
         EXPECT_EQ(record.calls, c.calls);
-        if (c.calls) EXPECT_EQ(record.window, window);
+        if (c.calls) {
+            EXPECT_EQ(record.window, window);
+        }
         window->Destroy();
         Frame();
     }

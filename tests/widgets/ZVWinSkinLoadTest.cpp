@@ -49,8 +49,15 @@ private:
 
 TEST_F(WinSkinLoadTest, PictureWithoutDescriptionThenBoth) {
     Bring("win_elements.vpg");
+    ::testing::internal::CaptureStderr();
     PlainFramed* first = MakeWindow();
     Frame();
+    MakeWindow()->Destroy();
+    Frame();
+    const std::string reports = ::testing::internal::GetCapturedStderr();
+    // Reported once, with the file's name, however many windows try.
+    EXPECT_NE(reports.find("data/win.xml"), std::string::npos) << reports;
+    EXPECT_EQ(reports.find("win.xml"), reports.rfind("win.xml")) << reports;
     EXPECT_FALSE(first->IsFramed());
     EXPECT_EQ(first->GetBarHeight(), 0);
     EXPECT_EQ(At(25, 25), zvtest::kClearColour);  // nothing painted

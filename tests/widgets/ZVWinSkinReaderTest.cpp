@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "widgets/ZVFontText.h"
 #include "widgets/ZVWinSkin.h"
 
 namespace {
@@ -154,6 +155,17 @@ TEST(WinSkinReaderTest, TextureRectanglesFromPixels) {
     EXPECT_FLOAT_EQ(uv[WIN_CLOSE].vBottom, 1 - (30 + 28) / 128.0f);
     ZVComputeWinUV(rects, 0, 0, 0, uv);
     EXPECT_EQ(uv[WIN_CLOSE].uRight, 0.0f);
+}
+
+// Text for the fonts: the euro sign moves to the fonts' slot 0x80, nothing
+// else changes, and the limit cuts in units.
+TEST(FontTextTest, EuroSignTakesTheFontsSlot) {
+    EXPECT_EQ(ZVFontText(u"12 \u20AC"), std::u16string(u"12 \u0080"));
+    EXPECT_EQ(ZVFontText(std::u16string(u"\u20AC\u20AC")), std::u16string(u"\u0080\u0080"));
+    EXPECT_EQ(ZVFontText(u"\u00E4\u00DF"), std::u16string(u"\u00E4\u00DF"));
+    EXPECT_EQ(ZVFontText(static_cast<const char16_t*>(nullptr)), u"");
+    EXPECT_EQ(ZVFontText(u"abcdef", 3), u"abc");
+    EXPECT_EQ(ZVFontText(std::u16string(u"ab\u20ACdef"), 3), std::u16string(u"ab\u0080"));
 }
 
 }  // namespace
