@@ -1,0 +1,178 @@
+#include "framework/media/ALStream.h"
+
+#include <new>
+#include <vector>
+
+#include "framework/media/ALSound.h"
+#include "framework/media/VAudio.h"
+
+ALStream::ALStream()
+{
+    m_thread.SetEntry(&ALStream::StreamThread, this);
+}
+
+ALStream::~ALStream()
+{
+    m_thread.Stop();
+    m_decoder.reset();
+    DeleteStreamBuffers();
+}
+
+void ALStream::DeleteStreamBuffers()
+{
+    if (!m_stream_buffers[0])
+        return;
+    alGetError();
+    alDeleteBuffers(STREAM_BUFFERS, m_stream_buffers);
+    StoreError();
+    for (ALuint& name : m_stream_buffers)
+        name = 0;
+}
+
+bool ALStream::Open(const char* path)
+{
+    if (m_thread.IsRunning()) {
+        m_thread.Stop();
+        DeleteStreamBuffers();
+        if (m_last_error != AL_NO_ERROR)
+            return false;
+    }
+    m_decoder.reset();
+    if (!path || !m_source)
+        return false;
+    m_decoder = ALSound::DecoderFor(path);
+    if (!m_decoder->Open(path)) {
+        m_decoder.reset();
+        return false;
+    }
+    DeleteStreamBuffers();
+    alGetError();
+    alGenBuffers(STREAM_BUFFERS, m_stream_buffers);
+    if (!StoreError()) {
+        for (ALuint& name : m_stream_buffers)
+            name = 0;
+        m_decoder.reset();
+        return false;
+    }
+    m_thread.Create(true);
+    return true;
+}
+
+bool ALStream::Play()
+{
+    if (!m_decoder)
+        return false;
+    const ALint state = GetSourceState();
+    // A paused stream goes on where it was; its thread is still running.
+    if (state == AL_PAUSED)
+        return PlaySource();
+    if (state != AL_PLAYING)
+        m_thread.Start();
+    return true;
+}
+
+bool ALStream::Stop()
+{
+    const ALint state = GetSourceState();
+    if (state != AL_PLAYING && state != AL_PAUSED)
+        return true;
+    m_thread.Stop();
+    if (m_decoder)
+        m_decoder->Rewind();
+    return true;
+}
+
+unsigned ALStream::BlockSize(VAudio& decoder)
+{
+    const int preferred = decoder.GetPreferredBufferSize();
+    if (preferred > 0)
+        return static_cast<unsigned>(preferred);
+    const unsigned align = decoder.GetBlockAlign();
+    if (align == 0)
+        return 0;
+    const unsigned block = decoder.GetByteRate() / 4 / align * align;
+    return block ? block : align;
+}
+
+void ALStream::StreamThread(VThread* thread, void* user)
+{
+    static_cast<ALStream*>(user)->RunStream(*thread);
+}
+
+void ALStream::RunStream(VThread& thread)
+{
+    const ALenum format = GetWaveFormat(m_decoder->GetFormatTag(), m_decoder->GetChannels(),
+                                        m_decoder->GetBitsPerSample(), m_decoder->GetChannelMask());
+    const unsigned block = BlockSize(*m_decoder);
+    if (format == 0 || block == 0)
+        return;
+    std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[block]);
+    if (!work)
+        return;
+    if (Prime(format, work.get(), block) && PlaySource()) {
+        while (thread.SleepUnlessStopped(0, POLL_US) && Refill(format, work.get(), block)) {
+        }
+    }
+    StopSource();
+    SetBuffer(0);
+}
+
+bool ALStream::FillAndQueue(ALuint buffer, ALenum format, const uint8_t* work, int bytes)
+{
+    alGetError();
+    alBufferData(buffer, format, work, bytes, static_cast<ALsizei>(m_decoder->GetSampleRate()));
+    if (!StoreError())
+        return false;
+    alSourceQueueBuffers(m_source, 1, &buffer);
+    return StoreError();
+}
+
+bool ALStream::Prime(ALenum format, uint8_t* work, unsigned block)
+{
+    for (ALuint buffer : m_stream_buffers) {
+        const int n = ReadBlock(work, block);
+        if (n > 0 && !FillAndQueue(buffer, format, work, n))
+            return false;
+    }
+    return true;
+}
+
+int ALStream::ReadBlock(uint8_t* work, unsigned block)
+{
+    int n = m_decoder->Read(work, block);
+    // Data ending at a block border reads 0 only now: read again from the
+    // start, or the buffer would drop out of the rotation on every loop.
+    if (n == 0 && m_looping) {
+        m_decoder->Rewind();
+        n = m_decoder->Read(work, block);
+    } else if (n > 0 && static_cast<unsigned>(n) < block && m_looping) {
+        m_decoder->Rewind();
+    }
+    return n;
+}
+
+// One poll: every processed buffer is refilled and queued again. False ends
+// the stream (an OpenAL error, or the end of the sound).
+bool ALStream::Refill(ALenum format, uint8_t* work, unsigned block)
+{
+    const int processed = GetProcessedCount();
+    if (m_last_error != AL_NO_ERROR)
+        return false;
+    for (int i = 0; i < processed; ++i) {
+        ALuint buffer = 0;
+        alGetError();
+        alSourceUnqueueBuffers(m_source, 1, &buffer);
+        if (!StoreError())
+            return false;
+        const int n = ReadBlock(work, block);
+        if (n > 0 && !FillAndQueue(buffer, format, work, n))
+            return false;
+    }
+    const ALint state = GetSourceState();
+    // A paused source waits for Play; only a queue that ran dry is restarted.
+    if (state == AL_PLAYING || state == AL_PAUSED)
+        return true;
+    if (GetQueuedCount() == 0)
+        return false;
+    return PlaySource();
+}
