@@ -124,7 +124,7 @@ void TformUvoconf::BuildForm() {
     gtk_widget_set_size_request(m_fixed, kClientWidth, kClientHeight);
     gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
 
-    // Added in the tab order, which Tab follows.
+    // In the table's order; SetTabOrder below makes Tab follow it.
     Label1 = GTK_LABEL(Place(gtk_label_new("width"), 48, 8, 30, 13));
     Label2 = GTK_LABEL(Place(gtk_label_new("height"), 96, 8, 35, 13));
     edWidth = GTK_ENTRY(Place(gtk_entry_new(), 48, 28, 36, 21));
@@ -136,10 +136,11 @@ void TformUvoconf::BuildForm() {
         GTK_CHECK_BUTTON(Place(gtk_check_button_new_with_label("full screen"), 48, 88, 89, 17));
     for (GtkLabel* label : {Label1, Label2})
         gtk_label_set_xalign(label, 0.0f);
-    for (GtkEntry* entry : {edWidth, edHeight}) {
+    gtk_entry_set_text(edWidth, "320");
+    gtk_entry_set_text(edHeight, "480");
+    // The size request alone sets the width (GTK's own minimum is wider).
+    for (GtkEntry* entry : {edWidth, edHeight})
         gtk_entry_set_width_chars(entry, 1);
-        gtk_entry_set_text(entry, "");
-    }
     SetTabOrder({GTK_WIDGET(edWidth), GTK_WIDGET(edHeight), GTK_WIDGET(btOk),
                  GTK_WIDGET(btCancel), GTK_WIDGET(cbMaxed), GTK_WIDGET(cbFullScreen)});
     g_signal_connect(btOk, "clicked", G_CALLBACK(&OnClicked<&TformUvoconf::btOkClick>), this);

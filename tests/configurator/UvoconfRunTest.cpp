@@ -144,6 +144,21 @@ TEST_F(UvoconfRun, TypedSizeIsSavedFromTheCentredFixedForm) {
     EXPECT_EQ(min_h, 155);
     EXPECT_EQ(max_h, 155);
 
+    // Each entry fills its rectangle exactly: its grey frame on the edges,
+    // the silver form just outside.
+    constexpr uint32_t kFrame = 0x808080;
+    for (const int left : {48, 96}) {
+        SCOPED_TRACE(left);
+        EXPECT_EQ(m_desktop.Pixel(form, left, 38), kFrame);
+        EXPECT_EQ(m_desktop.Pixel(form, left + 35, 38), kFrame);
+        EXPECT_EQ(m_desktop.Pixel(form, left + 30, 28), kFrame);
+        EXPECT_EQ(m_desktop.Pixel(form, left + 30, 48), kFrame);
+        EXPECT_EQ(m_desktop.Pixel(form, left - 1, 38), kSilver);
+        EXPECT_EQ(m_desktop.Pixel(form, left + 36, 38), kSilver);
+        EXPECT_EQ(m_desktop.Pixel(form, left + 30, 27), kSilver);
+        EXPECT_EQ(m_desktop.Pixel(form, left + 30, 49), kSilver);
+    }
+
     // The width entry has the focus with its text selected; Tab moves on to
     // the height entry and selects its text.
     m_desktop.MoveInto(form, kBareX, kBareY);
