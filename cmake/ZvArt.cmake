@@ -88,8 +88,8 @@ function(zv_add_atlas)
 endfunction()
 
 # zv_add_pictures(LIST file [STYLE css]) in data/CMakeLists.txt: plain
-# pictures, one a line of the list: "OUTPUT SOURCE.svg [WxH | ZOOM]" ('#'
-# starts a comment), each drawn by rsvg-convert at its own size, the given
+# pictures, one a line of the list: "OUTPUT SOURCE.svg [WxH | ZOOM] [+FILE]..."
+# ('#' starts a comment; +FILE: another source the picture uses), each drawn by rsvg-convert at its own size, the given
 # size or the given zoom, and written as RGBA into the data folder by
 # skinpack. The outputs are appended to ZV_ART_OUTPUTS of the caller.
 function(zv_add_pictures)
@@ -116,21 +116,27 @@ function(zv_add_pictures)
     endif()
     list(GET fields 0 out)
     list(GET fields 1 svg)
-    set(args -z 1)
+    set(options)
     if(n GREATER 2)
-      list(GET fields 2 size)
-      if(size MATCHES "^([0-9]+)x([0-9]+)$")
+      list(SUBLIST fields 2 -1 options)
+    endif()
+    set(args -z 1)
+    set(uses)
+    foreach(option IN LISTS options)
+      if(option MATCHES "^\\+(.+)$")
+        list(APPEND uses ${dir}/${CMAKE_MATCH_1})
+      elseif(option MATCHES "^([0-9]+)x([0-9]+)$")
         set(args -w ${CMAKE_MATCH_1} -h ${CMAKE_MATCH_2})
       else()
-        set(args -z ${size})
+        set(args -z ${option})
       endif()
-    endif()
+    endforeach()
     set(raster ${CMAKE_CURRENT_BINARY_DIR}/art/pictures/${out}.png)
     add_custom_command(OUTPUT ${ZV_DATA_DIR}/${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_DATA_DIR} ${CMAKE_CURRENT_BINARY_DIR}/art/pictures
       COMMAND ${ZV_RSVG_CONVERT} ${args} ${style_args} -o ${raster} ${dir}/${svg}
       COMMAND skinpack --picture ${raster} ${ZV_DATA_DIR}/${out}
-      DEPENDS skinpack ${dir}/${svg} ${style_deps} VERBATIM)
+      DEPENDS skinpack ${dir}/${svg} ${uses} ${style_deps} VERBATIM)
     list(APPEND outputs ${ZV_DATA_DIR}/${out})
   endforeach()
   set(ZV_ART_OUTPUTS ${outputs} PARENT_SCOPE)

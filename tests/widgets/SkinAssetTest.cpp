@@ -596,3 +596,112 @@ TEST_F(PictureTest, EveryListedPictureLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application's pictures at the sizes their screens give them.
+struct Picture {
+  int width = 0, height = 0;
+  Pixels pixels;
+};
+
+Picture LoadPicture(const std::string& name) {
+  Picture p;
+  EXPECT_TRUE(p.pixels.Load(std::string(ZV_DATA_DIR "/") + name)) << name;
+  p.width = p.pixels.width;
+  p.height = p.pixels.height;
+  return p;
+}
+
+struct MenuSheet {
+  const char* name;
+  int cellW, cellH;
+};
+
+void PrintTo(const MenuSheet& s, std::ostream* os) { *os << s.name; }
+
+const MenuSheet kMenuSheets[] = {
+    {"icons_menu_up.vpg", 100, 102}, {"icons_menu_down.vpg", 100, 102},
+    {"icons_menu_up_big.vpg", 150, 153}, {"icons_menu_down_big.vpg", 150, 153}};
+
+class MenuSheetTest : public ::testing::TestWithParam<MenuSheet> {};
+
+TEST_P(MenuSheetTest, TenWhiteCellsARowAndTheDemoCellsDrawn) {
+  const MenuSheet& s = GetParam();
+  Picture p = LoadPicture(s.name);
+  ASSERT_EQ(p.width, 10 * s.cellW);
+  ASSERT_EQ(p.height % s.cellH, 0);
+  ASSERT_GE(p.height / s.cellH, 2);
+  // The demo description's menus use cells 0-13.
+  for (int cell = 0; cell < 14; ++cell) {
+    SCOPED_TRACE("cell " + std::to_string(cell));
+    int x0 = (cell % 10) * s.cellW, y0 = (cell / 10) * s.cellH;
+    int left = s.cellW, right = -1, top = s.cellH, bottom = -1;
+    for (int y = 0; y < s.cellH; ++y)
+      for (int x = 0; x < s.cellW; ++x) {
+        const uint8_t* px = p.pixels.At(x0 + x, y0 + y);
+        if (px[3] < 128) continue;
+        // White, so that the icon colour tints it unchanged.
+        ASSERT_GE(std::min({px[0], px[1], px[2]}), 200) << x << "," << y;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    ASSERT_GE(right, 0) << "an empty cell";
+    // Centred, an even margin of about a fifth of the cell (the pressed
+    // backdrop reaches closer to the edge).
+    int margin = s.cellW / 14;
+    EXPECT_GE(left, margin);
+    EXPECT_GE(top, margin);
+    EXPECT_LT(right, s.cellW - margin);
+    EXPECT_LT(bottom, s.cellH - margin);
+    EXPECT_NEAR(left + right, s.cellW - 1, s.cellW / 8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, MenuSheetTest, ::testing::ValuesIn(kMenuSheets),
+                         [](const ::testing::TestParamInfo<MenuSheet>& i) {
+                           std::string n = i.param.name;
+                           n = n.substr(0, n.find('.'));
+                           for (char& c : n) if (c == '-') c = '_';
+                           return n;
+                         });
+
+TEST(AppPictures, FitTheScreensThatShowThem) {
+  // Welcome screen at 320 x 480: logo from a tenth of the height down to the
+  // START button (top 202), buttons of half the gray picture 77 apart, the
+  // maker's mark between "discover UVO" (top 380) and 3 % above the bottom.
+  Picture gray = LoadPicture("gray-button.vpg"), dark = LoadPicture("dark-button.vpg");
+  EXPECT_EQ(gray.width, dark.width);
+  EXPECT_EQ(gray.height, dark.height);
+  EXPECT_EQ(gray.width % 2, 0);
+  EXPECT_LE(gray.width / 2, 320 - 40);
+  EXPECT_LT(gray.height, 279 - 202);
+  Picture uvo = LoadPicture("uvo.vpg"), vaskel = LoadPicture("vaskel.vpg");
+  EXPECT_LE(uvo.width, 320);
+  EXPECT_LE(48 + uvo.height, 202);
+  EXPECT_LE(vaskel.width, 320);
+  EXPECT_LE(380 + gray.height + vaskel.height, 480 - 480 * 3 / 200);
+  // Menu strip buttons: two looks of the return button's size.
+  struct Size { const char* name; int w, h; } sizes[] = {
+      {"menu_return.vpg", 98, 45}, {"menu_return_big.vpg", 146, 67},
+      {"settings.vpg", 98, 45}, {"settings_big.vpg", 146, 68}};
+  for (const Size& s : sizes) {
+    Picture p = LoadPicture(s.name);
+    EXPECT_EQ(p.width, s.w) << s.name;
+    EXPECT_EQ(p.height, s.h) << s.name;
+  }
+  // The background runs from the palette's top colour to its bottom one.
+  Picture fondo = LoadPicture("fondo.vpg");
+  ASSERT_GT(fondo.height, 1);
+  const uint8_t* top = fondo.pixels.At(0, 0);
+  const uint8_t* bottom = fondo.pixels.At(0, fondo.height - 1);
+  EXPECT_NEAR(top[0], 0x1B, 2);
+  EXPECT_NEAR(top[2], 0x30, 2);
+  EXPECT_NEAR(bottom[0], 0x0F, 2);
+  EXPECT_NEAR(bottom[2], 0x1A, 2);
+  EXPECT_EQ(top[3], 255);
+  Picture icon = LoadPicture("window_icon.vpg");
+  EXPECT_EQ(icon.width, icon.height);
+}
+
+}  // namespace
