@@ -2,6 +2,7 @@
 
 #include "platform/KeyTranslator.h"
 #include "platform/QuitRequest.h"
+#include "platform/XChildWindow.h"
 #include "platform/XDisplay.h"
 
 #include <GL/glx.h>
@@ -395,6 +396,11 @@ bool MainWindow::Translate(const XEvent& ev, PlatformEvent* out) {
       if (ev.xclient.format != 32 || Atom(ev.xclient.data.l[0]) != m_deleteAtom) return false;
       out->kind = PlatformEventKind::kClose;
       return true;
+    case ButtonPress:
+      // A page shown in a child window may hold the keyboard: a press on the
+      // client's own area takes it back.
+      PlatformReclaimFocus(m_display, m_window);
+      return TranslatePointer(ev, out);
     default:
       return TranslatePointer(ev, out);
   }

@@ -1,8 +1,7 @@
 #pragma once
 // Media files made at test time with Debian's ffmpeg command in a temporary
-// folder (removed at exit), and a loopback HTTP server that serves that folder.
+// folder (removed at exit), and the loopback HTTP server serving that folder.
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "base/VClock.h"
 #include "framework/media/VMediaDecoder.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace media_test {
 
@@ -41,26 +41,15 @@ struct Taken {
 // reader ends (or the time is up).
 std::vector<Taken> PlayToEnd(VMediaDecoder& decoder, int ms);
 
-// Serves the fixture folder over HTTP/1.0 on 127.0.0.1 (GET, with "Range:
-// bytes=N-"). In silent mode it accepts connections and never answers.
+// Serves the fixture folder over loopback HTTP; a silent one accepts
+// connections and never answers.
 class LoopbackHttpServer {
 public:
     explicit LoopbackHttpServer(bool silent = false);
-    ~LoopbackHttpServer();
-    std::string Url(const std::string& name) const;
+    std::string Url(const std::string& name) const { return m_server.Url("/" + name); }
 
 private:
-    void AcceptLoop();
-    void Serve(int client);
-
-    bool m_silent;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_acceptor;
-    std::mutex m_lock;  // guards m_clients and m_workers
-    std::vector<int> m_clients;
-    std::vector<std::thread> m_workers;
+    zvtest::LoopbackHttpServer m_server;
 };
 
 }  // namespace media_test

@@ -1,0 +1,43 @@
+// A child window of another X window (the main window), on an X connection of
+// its own, for a page that another process draws into (the web browser host).
+// Its background is None, so the server never paints over what the page or
+// the OpenGL frames drew; created unmapped.
+//
+// Any thread: every call takes the object's lock (m_lock guards the
+// connection and the window id) and flushes, so a move or an unmap takes
+// effect at once. The window goes away with Destroy or the destructor.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+struct _XDisplay;
+
+class XChildWindow {
+ public:
+  XChildWindow() = default;
+  ~XChildWindow();
+  XChildWindow(const XChildWindow&) = delete;
+  XChildWindow& operator=(const XChildWindow&) = delete;
+
+  // On display (empty: $DISPLAY), a child of parent at (x, y) relative to
+  // it, width x height pixels (at least 1 each), unmapped. False (and nothing
+  // made) when the display does not open or a side is out of X's range.
+  bool Create(const std::string& display, unsigned long parent, int x, int y, int width,
+              int height);
+  void MoveResize(int x, int y, int width, int height);
+  void Map();
+  void Unmap();
+  void Destroy();
+  // The X window id; 0 when none.
+  unsigned long Id() const;
+
+ private:
+  mutable std::mutex m_lock;
+  _XDisplay* m_display = nullptr;
+  unsigned long m_window = 0;
+};
+
+// Gives the keyboard back to window when another client (a page) holds the
+// X input focus inside it: called on a button press in window's own area.
+void PlatformReclaimFocus(void* display, unsigned long window);

@@ -1,0 +1,82 @@
+#pragma once
+// Support for browser host tests under Xvfb: a main window to hold the pages,
+// screenshots of it by XGetImage (the page is no part of any OpenGL buffer),
+// a recorder of host results, and a look at a helper's processes.
+//
+// Threads: ResultLog is fed on host threads and read on the test's thread
+// (m_lock guards the results); the rest is the test thread's.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/web/VWebHost.h"
+#include "platform/MainWindow.h"
+#include "tests/support/GLTestContext.h"
+
+namespace webtest {
+
+// Polls every 10 ms until done() or ms passed; gives done().
+template <typename Done>
+bool WaitFor(Done done, int ms);
+
+struct Result {
+    int result = 0;
+    bool has_text = false;
+    std::string text;
+};
+
+class ResultLog {
+public:
+    static void Callback(int result, const char* text, void* user);
+    // The first result, waiting at most ms; result 0 when none came.
+    Result First(int ms);
+    std::vector<Result> All();
+    void Clear();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Result> m_results;
+};
+
+// The client's main window, 320 x 480 unless told, with the host settings
+// pointed at the built helper and data folder.
+class HostWindow {
+public:
+    explicit HostWindow(int width = 320, int height = 480);
+    ~HostWindow();
+    unsigned long Id() const { return m_window.NativeWindow(); }
+    // The window's pixels as X shows them, page windows included.
+    zvtest::Image Screenshot() const;
+    zvtest::Rgba Pixel(int x, int y) const;
+    // Saves a screenshot as "screenshots/<name>.png" under the working folder.
+    void Save(const std::string& name) const;
+    // Mapped top-level windows on the display.
+    int TopLevelCount() const;
+
+private:
+    MainWindow m_window;
+    void* m_display = nullptr;  // a connection of the test's own
+};
+
+// Every process below pid (its WebKit processes).
+std::vector<int> Descendants(int pid);
+bool ProcessAlive(int pid);
+// The open file descriptors of pid, as their link targets.
+std::vector<std::string> OpenFiles(int pid);
+// Whether this process has GTK loaded.
+bool HasGtk();
+
+VWebRect Rect(int left, int top, int right, int bottom);
+
+template <typename Done>
+bool WaitFor(Done done, int ms)
+{
+    for (int waited = 0; waited < ms && !done(); waited += 10)
+        VThread::SleepMs(10);
+    return done();
+}
+
+}  // namespace webtest
