@@ -59,14 +59,16 @@ void XChildWindow::Map() {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_window) return;
   XMapWindow(m_display, m_window);
-  XFlush(m_display);
+  // Done when this returns, so that what another connection does next
+  // (a frame, a focus change) already sees the window shown.
+  XSync(m_display, False);
 }
 
 void XChildWindow::Unmap() {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_window) return;
   XUnmapWindow(m_display, m_window);
-  XFlush(m_display);
+  XSync(m_display, False);
 }
 
 void XChildWindow::Destroy() {

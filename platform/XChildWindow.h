@@ -4,8 +4,9 @@
 // the OpenGL frames drew; created unmapped.
 //
 // Any thread: every call takes the object's lock (m_lock guards the
-// connection and the window id) and flushes, so a move or an unmap takes
-// effect at once. The window goes away with Destroy or the destructor.
+// connection and the window id) and flushes (showing and hiding wait for the
+// server), so a move or an unmap takes effect at once. The window goes away
+// with Destroy or the destructor.
 #pragma once
 
 #include <mutex>

@@ -205,6 +205,11 @@ int VWebHost::Count()
     return static_cast<int>(g_web_host.size() + g_web_host_ending.size());
 }
 
+std::string VWebHost::DemoAddress()
+{
+    return "file://" + VSystem::WithBackslash(DataFolder()) + "web/demo.html";
+}
+
 void VWebHost::SetHelperPath(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(g_settings_lock);

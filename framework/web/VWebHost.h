@@ -76,6 +76,9 @@ public:
     static void Shutdown();
     // Hosts that exist (live or still ending their helper).
     static int Count();
+    // The page shown in demo mode: "web/demo.html" of the data folder, as a
+    // file: address.
+    static std::string DemoAddress();
 
     // For tests: the helper program (default "zvweb" beside the running
     // program), the data folder that file: pages must lie in (default

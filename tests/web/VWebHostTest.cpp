@@ -272,3 +272,26 @@ TEST_F(VWebHostTest, StalledPageTimesOut)
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's page, offline from the data folder, at both screen sizes.
+TEST(VWebHostDemoTest, DemoPageShowsAtBothSizes)
+{
+    const Rgba body{0x22, 0x2c, 0x38, 255};
+    for (const auto& size : {std::make_pair(320, 480), std::make_pair(480, 800)}) {
+        HostWindow window(size.first, size.second);
+        const VWebRect rect = Rect(0, 60, size.first, size.second - 60);
+        ResultLog log;
+        const std::string url = VWebHost::DemoAddress();
+        VWebHost* host = VWebHost::Create(window.Id(), &rect, 0, 0, url.c_str(), ResultLog::Callback, &log);
+        const Result result = log.First(kWaitMs);
+        EXPECT_EQ(result.result, 1) << url << " " << result.text;
+        EXPECT_TRUE(WaitFor([&] { return window.Pixel(4, 64) == body; }, 10000));
+        EXPECT_NE(window.Pixel(4, 30), body);
+        window.Save("host_demo_" + std::to_string(size.first) + "x" + std::to_string(size.second));
+        VWebHost::Destroy(host);
+    }
+}
+
+}  // namespace
