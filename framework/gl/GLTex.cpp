@@ -122,6 +122,21 @@ bool GLTex::Upload(const VImage& image) {
   return true;
 }
 
+void GLTex::SetImageSize(unsigned width, unsigned height) {
+  m_imageSize[0] = width;
+  m_imageSize[1] = height;
+}
+
+void GLTex::SetTexSize(unsigned width, unsigned height) {
+  m_texSize[0] = width;
+  m_texSize[1] = height;
+}
+
+void GLTex::SetUsedExtent(float u, float v) {
+  m_usedU = u;
+  m_usedV = v;
+}
+
 bool GLTex::Reserved(void*) { return false; }
 
 bool GLTex::Play() {

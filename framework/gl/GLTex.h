@@ -68,6 +68,16 @@ class GLTex : public GLObj {
   // Binds the texture and sets its wrap and filter parameters.
   void ApplyParameters();
 
+ protected:
+  // For textured drawables that manage their own texture names (the video
+  // texture's ring): plain stores, no OpenGL call, nothing deleted.
+  void SetImageSize(unsigned width, unsigned height);
+  void SetTexSize(unsigned width, unsigned height);
+  void SetUsedExtent(float u, float v);
+  void SetTextureName(GLuint name) { m_texture = name; }
+  void SetOwnsTexture(bool owns) { m_ownsTexture = owns; }
+  void SetShown(bool shown) { m_shown = shown; }
+
  private:
   void DeleteOwnedTexture();
   bool Upload(const VImage& image);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/VClock.h"
 #include "framework/media/VWav.h"
 #include "tests/media/MediaFixtures.h"
 
@@ -106,6 +107,7 @@ Played WaveDevice::Finish()
     alcMakeContextCurrent(nullptr);
     if (m_context)
         alcDestroyContext(m_context);
+    const int64_t closedUs = static_cast<int64_t>(VClock::NowUs());
     alcCloseDevice(m_device);  // writes the file's sizes
     m_context = nullptr;
     m_device = nullptr;
@@ -120,6 +122,8 @@ Played WaveDevice::Finish()
         return played;
     played.samples.resize(static_cast<size_t>(size) / 2);
     std::memcpy(played.samples.data(), data.get(), played.samples.size() * 2);
+    if (played.rate)
+        played.startUs = closedUs - static_cast<int64_t>(played.Frames() * 1e6 / played.rate);
     return played;
 }
 

@@ -20,6 +20,9 @@ struct Played {
     int channels = 0;
     uint32_t rate = 0;
     std::vector<int16_t> samples;
+    // VClock::NowUs when the device mixed its first frame (it mixes in real
+    // time, so frame f was mixed at startUs + f / rate).
+    int64_t startUs = 0;
     size_t Frames() const { return channels ? samples.size() / channels : 0; }
     // Largest magnitude of any channel in a frame.
     int Level(size_t frame) const;

@@ -1,0 +1,340 @@
+// The video's audio track: the thread that plays the decoder's chunks through
+// the OpenAL source of the same object, and the format choice and sample
+// conversions it uses.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/VClock.h"
+#include "framework/media/GLVideo.h"
+
+namespace {
+
+// Prebuffer polls after which a stream that sends no sound is played mute.
+constexpr int MAX_PREBUFFER_POLLS = 8000;
+// Attempts at emptying the source's queue when it stops.
+constexpr int MAX_UNQUEUE_ATTEMPTS = 31;
+
+// Which channels make up each side of the stereo fold, by channel count (in
+// FFmpeg's order). 5.1 and 7.1 fold the centre (c2) into both sides and drop
+// the low-frequency channel (c3); 3 and 5 channels fold c2 into both sides
+// and alternate the rest.
+struct Fold {
+    int channels;
+    int left[4];
+    int right[4];
+    int count;  // channels per side
+};
+const Fold FOLDS[] = {
+    {3, {0, 2}, {1, 2}, 2},
+    {4, {0, 2}, {1, 3}, 2},
+    {5, {0, 2, 3}, {1, 2, 4}, 3},
+    {6, {0, 2, 4}, {1, 2, 5}, 3},
+    {7, {0, 2, 3, 5}, {1, 2, 4, 6}, 4},
+    {8, {0, 2, 4, 6}, {1, 2, 5, 7}, 4},
+};
+
+const Fold* FoldFor(int channels)
+{
+    for (const Fold& fold : FOLDS)
+        if (fold.channels == channels)
+            return &fold;
+    return nullptr;
+}
+
+// Samples are read and written through memcpy: the buffer holds bytes.
+template <typename T>
+T Load(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void StoreSample(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename T>
+void Downmix(uint8_t* buffer, uint32_t* size, int channels)
+{
+    const Fold* fold = FoldFor(channels);
+    if (!fold)
+        return;  // mono and stereo stay as they are
+    const size_t frameBytes = sizeof(T) * static_cast<size_t>(channels);
+    const size_t frames = *size / frameBytes;
+    for (size_t f = 0; f < frames; ++f) {
+        const uint8_t* in = buffer + f * frameBytes;
+        double left = 0;
+        double right = 0;
+        for (int i = 0; i < fold->count; ++i) {
+            left += Load<T>(in + sizeof(T) * fold->left[i]);
+            right += Load<T>(in + sizeof(T) * fold->right[i]);
+        }
+        // Written after the frame was read: pair f never passes frame f.
+        StoreSample<T>(buffer + f * 2 * sizeof(T), static_cast<T>(left / fold->count));
+        StoreSample<T>(buffer + (f * 2 + 1) * sizeof(T), static_cast<T>(right / fold->count));
+    }
+    *size = static_cast<uint32_t>(frames * 2 * sizeof(T));
+}
+
+int16_t Clip16(double v)
+{
+    return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
+int BytesPerSample(int sampleFormat)
+{
+    switch (sampleFormat) {
+    case 1:
+        return 2;
+    case 2:
+    case 3:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pure parts
+
+GLVideo::AudioFormat GLVideo::ChooseAudioFormat(int channels, int sampleFormat, FormatLookup lookup)
+{
+    AudioFormat choice;
+    if (channels <= 0 || !lookup)
+        return choice;
+    if ((choice.format = lookup(channels, sampleFormat)) > 0)
+        return choice;
+    if (channels > 2 && (choice.format = lookup(2, sampleFormat)) > 0) {
+        choice.downmix = true;
+        return choice;
+    }
+    // 8-bit samples cannot be widened; mono stays mono.
+    const bool widens = sampleFormat >= 1 && sampleFormat <= 3;
+    if (widens && (choice.format = lookup(channels == 1 ? 1 : 2, 1)) > 0) {
+        choice.downmix = channels > 2;
+        choice.to16 = sampleFormat != 1;
+        return choice;
+    }
+    return AudioFormat{};
+}
+
+void GLVideo::DownmixU8(uint8_t* buffer, uint32_t* size, int channels)
+{
+    Downmix<uint8_t>(buffer, size, channels);
+}
+
+void GLVideo::DownmixS16(uint8_t* buffer, uint32_t* size, int channels)
+{
+    Downmix<int16_t>(buffer, size, channels);
+}
+
+void GLVideo::DownmixS32(uint8_t* buffer, uint32_t* size, int channels)
+{
+    Downmix<int32_t>(buffer, size, channels);
+}
+
+void GLVideo::DownmixFloat(uint8_t* buffer, uint32_t* size, int channels)
+{
+    Downmix<float>(buffer, size, channels);
+}
+
+void GLVideo::ConvertAudio(uint8_t* buffer, uint32_t* size, int sampleFormat, int channels, bool to16)
+{
+    switch (sampleFormat) {
+    case 0:
+        DownmixU8(buffer, size, channels);
+        return;
+    case 1:
+        DownmixS16(buffer, size, channels);
+        return;
+    case 2:
+        DownmixS32(buffer, size, channels);
+        break;
+    case 3:
+        DownmixFloat(buffer, size, channels);
+        break;
+    default:
+        return;
+    }
+    if (!to16)
+        return;
+    const size_t samples = *size / 4;
+    for (size_t i = 0; i < samples; ++i) {
+        const uint8_t* in = buffer + i * 4;
+        const double v = sampleFormat == 2 ? Load<int32_t>(in) / 2147483648.0 : Load<float>(in);
+        // Full scale (1.0) would wrap to the most negative sample: it clips.
+        StoreSample<int16_t>(buffer + i * 2, Clip16(v * 32768.0));
+    }
+    *size = static_cast<uint32_t>(samples * 2);
+}
+
+// ---------------------------------------------------------------- thread
+
+void GLVideo::AudioThread(VThread* thread, void* user)
+{
+    static_cast<GLVideo*>(user)->RunAudio(*thread);
+}
+
+void GLVideo::RunAudio(VThread& thread)
+{
+    // The decoder outlives this thread: Stop joins it before taking it out.
+    VMediaDecoder& decoder = *Decoder();
+    const AudioFormat format = ChooseAudioFormat(decoder.GetChannels(), decoder.GetSampleFormat(),
+                                                 &ALObj::GetFormat);
+    const unsigned n = static_cast<unsigned>(
+        std::clamp<int64_t>(decoder.GetAudioDecoded(), 0, DECODER_MAX_RING));
+    AudioEnd end = AudioEnd::FAILED;
+    if (format.format > 0 && GenBuffers(n))
+        end = PlayAudio(thread, decoder, format, n);
+    StopSource();
+    UnqueueAll(n);
+    // Ending unasked (no format, an OpenAL error, no sound coming): the
+    // decoder stops decoding sound, or its full ring would stall the
+    // pictures and keep a seek waiting.
+    if (end != AudioEnd::STOP_ASKED)
+        decoder.StopAudioThread();
+    m_audioPrebuffered = true;
+    m_audioRunning = false;
+}
+
+void GLVideo::UnqueueAll(unsigned n)
+{
+    std::vector<ALuint> names(n);
+    for (int i = 0; i < MAX_UNQUEUE_ATTEMPTS; ++i) {
+        const int queued = std::min(GetQueuedCount(), static_cast<int>(n));
+        if (queued <= 0)
+            return;
+        UnqueueBuffers(names.data(), queued);
+        VThread::SleepMs(1);
+    }
+}
+
+bool GLVideo::BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
+                          const uint8_t* chunk, uint32_t size)
+{
+    const uint8_t* data = chunk;
+    if (format.downmix || format.to16) {
+        m_audioWork.assign(chunk, chunk + size);
+        ConvertAudio(m_audioWork.data(), &size, decoder.GetSampleFormat(), decoder.GetChannels(), format.to16);
+        data = m_audioWork.data();
+    }
+    if (size == 0)
+        return true;
+    return BufferData(buffer, format.format, static_cast<ALsizei>(decoder.GetSampleRate()), data,
+                      static_cast<ALsizei>(size));
+}
+
+GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
+                                     unsigned n)
+{
+    for (;;) {
+        int64_t offset = 0;
+        int filled = 0;
+        const AudioEnd prebuffered = PrebufferAudio(thread, decoder, format, n, &offset, &filled);
+        if (prebuffered != AudioEnd::SEEK)
+            return prebuffered;
+        std::printf("waiting start audio\n");
+        while (!decoder.IsPlaying()) {
+            if (!thread.SleepUnlessStopped(1))
+                return AudioEnd::STOP_ASKED;
+        }
+        std::printf("play audio\n");
+        if (!PlaySource())
+            return AudioEnd::FAILED;
+        // The media time now is the first queued sample's.
+        const int64_t start = std::max<int64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
+        decoder.SetClockStart(static_cast<int64_t>(VClock::NowUs()) - start);
+        const AudioEnd end = RunAudioLoop(thread, decoder, format, offset);
+        if (end != AudioEnd::SEEK)
+            return end;
+        std::printf("audio seek\n");
+        StopSource();
+        UnqueueAll(n);
+    }
+}
+
+// SEEK here means "prebuffered and queued".
+GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
+                                          unsigned n, int64_t* offset, int* filled)
+{
+    std::printf("prebuffering audio (%i)...\n", static_cast<int>(n));
+    const double bytesPerSecond = decoder.GetChannels() * static_cast<double>(decoder.GetSampleRate()) *
+                                  BytesPerSample(decoder.GetSampleFormat());
+    const float prebuffer = m_prebufferSeconds > 0 ? m_prebufferSeconds : DEFAULT_PREBUFFER_SECONDS;
+    const int64_t pollStepUs =
+        static_cast<int64_t>(1e6 / (std::max(1.0, std::ceil(1.5 * prebuffer)) * 1000));
+    uint64_t queuedBytes = 0;
+    int polls = 0;
+    *offset = 0;
+    *filled = 0;
+    do {
+        const uint64_t start = std::max<uint64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
+        uint32_t size = 0;
+        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size);
+        if (chunk && size) {
+            if (!BufferChunk(GetBufferName(static_cast<unsigned>(*filled)), format, decoder, chunk, size))
+                return AudioEnd::FAILED;
+            queuedBytes += size;
+            *offset += static_cast<int64_t>(size / bytesPerSecond * 1e6);
+            ++*filled;
+            std::printf("prebuf: %i\n", *filled);
+        }
+        *offset += pollStepUs;
+        if (!thread.SleepUnlessStopped(1))
+            return AudioEnd::STOP_ASKED;
+        if (++polls > MAX_PREBUFFER_POLLS)
+            return AudioEnd::FAILED;
+    } while (*filled < static_cast<int>(n) && polls < 4 * static_cast<int>(n));
+    // Only the buffers that got sound are queued; none is a failed prebuffer.
+    if (*filled == 0 || !QueueBuffers(GetBuffers(), *filled))
+        return AudioEnd::FAILED;
+    std::printf("audio prebuf complete\n");
+    *offset = static_cast<int64_t>(queuedBytes / bytesPerSecond * 1e6);
+    m_seekRequest = false;
+    m_audioPrebuffered = true;
+    return AudioEnd::SEEK;
+}
+
+GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
+                                        int64_t offset)
+{
+    bool pausedHere = false;
+    for (;; ) {
+        if (!thread.SleepUnlessStopped(1))
+            return AudioEnd::STOP_ASKED;
+        if (m_videoPaused) {
+            if (!pausedHere && !PauseSource())
+                return AudioEnd::FAILED;
+            pausedHere = true;
+            continue;
+        }
+        if (pausedHere) {
+            pausedHere = false;
+            if (!PlaySource())
+                return AudioEnd::FAILED;
+        }
+        if (m_seekRequest)
+            return AudioEnd::SEEK;
+        if (GetProcessedCount() > 0) {
+            const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
+            uint32_t size = 0;
+            const uint8_t* chunk = decoder.GetAudioAt(now + offset, &size);
+            if (chunk && size) {
+                ALuint buffer = 0;
+                if (!UnqueueBuffers(&buffer, 1) || !BufferChunk(buffer, format, decoder, chunk, size) ||
+                    !QueueBuffers(&buffer, 1))
+                    return AudioEnd::FAILED;
+            }
+        }
+        // An underrun with sound still queued plays on.
+        if (!IsSourcePlaying() && GetQueuedCount() != GetProcessedCount() && !PlaySource())
+            return AudioEnd::FAILED;
+    }
+}

@@ -1,0 +1,115 @@
+// The video's sound on OpenAL Soft's wave driver: a clip that flashes white
+// with a tone burst each second plays with every burst within 100 ms of its
+// flash's upload, through a pause, a resume and a seek.
+
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/VClock.h"
+#include "framework/media/GLVideo.h"
+#include "tests/media/MediaFixtures.h"
+#include "tests/media/WaveDevice.h"
+#include "tests/support/GLTestContext.h"
+
+using namespace media_test;
+
+namespace {
+
+const bool g_config = (InstallWaveConfig(), true);
+
+constexpr int64_t MAX_OFFSET_US = 100000;
+
+std::string FlashClip()
+{
+    return MakeFixture(
+        "flash.mkv",
+        "-f lavfi -i \"color=c=black:s=64x48:r=25,drawbox=x=0:y=0:w=64:h=48:color=white:t=fill:"
+        "enable='lt(mod(t\\,1)\\,0.04)'\" -f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.05)\\,"
+        "0.8*sin(2*PI*1000*t)\\,0)':s=44100\" -ac 2 -t 10 -c:v libx264 -preset ultrafast -g 25 "
+        "-pix_fmt yuv444p -c:a pcm_s16le");
+}
+
+class GLVideoSoundTest : public zvtest::GLTest {
+protected:
+    // Fetches pictures for ms milliseconds, noting when each white one (the
+    // first of its run) was uploaded.
+    void PlayFor(GLVideo& video, int ms)
+    {
+        const uint64_t until = VClock::NowUs() + static_cast<uint64_t>(ms) * 1000;
+        while (VClock::NowUs() < until) {
+            if (!video.FetchFrame()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const int64_t now = static_cast<int64_t>(VClock::NowUs());
+            const bool white = zvtest::ReadTexture(video.GetTexture()).At(8, 8).r > 128;
+            if (white && !m_white)
+                m_flashes.push_back(now);
+            m_white = white;
+        }
+    }
+
+    std::vector<int64_t> m_flashes;
+    bool m_white = false;
+};
+
+// Wall times at which the device began each burst (after at least half a
+// second of quiet).
+std::vector<int64_t> Bursts(const Played& played)
+{
+    std::vector<int64_t> bursts;
+    size_t quiet = played.rate;
+    for (size_t f = 0; f < played.Frames(); ++f) {
+        if (played.Level(f) > 2000) {
+            if (quiet >= played.rate / 2)
+                bursts.push_back(played.startUs + static_cast<int64_t>(f * 1e6 / played.rate));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return bursts;
+}
+
+}  // namespace
+
+TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
+{
+    const std::string clip = FlashClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    ASSERT_TRUE(video.Open(clip));
+    ASSERT_TRUE(video.IsAudioEnabled());
+    EXPECT_EQ(video.GetSampleRate(), 44100);
+    ASSERT_TRUE(video.Play());
+    PlayFor(video, 3200);
+    ASSERT_TRUE(video.Pause());
+    EXPECT_TRUE(WaitFor([&] { return video.GetSourceState() == AL_PAUSED; }, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(video.GetSourceState(), AL_PAUSED);
+    ASSERT_TRUE(video.Play());
+    EXPECT_TRUE(WaitFor([&] { return video.IsSourcePlaying(); }, 2000));
+    PlayFor(video, 1500);
+    ASSERT_TRUE(video.Seek(7000000));
+    EXPECT_TRUE(video.IsSourcePlaying());
+    PlayFor(video, 2700);
+    EXPECT_GE(video.GetPosition(), 8000000);
+    ASSERT_TRUE(video.Stop());
+    const Played played = device.Finish();
+    const std::vector<int64_t> bursts = Bursts(played);
+    // Three before the pause, one or two after it, two after the seek.
+    EXPECT_GE(m_flashes.size(), 6u);
+    for (int64_t flash : m_flashes) {
+        int64_t nearest = INT64_MAX;
+        for (int64_t burst : bursts)
+            nearest = std::min(nearest, std::abs(burst - flash));
+        EXPECT_LT(nearest, MAX_OFFSET_US) << "flash at " << (flash - played.startUs) / 1000 << " ms";
+    }
+    EXPECT_LE(bursts.size(), m_flashes.size() + 1);
+}
