@@ -17,5 +17,6 @@ if(TARGET zv_widgets AND TARGET zv_widgets_testsupport)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWListTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVOnOffTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVFuncAtlasTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVDemoWindowTest.cpp
     LIBS zv_lists_testsupport)
 endif()
