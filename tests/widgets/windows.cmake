@@ -20,3 +20,13 @@ if(TARGET zv_widgets AND TARGET zv_widgets_testsupport)
             ${CMAKE_CURRENT_LIST_DIR}/ZVDemoWindowTest.cpp
     LIBS zv_lists_testsupport)
 endif()
+
+# Against the in-process development server, with a tap through XTest: it
+# drives the X server's one pointer.
+if(TARGET zv_lists_testsupport)
+  find_package(X11 REQUIRED)
+  zv_add_test(NAME widgets_lists_server_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVListServerTest.cpp
+    LIBS zv_lists_testsupport zv_devserver X11::X11 X11::Xtst)
+  set_tests_properties(widgets_lists_server_test PROPERTIES RESOURCE_LOCK zv_x_input)
+endif()
