@@ -1,5 +1,9 @@
 #include "src/vsk_socket/vskSocket.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstring>
 #include <new>
 
@@ -170,6 +174,12 @@ std::string vskSocket::GetPeerAddress() {
 
 void vskSocket::SetKeepAlive(bool on) {
   if (m_tcp) m_tcp->SetKeepAlive(on);
+}
+
+bool vskSocket::SetNoDelay(bool on) {
+  if (!m_tcp || m_tcp->GetHandle() == VTCP_NO_SOCKET) return false;
+  int value = on ? 1 : 0;
+  return setsockopt(m_tcp->GetHandle(), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
 
 bool vskSocket::WaitReadable(unsigned ms) {

@@ -53,6 +53,9 @@ class vskSocket : public vskISocket {
   std::string GetPeerAddress() override;
   bool IsOpen() override { return TestFlags(SOCK_FLAG_OPEN); }
   void SetKeepAlive(bool on) override;
+  // Every message is written in one call: with no delay it leaves at once
+  // instead of waiting for the peer's acknowledgement of the previous one.
+  bool SetNoDelay(bool on);
   bool GetKeepAlive() override { return m_tcp && m_tcp->GetKeepAlive(); }
   bool WaitReadable(unsigned ms) override;
   bool WaitWritable(unsigned ms) override;

@@ -172,6 +172,7 @@ int vskZorClient::connect_send_socket(const std::string& user, const std::string
   m_send_socket.SetSendTimeout(VSK_SOCKET_TIMEOUT_MS);
   m_send_socket.SetRecvTimeout(VSK_SOCKET_TIMEOUT_MS);
   m_send_socket.SetKeepAlive(true);
+  m_send_socket.SetNoDelay(true);
   std::vector<char> reply;
   if (!m_send_socket.RecvMessage(reply)) {
     VSK_REPORT(1, "Can not receive authentication response");
@@ -233,6 +234,7 @@ int vskZorClient::connect_recv_socket() {
   m_recv_socket.SetSendTimeout(VSK_SOCKET_TIMEOUT_MS);
   m_recv_socket.SetRecvTimeout(VSK_SOCKET_TIMEOUT_MS);
   m_recv_socket.SetKeepAlive(true);
+  m_recv_socket.SetNoDelay(true);
   std::vector<char> reply;
   if (!m_recv_socket.RecvMessage(reply)) {
     VSK_REPORT(1, "Recv Can not receive authentication response");
@@ -284,6 +286,7 @@ void vskZorClient::stop_threads() {
   // Wake both threads wherever they wait: a send blocked on a stalled server,
   // a receive inside an endless message.
   m_abort_recv = true;
+  m_send_wake.Set();
   m_send_socket.Shutdown();
   m_recv_socket.Shutdown();
   m_send_thread.Stop();
@@ -323,6 +326,8 @@ bool vskZorClient::add_message(const char* payload, int len) {
     return false;
   }
   m_send_queue.push_back(std::move(message));
+  // Set under m_lock: the send thread may take the message before the event, never lose the wake-up.
+  m_send_wake.Set();
   return true;
 }
 
@@ -437,10 +442,10 @@ bool vskZorClient::requeue_if_closing(std::unique_ptr<vskNetDataMessage>& messag
   return true;
 }
 
-void vskZorClient::thread_send(VThread* thread, void* user) { static_cast<vskZorClient*>(user)->send_loop(thread); }
+void vskZorClient::thread_send(VThread*, void* user) { static_cast<vskZorClient*>(user)->send_loop(); }
 void vskZorClient::thread_recv(VThread* thread, void* user) { static_cast<vskZorClient*>(user)->receive_loop(thread); }
 
-void vskZorClient::send_loop(VThread* thread) {
+void vskZorClient::send_loop() {
   const char heartbeat_payload[] = {static_cast<char>(CMD_HEARTBEAT), 0};
   const vskNetDataMessage heartbeat(heartbeat_payload, 2);
   {
@@ -452,6 +457,8 @@ void vskZorClient::send_loop(VThread* thread) {
   for (;;) {
     // Each message leaves the queue under m_lock and is written under the write
     // lock only: queueing never waits for the network.
+    // Read before any write: the clock may be moved on as soon as the server has the bytes.
+    const unsigned now = vskSystemUtility::TickCount();
     bool sent = false, failed = false;
     while (std::unique_ptr<vskNetDataMessage> message = take_queued()) {
       const bool written = write_request(message->Buffer(), message->Size());
@@ -470,8 +477,8 @@ void vskZorClient::send_loop(VThread* thread) {
       break;
     }
     if (sent) {
-      last_send = vskSystemUtility::TickCount();
-    } else if (vskSystemUtility::TickCount() - last_send >= VSK_HEARTBEAT_MS) {
+      last_send = now;
+    } else if (now - last_send >= VSK_HEARTBEAT_MS) {
       if (!write_request(heartbeat.Buffer(), heartbeat.Size())) {
         VSK_REPORT(1, "Can not send HeartBeat to server.");
         if (claim_link_lost()) {
@@ -482,10 +489,11 @@ void vskZorClient::send_loop(VThread* thread) {
         }
         break;
       }
-      last_send = vskSystemUtility::TickCount();
+      last_send = now;
     }
     if (GetFlags() & FLAG_STOP_SEND) break;
-    if (!thread->SleepUnlessStopped(VSK_SEND_POLL_MS)) break;
+    // A queued request or a stop wakes the thread at once; the period only paces the heartbeat check.
+    if (m_send_wake.Wait(VSK_SEND_POLL_MS) == VWaitResult::Failed) break;
   }
   set_flags(FLAG_SEND_ENDED | FLAG_STOP_RECV, 0);
   m_abort_recv = true;  // the receive thread must end too, even inside a message
@@ -524,7 +532,8 @@ void vskZorClient::receive_loop(VThread* thread) {
       report_link_lost();
       break;
     }
-    if (!thread->SleepUnlessStopped(VSK_SEND_POLL_MS)) break;
+    // The receive already waited for data: no sleep here, a message arriving now is read at once.
+    if (!thread->SleepUnlessStopped(0u)) break;
   }
   set_flags(FLAG_RECV_ENDED | FLAG_STOP_SEND, 0);
 }

@@ -19,6 +19,8 @@
 // state; m_write_lock guards every write on the request connection, so frames
 // never interleave and queueing never waits for the network. Order: m_write_lock
 // is never taken while m_lock is held (the login takes m_lock inside it).
+// m_send_wake is set by every queueing and by the stop, so the send thread
+// writes a queued request as soon as it can and sleeps only when idle.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "base/VCriticalSection.h"
+#include "base/VEvent.h"
 #include "base/VThread.h"
 #include "src/vsk_netdata/vskNetDataMessage.h"
 #include "src/vsk_socket/vskSocket.h"
@@ -77,7 +80,7 @@ enum : uint16_t {
 
 constexpr int VSK_SOCKET_TIMEOUT_MS = 25000;    // login waits, sends
 constexpr int VSK_RECV_POLL_MS = 250;           // receive thread's poll
-constexpr unsigned VSK_SEND_POLL_MS = 5;        // send thread's wake-up
+constexpr unsigned VSK_SEND_POLL_MS = 5;        // longest wait of the idle send thread
 constexpr unsigned VSK_HEARTBEAT_MS = 30000;    // heartbeat after this long without sending
 constexpr unsigned VSK_LINK_LOST_MS = 70000;    // link lost after this long without any message
 constexpr unsigned VSK_THREAD_STACK = 1048576;
@@ -175,7 +178,7 @@ class vskZorClient : public vskIZorClient {
   bool requeue_if_closing(std::unique_ptr<vskNetDataMessage>& message);
   void on_command_from_server(uint16_t code, char* body, int len);
   void receive_loop(VThread* thread);
-  void send_loop(VThread* thread);
+  void send_loop();
   static void thread_send(VThread* thread, void* user);
   static void thread_recv(VThread* thread, void* user);
 
@@ -189,6 +192,7 @@ class vskZorClient : public vskIZorClient {
   VThread m_recv_thread;
   VCriticalSection m_lock;
   VCriticalSection m_write_lock;
+  VEvent m_send_wake;  // a request was queued, or the send thread must stop
   std::deque<std::unique_ptr<vskNetDataMessage>> m_send_queue;
   int m_in_flight = 0;  // taken from the queue, write not finished; under m_lock
   std::vector<char> m_message_buffer;

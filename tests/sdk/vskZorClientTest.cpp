@@ -454,6 +454,52 @@ TEST_F(ClientTest, RequestsFromAnyThreadWhileLoginsComeAndGo) {
   EXPECT_EQ(log().Count("lost|"), 0u);
 }
 
+// Changes queued from several threads at once reach the server in each
+// thread's order, none lost and none doubled: the send thread's wake-up must
+// never skip or repeat a queued message.
+TEST_F(ClientTest, ChangesQueuedFromFourThreadsArriveInOrder) {
+  constexpr int kThreads = 4, kPerThread = 2500, kFirstId = 100, kLastId = 999;
+  ASSERT_TRUE(Login());
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([this, t] {
+      const int id = kFirstId + t;
+      for (int i = 0; i < kPerThread; ++i) {
+        const std::string sequence = zvdev::Int32(i);
+        client.Send_KrelParameterChange(&id, sequence.data(), 4, false);
+      }
+    });
+  }
+  for (std::thread& s : senders) s.join();
+  // The queue is first in, first out: once this one arrived, every other has.
+  ASSERT_TRUE(client.Send_KrelParameterChange(&kLastId, "end", 3, false));
+  ASSERT_TRUE(server->WaitFor(
+      [](const std::vector<DevRecord>& records) {
+        return !records.empty() && records.back().code == CMD_KREL_PARAMETER_CHANGE &&
+               zvdev::ReadInt32(records.back().body, 0) == kLastId;
+      },
+      60000));
+
+  std::vector<std::vector<int>> received(kThreads);
+  int strays = 0;
+  for (const DevRecord& r : server->Records()) {
+    if (r.login || r.code != CMD_KREL_PARAMETER_CHANGE || r.body.size() != 8) continue;
+    const int t = zvdev::ReadInt32(r.body, 0) - kFirstId;
+    if (t < 0 || t >= kThreads) {
+      ++strays;
+      continue;
+    }
+    received[t].push_back(zvdev::ReadInt32(r.body, 4));
+  }
+  EXPECT_EQ(strays, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    std::vector<int> expected(kPerThread);
+    for (int i = 0; i < kPerThread; ++i) expected[i] = i;
+    EXPECT_EQ(received[t], expected) << "thread " << t;
+  }
+  EXPECT_EQ(log().Count("lost|"), 0u);
+}
+
 // Requests queued before the login leave the moment the send thread starts; the
 // server's answers to them must find the event connection just accepted. Several
 // clients log in and out at once, so that the server is often interrupted
