@@ -14,12 +14,27 @@ fi
 if [ -x ./uvo-devserver ]; then
   echo "The client is not built yet; starting the development server instead."
   if [ -z "${UVO_DEVSERVER_PASSWORD:-}" ]; then
-    # A fresh password for this run, kept in a private file rather than printed.
+    # A fresh password for this run, in a private file that goes when the run
+    # ends (also on Ctrl+C); the server has read it by then, so the password
+    # stays valid for as long as the server runs.
     pwfile=$(mktemp "${TMPDIR:-/tmp}/uvo-devserver-password.XXXXXX")
+    server=
+    stop() {
+      if [ -n "$server" ]; then kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+      rm -f "$pwfile"
+    }
+    trap stop EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     chmod 600 "$pwfile"
     head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$pwfile"
-    echo "Log in as 'demo' on 127.0.0.1:16548; the password is in $pwfile"
-    exec ./uvo-devserver --password-file "$pwfile" "$@"
+    echo "Log in as 'demo' with the password $(cat "$pwfile") (valid while this runs)"
+    ./uvo-devserver --password-file "$pwfile" "$@" &
+    server=$!
+    status=0
+    wait "$server" || status=$?
+    server=
+    exit "$status"
   fi
   exec ./uvo-devserver "$@"
 fi

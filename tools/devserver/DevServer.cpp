@@ -1,19 +1,22 @@
 #include "tools/devserver/DevServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 #include "tools/devserver/DevWire.h"
@@ -541,31 +544,89 @@ bool DevServer::Parameter(int id, std::string* value) {
   return true;
 }
 
-bool LoadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  *bytes = text.str();
+bool LoadFile(const std::string& path, std::string* bytes, std::string* error) {
+  auto fail = [&](int code) {
+    if (error) *error = "cannot read " + path + ": " + std::strerror(code);
+    return false;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return fail(code);
+  }
+  std::string text;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return fail(code);
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  *bytes = std::move(text);
   return true;
 }
 
-bool LoadParameters(const std::string& path, std::map<int, std::string>* parameters) {
-  std::ifstream in(path);
-  if (!in) return false;
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One "<id> <value>" line; an empty text when it is sound, else why not.
+std::string ParseParameterLine(const std::string& line, int* id, std::string* value) {
+  const size_t id_end = line.find_first_of(" \t");
+  const std::string id_text = line.substr(0, id_end);
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(id_text.c_str(), &end, 10);
+  if (id_text.empty() || *end != '\0' || errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
+    return "'" + id_text + "' is not a numeric id";
+  const size_t value_start = id_end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", id_end);
+  if (value_start == std::string::npos) return "id " + id_text + " has no value";
+  *id = static_cast<int>(n);
+  *value = line.substr(value_start);
+  if (value->compare(0, 4, "hex:") != 0) return "";
+  const std::string digits = value->substr(4);
+  if (digits.empty() || digits.size() % 2 != 0) return "hex value of odd or no length";
+  std::string bytes;
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    const int high = HexValue(digits[i]), low = HexValue(digits[i + 1]);
+    if (high < 0 || low < 0) return "'" + digits.substr(i, 2) + "' is not a hex byte";
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  *value = bytes;
+  return "";
+}
+
+}  // namespace
+
+bool LoadParameters(const std::string& path, std::map<int, std::string>* parameters, std::string* error) {
+  std::string text;
+  if (!LoadFile(path, &text, error)) return false;
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int id;
-    if (!(fields >> id)) continue;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    int id = 0;
     std::string value;
-    std::getline(fields >> std::ws, value);
-    if (value.compare(0, 4, "hex:") == 0) {
-      std::string bytes;
-      for (size_t i = 4; i + 1 < value.size(); i += 2)
-        bytes += static_cast<char>(std::strtol(value.substr(i, 2).c_str(), nullptr, 16));
-      value = bytes;
+    const std::string why = ParseParameterLine(line.substr(first), &id, &value);
+    if (!why.empty()) {
+      if (error) *error = path + ":" + std::to_string(number) + ": " + why;
+      return false;
     }
     (*parameters)[id] = value;
   }

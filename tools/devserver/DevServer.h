@@ -165,10 +165,12 @@ class DevServer {
   bool m_stop_reading = false;
 };
 
-// Loads the whole file; false when it cannot be read.
-bool LoadFile(const std::string& path, std::string* bytes);
-// "<id> <value>" per line ("#" starts a comment); a value "hex:0A0B" gives those
-// bytes, anything else the text itself.
-bool LoadParameters(const std::string& path, std::map<int, std::string>* parameters);
+// Loads the whole file; false when it cannot be read (a folder cannot), with
+// "cannot read PATH: reason" in error.
+bool LoadFile(const std::string& path, std::string* bytes, std::string* error = nullptr);
+// "<id> <value>" per line, blank lines and lines starting with "#" skipped; a
+// value "hex:0A0B" gives those bytes, anything else the text itself. False at
+// the first line that is not of that form, with "PATH:LINE: reason" in error.
+bool LoadParameters(const std::string& path, std::map<int, std::string>* parameters, std::string* error = nullptr);
 
 }  // namespace zvdev
