@@ -49,8 +49,8 @@ std::string VTagDocument::GetValue(const char* name) {
         m_tag = open;
         m_pos = 0;
     }
-    // The text counts up to its first NUL byte.
-    const std::string_view text(m_text.c_str());
+    // Never measured with strlen: the walk would cost the whole text per item.
+    const std::string_view text(m_text);
     const size_t p = text.find(open, static_cast<size_t>(m_pos));
     if (p == std::string::npos) {
         m_pos = -1;

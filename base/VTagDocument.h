@@ -11,6 +11,10 @@
 // on failure); every loader requires a regular file and leaves the document
 // unchanged when it fails.
 //
+// The text never holds a NUL byte: every setter and loader ends it at the
+// first one. A walk over the elements of one name continues where the last
+// one ended, so walking n elements costs one pass over the text.
+//
 // Not locked: one thread at a time.
 
 #include <cstdint>

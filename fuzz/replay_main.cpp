@@ -1,5 +1,6 @@
 // Replays a fuzz target's corpus as a plain regression test: every file of the
-// folders (or files) named on the command line goes once through the entry point.
+// folders (or files) named on the command line goes once through the entry point,
+// after the empty input.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,8 @@ bool RunFile(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  // An empty input is a valid case of every target, and it may come without a buffer.
+  LLVMFuzzerTestOneInput(nullptr, 0);
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path arg(argv[i]);
@@ -44,6 +47,6 @@ int main(int argc, char** argv) {
       ++count;
     }
   }
-  std::printf("%zu passed, 0 failed\n", count);
+  std::printf("%zu passed, 0 failed\n", count + 1);  // the files and the empty input
   return count > 0 ? 0 : 1;
 }

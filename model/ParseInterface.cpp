@@ -1,5 +1,8 @@
 #include "model/ParseInterface.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,8 +20,6 @@ namespace {
 // inside it; the copy it parses carries spare NULs so that stays in bounds.
 constexpr size_t kParsePadding = 8;
 
-using IndexList = std::vector<size_t>;
-
 // The records read from main's children, before and while they are linked.
 class TreeBuilder {
 public:
@@ -29,6 +30,7 @@ public:
 
   void Read(const TiXmlNode* node);
   void Link();
+  UIMenuRecord* Root() const { return m_root; }
 
 private:
   template <typename Record> bool ReadInto(const TiXmlNode* node, const TiXmlElement* element, Record* record);
@@ -40,15 +42,15 @@ private:
 
   UIMenuRecord* m_root;
   std::unordered_set<int32_t> m_seen_iids;
-  std::vector<UIIconRecord> m_icons;
-  std::vector<UIWidgetRecord> m_widgets;
   std::vector<UIMenuRecord*> m_menus;
   std::vector<UIWindowRecord*> m_windows;
-  std::vector<bool> m_icon_linked, m_widget_linked, m_menu_linked, m_window_linked;
+  std::vector<bool> m_menu_linked, m_window_linked;
 
-  // Candidates by the iid of the element they hang under.
-  std::unordered_map<int32_t, IndexList> m_icons_under;
-  std::unordered_map<int32_t, IndexList> m_widgets_under;
+  // Candidates by the iid of the element they hang under, in document order.
+  // Icons and widgets are kept only here, so that each is held once until
+  // its menu or window takes its group.
+  std::unordered_map<int32_t, std::vector<UIIconRecord>> m_icons_under;
+  std::unordered_map<int32_t, std::vector<UIWidgetRecord>> m_widgets_under;
   std::unordered_map<int32_t, size_t> m_first_window_under;
   std::unordered_map<int32_t, size_t> m_last_menu_under;
 
@@ -74,7 +76,7 @@ void TreeBuilder::Read(const TiXmlNode* node) {
   if (kind == KIND_ICON) {
     UIIconRecord icon{};
     icon.m_kind = KIND_ICON;
-    if (ReadInto(node, element, &icon)) m_icons.push_back(icon);
+    if (ReadInto(node, element, &icon)) m_icons_under[icon.m_pid].push_back(icon);
   } else if (kind == KIND_MENU) {
     auto* menu = new UIMenuRecord{};
     menu->m_kind = KIND_MENU;
@@ -89,7 +91,7 @@ void TreeBuilder::Read(const TiXmlNode* node) {
     UIWidgetRecord widget{};
     widget.m_kind = kind;
     widget.m_binding.m_kind = kind;
-    if (ReadInto(node, element, &widget)) m_widgets.push_back(widget);
+    if (ReadInto(node, element, &widget)) m_widgets_under[widget.m_pid].push_back(widget);
   }
 }
 
@@ -106,23 +108,20 @@ Record* TakeOne(std::unordered_map<int32_t, size_t>& under, int32_t iid, const s
   return records[index];
 }
 
-// Copies of the records listed under iid, in document order, marked linked
-// and taken from the map; null and a count of 0 when none is listed.
+// The records listed under iid as one array, in document order, taken from
+// the map (their group is freed at once); null and a count of 0 when none is
+// listed.
 template <typename Record>
-Record* TakeCopies(std::unordered_map<int32_t, IndexList>& under, int32_t iid, const std::vector<Record>& records,
-                   std::vector<bool>& linked, int32_t* count) {
+Record* TakeGroup(std::unordered_map<int32_t, std::vector<Record>>& under, int32_t iid, int32_t* count) {
   *count = 0;
   auto it = under.find(iid);
   if (it == under.end()) return nullptr;
-  const IndexList indexes = std::move(it->second);
+  const std::vector<Record>& group = it->second;
+  auto* records = new Record[group.size()];
+  std::copy(group.begin(), group.end(), records);
+  *count = static_cast<int32_t>(group.size());
   under.erase(it);
-  auto* copies = new Record[indexes.size()];
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    linked[indexes[i]] = true;
-    copies[i] = records[indexes[i]];
-  }
-  *count = static_cast<int32_t>(indexes.size());
-  return copies;
+  return records;
 }
 
 UIWindowRecord* TreeBuilder::TakeWindowUnder(int32_t iid) {
@@ -132,7 +131,7 @@ UIWindowRecord* TreeBuilder::TakeWindowUnder(int32_t iid) {
 UIMenuRecord* TreeBuilder::TakeMenuUnder(int32_t iid) { return TakeOne(m_last_menu_under, iid, m_menus, m_menu_linked); }
 
 void TreeBuilder::LinkMenu(UIMenuRecord* menu) {
-  menu->m_icons = TakeCopies(m_icons_under, menu->m_iid, m_icons, m_icon_linked, &menu->m_icon_count);
+  menu->m_icons = TakeGroup(m_icons_under, menu->m_iid, &menu->m_icon_count);
   for (int32_t i = 0; i < menu->m_icon_count; ++i) {
     UIIconRecord& icon = menu->m_icons[i];
     icon.m_window = TakeWindowUnder(icon.m_iid);
@@ -143,7 +142,7 @@ void TreeBuilder::LinkMenu(UIMenuRecord* menu) {
 }
 
 void TreeBuilder::LinkWindow(UIWindowRecord* window) {
-  window->m_widgets = TakeCopies(m_widgets_under, window->m_iid, m_widgets, m_widget_linked, &window->m_widget_count);
+  window->m_widgets = TakeGroup(m_widgets_under, window->m_iid, &window->m_widget_count);
   for (int32_t i = 0; i < window->m_widget_count; ++i) {
     UIWidgetRecord& widget = window->m_widgets[i];
     widget.m_subwindow = TakeWindowUnder(widget.m_iid);
@@ -154,12 +153,8 @@ void TreeBuilder::LinkWindow(UIWindowRecord* window) {
 }
 
 void TreeBuilder::Link() {
-  m_icon_linked.assign(m_icons.size(), false);
-  m_widget_linked.assign(m_widgets.size(), false);
   m_menu_linked.assign(m_menus.size(), false);
   m_window_linked.assign(m_windows.size(), false);
-  for (size_t i = 0; i < m_icons.size(); ++i) m_icons_under[m_icons[i].m_pid].push_back(i);
-  for (size_t i = 0; i < m_widgets.size(); ++i) m_widgets_under[m_widgets[i].m_pid].push_back(i);
   for (size_t i = 0; i < m_windows.size(); ++i) m_first_window_under.emplace(m_windows[i]->m_pid, i);
   // Of several menus under one icon the last one is linked.
   for (size_t i = 0; i < m_menus.size(); ++i) m_last_menu_under[m_menus[i]->m_pid] = i;
@@ -181,14 +176,15 @@ void TreeBuilder::Link() {
 }
 
 void TreeBuilder::FreeUnlinked() {
-  for (size_t i = 0; i < m_icons.size(); ++i) {
-    if (i < m_icon_linked.size() && m_icon_linked[i]) continue;
-    FreeBindingContents(m_icons[i].m_command);
-    delete m_icons[i].m_command;
+  // Groups still listed were taken by no menu or window.
+  for (auto& group : m_icons_under) {
+    for (UIIconRecord& icon : group.second) {
+      FreeBindingContents(icon.m_command);
+      delete icon.m_command;
+    }
   }
-  for (size_t i = 0; i < m_widgets.size(); ++i) {
-    if (i < m_widget_linked.size() && m_widget_linked[i]) continue;
-    FreeBindingContents(&m_widgets[i].m_binding);
+  for (auto& group : m_widgets_under) {
+    for (UIWidgetRecord& widget : group.second) FreeBindingContents(&widget.m_binding);
   }
   // Unlinked menus and windows were never filled: they own nothing yet.
   for (size_t i = 0; i < m_menus.size(); ++i) {
@@ -201,17 +197,37 @@ void TreeBuilder::FreeUnlinked() {
 
 }  // namespace
 
-UIMenuRecord* ParseInterface(const char* text) {
-  if (text == nullptr) return nullptr;
+namespace {
+
+struct WidgetCount {
+  int64_t records = 0;
+  int64_t points = 0;
+};
+
+bool CountWidget(const std::string& name, void* user) {
+  const int32_t kind = KindOfElement(name.c_str());
+  if (kind == 0) return true;
+  auto* count = static_cast<WidgetCount*>(user);
+  ++count->records;
+  count->points += MostPointsOfKind(kind);
+  return count->records <= UI_MAX_RECORDS && count->points <= UI_MAX_DATA_POINTS;
+}
+
+// The records read from main's children, not yet linked; null for a
+// description that is refused or has no main. The padded copy of the text
+// and TinyXML's document are gone when it returns, before the tree is built.
+std::unique_ptr<TreeBuilder> ReadRecords(const char* text) {
   std::string buffer(text);
   buffer.append(kParsePadding, '\0');
-  const XmlShape shape = MeasureXml(buffer.c_str(), UI_MAX_NESTING, UI_MAX_ATTRIBUTES);
-  if (shape.depth > UI_MAX_NESTING || shape.attributes > UI_MAX_ATTRIBUTES) return nullptr;
+  WidgetCount count;
+  const XmlShape shape = MeasureXml(buffer.c_str(), UI_MAX_NESTING, UI_MAX_ATTRIBUTES, &CountWidget, &count);
+  if (shape.refused || shape.depth > UI_MAX_NESTING || shape.attributes > UI_MAX_ATTRIBUTES) return nullptr;
 
   TiXmlDocument document;
   document.SetTabSize(0);  // no row and column bookkeeping: positions are never reported
   // Errors are not checked: what was parsed before an error is used.
   document.Parse(buffer.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  std::string().swap(buffer);  // the document holds copies of everything it needs
   const TiXmlElement* uinterface = document.FirstChildElement("uinterface");
   const TiXmlElement* main = uinterface == nullptr ? nullptr : uinterface->FirstChildElement("main");
   if (main == nullptr) return nullptr;
@@ -219,8 +235,17 @@ UIMenuRecord* ParseInterface(const char* text) {
   auto* root = new UIMenuRecord{};
   root->m_kind = KIND_MENU;
   root->m_iid = VSystem::SafeAtoi(main->Attribute("iid"));
-  TreeBuilder builder(root);
-  for (const TiXmlNode* node = main->FirstChild(); node != nullptr; node = node->NextSibling()) builder.Read(node);
-  builder.Link();
-  return root;
+  auto builder = std::make_unique<TreeBuilder>(root);
+  for (const TiXmlNode* node = main->FirstChild(); node != nullptr; node = node->NextSibling()) builder->Read(node);
+  return builder;
+}
+
+}  // namespace
+
+UIMenuRecord* ParseInterface(const char* text) {
+  if (text == nullptr) return nullptr;
+  std::unique_ptr<TreeBuilder> builder = ReadRecords(text);
+  if (!builder) return nullptr;
+  builder->Link();
+  return builder->Root();
 }

@@ -9,11 +9,15 @@
 // stack. Records that the walk does not reach are freed with their data
 // points before the call returns. A description nested deeper than
 // UI_MAX_NESTING elements, or with an element of more than UI_MAX_ATTRIBUTES
-// attributes, is refused before it is parsed.
+// attributes, or with more than UI_MAX_RECORDS records or UI_MAX_DATA_POINTS
+// data points, is refused before it is parsed. TinyXML's document is freed
+// as soon as the records are read, before they are linked.
 //
 // Threads: the caller's (the client's receive thread or the demo connect
 // worker); the new points register under the data lock themselves, and
 // nothing else sees the tree until it is returned.
+#include <cstdint>
+
 #include "model/UIRecords.h"
 
 // Deepest element nesting accepted; TinyXML parses nesting by recursion.
@@ -22,7 +26,19 @@ constexpr int UI_MAX_NESTING = 64;
 // attribute with all earlier ones, so their count costs its square.
 constexpr int UI_MAX_ATTRIBUTES = 64;
 
+// Most records (icons, menus, windows and widgets) and most data points a
+// description may make. The description comes from the server and is built
+// on a panel with little memory, so it is bounded by what an installation
+// needs: even a large building has some thousands of controls, and these
+// leave well over ten times that room (a control makes one record and one
+// point, an RGB light 14 points), while a description at the limit builds a
+// tree of a few tens of megabytes instead of the gigabytes that the 64 MiB
+// payload cap alone would allow. A description that passes either limit is
+// refused as a whole, never cut to the part that fits.
+constexpr int64_t UI_MAX_RECORDS = 120000;
+constexpr int64_t UI_MAX_DATA_POINTS = 240000;
+
 // The root of a new tree (free it with FreeInterface), or null when text is
-// null, nests too deeply, or holds no uinterface element or no main in it. A
-// text cut short gives the tree of the part before the cut.
+// null, nests too deeply, passes a limit, or holds no uinterface element or
+// no main in it. A text cut short gives the tree of the part before the cut.
 UIMenuRecord* ParseInterface(const char* text);

@@ -313,6 +313,17 @@ int32_t KindOfElement(const char* name) {
   return 0;
 }
 
+int32_t MostPointsOfKind(int32_t kind) {
+  switch (kind) {
+    case 0:
+    case KIND_WINDOW:
+    case KIND_MENU: return 0;
+    case KIND_RGB: return 2 + kRgbPresetCount;
+    case KIND_SEEKER: return 2;
+    default: return 1;
+  }
+}
+
 uint32_t ReadColor(const char* text) {
   if (text == nullptr) return kNoColor;
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;

@@ -15,6 +15,10 @@ class TiXmlNode;
 // of the widget names); 0 for any other name.
 int32_t KindOfElement(const char* name);
 
+// The most data points a record of kind can create (an icon's command
+// counts, whether or not the icon has one).
+int32_t MostPointsOfKind(int32_t kind);
+
 // Reads node into record, a zeroed record whose m_kind is set (for a widget
 // also its binding's m_kind). False, with nothing created, when node is not an
 // element or lacks iid or pid.

@@ -91,10 +91,10 @@ const char* ReadEndTag(const char* p, const std::string& end_tag) {
 
 }  // namespace
 
-XmlShape MeasureXml(const char* text, int depth_limit, int attribute_limit) {
+XmlShape MeasureXml(const char* text, int depth_limit, int attribute_limit, XmlElementVisitor visit, void* user) {
   // End tags ("</name") of the open elements, innermost last.
   std::vector<std::string> open;
-  XmlShape shape{0, 0};
+  XmlShape shape{0, 0, false};
   const char* with_space = text;
   const char* p = TinyXmlReaders::SkipWhiteSpace(text, kEncoding);
   while (p != nullptr && *p != '\0') {
@@ -117,6 +117,11 @@ XmlShape MeasureXml(const char* text, int depth_limit, int attribute_limit) {
         p = ReadStartTag(p, attribute_limit, &name, &self_closed, &attributes);
         if (attributes > shape.attributes) shape.attributes = attributes;
         if (shape.attributes > attribute_limit) return shape;
+        // Also a tag cut short: the parser keeps the element it began.
+        if (visit != nullptr && !name.empty() && !visit(name, user)) {
+          shape.refused = true;
+          return shape;
+        }
         if (p != nullptr && !self_closed) {
           open.push_back("</" + name);
           if (static_cast<int>(open.size()) > shape.depth) shape.depth = static_cast<int>(open.size());

@@ -14,13 +14,21 @@
 //
 // Threads: any; no state.
 
+#include <string>
+
 struct XmlShape {
   int depth;       // deepest count of open elements
   int attributes;  // most attributes in one start tag
+  bool refused;    // the element visitor stopped the scan
 };
+
+// Called with the name of every element start tag the scan reads; false
+// stops the scan (the shape is then refused).
+using XmlElementVisitor = bool (*)(const std::string& name, void* user);
 
 // Measures text, stopping as soon as the depth passes depth_limit or a start
 // tag passes attribute_limit (the value that passed is then limit + 1). text
 // must stay readable for 4 bytes past its NUL (TinyXML steps over a
 // multi-byte sequence cut by the NUL).
-XmlShape MeasureXml(const char* text, int depth_limit, int attribute_limit);
+XmlShape MeasureXml(const char* text, int depth_limit, int attribute_limit, XmlElementVisitor visit = nullptr,
+                    void* user = nullptr);

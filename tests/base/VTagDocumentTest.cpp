@@ -46,6 +46,31 @@ TEST(VTagDocumentSearch, RepeatedNamesWalkTheElementsThenStartAgain) {
     EXPECT_EQ(doc.GetValue(std::string("item")), "one");
 }
 
+// A long walk continues from the last element: every item once, in order,
+// whatever other elements lie between them, then "" and the start again.
+TEST(VTagDocumentSearch, LongWalksReturnEveryItemInOrder) {
+    constexpr int kItems = 20000;
+    VTagDocument doc;
+    for (int i = 0; i < kItems; ++i) {
+        doc.AddElement("item", std::to_string(i));
+        if (i % 3 == 0)
+            doc.AddElement("other", "<item>x");  // an opening tag inside another value
+    }
+    doc.SetText(doc.GetText());
+    for (int round = 0; round < 2; ++round) {
+        int i = 0;
+        for (std::string v = doc.GetValue("item"); !v.empty(); v = doc.GetValue("item"), ++i) {
+            if (i % 3 == 1) {
+                // The opening tag inside "other" is found first and its value runs to the next closing tag.
+                ASSERT_EQ(v, "x</other>\r\n<item>" + std::to_string(i)) << i;
+            } else {
+                ASSERT_EQ(v, std::to_string(i)) << i;
+            }
+        }
+        EXPECT_EQ(i, kItems);
+    }
+}
+
 TEST(VTagDocumentSearch, EdgeCases) {
     struct Step {
         const char* name;

@@ -208,6 +208,53 @@ TEST(LoaderHostile, FlatListOfSelfClosingElementsIsShallow) {
                     [](const UIMenuRecord& root) { EXPECT_EQ(root.m_icon_count, 10000); });
 }
 
+// One icon leading to one window of the given widgets (the icon counts as a
+// record and, for the limit, as a point).
+std::string OneWindowOf(int switches, int rgbs) {
+  std::string children = "<icon iid=\"2\" pid=\"1\"/><window iid=\"3\" pid=\"2\"/>";
+  int iid = 4;
+  for (int i = 0; i < switches; ++i, ++iid)
+    children += "<switch iid=\"" + std::to_string(iid) + "\" pid=\"3\" sid=\"" + std::to_string(iid) + "\"/>";
+  for (int i = 0; i < rgbs; ++i, ++iid)
+    children += "<rgb iid=\"" + std::to_string(iid) + "\" pid=\"3\" sid=\"" + std::to_string(iid) + "\"/>";
+  return Describe(" iid=\"1\"", children);
+}
+
+// Descriptions at the record or the point limit build; one record or one
+// point more is refused before anything is created.
+TEST(LoaderHostile, WidgetLimits) {
+  constexpr int kRgbPoints = 14;
+  const int switches_at_record_limit = static_cast<int>(UI_MAX_RECORDS) - 2;
+  const int rgbs = static_cast<int>((UI_MAX_DATA_POINTS - 1) / kRgbPoints);
+  const int switches_at_point_limit = static_cast<int>(UI_MAX_DATA_POINTS - 1 - rgbs * kRgbPoints);
+  struct Case {
+    const char* what;
+    int switches, rgbs;
+    bool builds;
+  };
+  const Case cases[] = {
+      {"records at the limit", switches_at_record_limit, 0, true},
+      {"one record more", switches_at_record_limit + 1, 0, false},
+      {"points at the limit", switches_at_point_limit, rgbs, true},
+      {"one point more", switches_at_point_limit + 1, rgbs, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = OneWindowOf(c.switches, c.rgbs);
+    if (!c.builds) {
+      const size_t before = RegisteredPoints();
+      EXPECT_EQ(ParseInterface(text.c_str()), nullptr);
+      EXPECT_EQ(RegisteredPoints(), before);
+      continue;
+    }
+    ParseCheckAndFree(text, [&](const UIMenuRecord& root) {
+      ASSERT_EQ(root.m_icon_count, 1);
+      ASSERT_NE(root.m_icons[0].m_window, nullptr);
+      EXPECT_EQ(root.m_icons[0].m_window->m_widget_count, c.switches + c.rgbs);
+    });
+  }
+}
+
 // A chain of links, each element hanging under the one before it.
 std::string MenuChain(int links) {
   std::string children;
