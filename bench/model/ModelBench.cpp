@@ -1,8 +1,13 @@
-// The loader against TinyXML's own parse of the same text, and a server
-// change with many registered points against one with few.
+// The loader against TinyXML's own parse of the same text, the loader's peak
+// heap for a description at the record limit against the description's size,
+// and a server change with many registered points against one with few.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +23,11 @@ namespace {
 
 constexpr int kWindows = 500;
 constexpr int kWidgetsPerWindow = 20;
+// Rooms of an icon, a window and its widgets that fill the record limit.
+constexpr int kWindowsAtLimit = static_cast<int>(UI_MAX_RECORDS / (kWidgetsPerWindow + 2));
 
-// 500 icons under main, each leading to a window of 20 widgets of every kind.
-const std::string& Description() {
-  static const std::string text = [] {
+// Icons under main, each leading to a window of 20 widgets of every kind.
+std::string MakeDescription(int windows) {
     const char* widgets[] = {
         "<switch %s rev=\"1\">Ceiling light</switch>",
         "<power %s>Television</power>",
@@ -49,7 +55,7 @@ const std::string& Description() {
     int iid = 2;
     char ids[96];
     char element[512];
-    for (int w = 0; w < kWindows; ++w) {
+    for (int w = 0; w < windows; ++w) {
       const int icon = iid++;
       const int window = iid++;
       out += "<icon iid=\"" + std::to_string(icon) + "\" pid=\"1\" index=\"3\">Room " + std::to_string(w) + "</icon>\n";
@@ -64,7 +70,10 @@ const std::string& Description() {
       }
     }
     return out + "</main></uinterface>\n";
-  }();
+}
+
+const std::string& Description() {
+  static const std::string text = MakeDescription(kWindows);
   return text;
 }
 
@@ -93,6 +102,44 @@ void ParseTree(benchmark::State& state, bool attached) {
 void ParseInterfaceDemo(benchmark::State& state) { ParseTree(state, false); }
 void ParseInterfaceAttached(benchmark::State& state) { ParseTree(state, true); }
 
+// Heap bytes in use and their peak, counted by the replaced operator new below.
+std::atomic<size_t> g_heap_now{0};
+std::atomic<size_t> g_heap_peak{0};
+
+void CountAlloc(void* p) {
+  if (!p) return;
+  const size_t now = g_heap_now.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  size_t peak = g_heap_peak.load();
+  while (now > peak && !g_heap_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void CountFree(void* p) {
+  if (p) g_heap_now.fetch_sub(malloc_usable_size(p));
+}
+
+// What the loader holds at most, beyond what was in use before it began,
+// beside the text it was given.
+void PeakMemoryAtLimit(benchmark::State& state) {
+  g_demo_mode = 1;
+  const std::string text = MakeDescription(kWindowsAtLimit);
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = g_heap_now.load();
+    g_heap_peak = before;
+    UIMenuRecord* root = ParseInterface(text.c_str());
+    peak = g_heap_peak.load() - before;
+    if (root == nullptr) {
+      state.SkipWithError("the description at the limit was refused");
+      break;
+    }
+    FreeInterface(root);
+  }
+  g_demo_mode = 0;
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+
 void ServerChange(benchmark::State& state) {
   std::vector<std::unique_ptr<UIDataPoint>> points;
   for (int i = 0; i < state.range(0); ++i) points.push_back(std::make_unique<UIDataPoint>(KIND_SLIDER, 1000 + i));
@@ -104,6 +151,7 @@ void ServerChange(benchmark::State& state) {
 BENCHMARK(TinyXmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseInterfaceDemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseInterfaceAttached)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemoryAtLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerChange)->Arg(10)->Arg(10000);
 
 void PrintRatios(benchratio::Reporter& reporter) {
@@ -112,10 +160,38 @@ void PrintRatios(benchratio::Reporter& reporter) {
   // With a client every point also queues its value request; no goal is set for it.
   reporter.PrintRatio("ParseInterface, client attached", "ParseInterfaceAttached", "TinyXmlParse", Measure::kRealTime,
                       0);
+  reporter.PrintCounterRatio("peak heap of a description at the limit", "PeakMemoryAtLimit", "peak_bytes",
+                             "PeakMemoryAtLimit", "text_bytes", "bytes", 8);
   reporter.PrintRatio("OnServerChange with 10000 points", "ServerChange/10000", "ServerChange/10", Measure::kRealTime,
                       2);
 }
 
 }  // namespace
+
+// The program's own allocator, so that the heap can be counted: every new is a
+// malloc, every delete a free (GCC cannot see that they pair up).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  CountAlloc(p);
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  void* p = std::malloc(size ? size : 1);
+  CountAlloc(p);
+  return p;
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept {
+  CountFree(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }

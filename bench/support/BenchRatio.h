@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,6 +25,9 @@ enum class Measure { kRealTime, kCpuTime, kRate };
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: piped or saved output stays plain text.
+  Reporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) Keep(run);
     ConsoleReporter::ReportRuns(runs);
@@ -39,32 +44,41 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 
   // One line: what, the measured benchmark's value, the reference's, the ratio
-  // measured / reference, and with goal > 0 the goal and whether it was met.
+  // measured / reference, and the goal with met or missed ("no goal" for a
+  // goal of 0).
   void PrintRatio(const std::string& what, const std::string& measured, const std::string& reference,
                   Measure measure, double goal) {
-    if (!m_printed) std::printf("\n");
-    m_printed = true;
     const Result* m = Find(measured);
     const Result* r = Find(reference);
     if (!m || !r) {
-      std::printf("%-44s not measured (%s did not run)\n", what.c_str(), (m ? reference : measured).c_str());
+      PrintMissing(what, m ? reference : measured);
       return;
     }
-    const double mv = m->Value(measure), rv = r->Value(measure);
-    const double ratio = rv > 0 ? mv / rv : 0.0;
     const double scale = measure == Measure::kRate ? 1.0 / 1048576.0 : benchmark::GetTimeUnitMultiplier(m->unit);
     const std::string unit = measure == Measure::kRate ? "MiB/s"
                              : measure == Measure::kCpuTime ? std::string(benchmark::GetTimeUnitString(m->unit)) + " CPU"
                                                             : benchmark::GetTimeUnitString(m->unit);
-    const int digits = measure == Measure::kRate ? 1 : 3;
-    std::printf("%-44s %10.*f %-6s  beside %-18s %10.*f %-6s  ratio %.3f", what.c_str(), digits, mv * scale,
-                unit.c_str(), reference.c_str(), digits, rv * scale, unit.c_str(), ratio);
-    if (goal > 0) {
-      const bool met = measure == Measure::kRate ? ratio >= goal : ratio <= goal;
-      std::printf(" (goal %s %g: %s)", measure == Measure::kRate ? ">=" : "<=", goal, met ? "met" : "missed");
-    }
-    std::printf("\n");
+    PrintLine(what, m->Value(measure) * scale, reference, r->Value(measure) * scale, unit,
+              measure == Measure::kRate ? 1 : 3, goal, measure == Measure::kRate);
   }
+
+  // The same for two user counters (better lower, unless higher_better), in
+  // the unit the benchmarks counted them in.
+  void PrintCounterRatio(const std::string& what, const std::string& measured, const std::string& counter,
+                         const std::string& reference, const std::string& ref_counter, const std::string& unit,
+                         double goal, bool higher_better = false) {
+    const Result* m = Find(measured);
+    const Result* r = Find(reference);
+    if (!m || !r || !m->counters.count(counter) || !r->counters.count(ref_counter)) {
+      PrintMissing(what, m && m->counters.count(counter) ? reference : measured);
+      return;
+    }
+    PrintLine(what, m->counters.at(counter), reference + " " + ref_counter, r->counters.at(ref_counter), unit, -1, goal,
+              higher_better);
+  }
+
+  // Every ratio line starts with this word, so that a script can pick them out.
+  static constexpr const char* kRatioMark = "ratio:";
 
  private:
   // Times in seconds per iteration, whatever unit the run reported in.
@@ -80,6 +94,41 @@ class Reporter : public benchmark::ConsoleReporter {
       return measure == Measure::kCpuTime ? cpuSeconds : bytesPerSecond;
     }
   };
+
+  void PrintMissing(const std::string& what, const std::string& name) {
+    Separate();
+    std::printf("%s %-44s not measured (%s did not run)\n", kRatioMark, what.c_str(), name.c_str());
+  }
+
+  void PrintLine(const std::string& what, double mv, const std::string& reference, double rv, const std::string& unit,
+                 int digits, double goal, bool higher_better) {
+    Separate();
+    const double ratio = rv > 0 ? mv / rv : 0.0;
+    // Fixed digits for times and rates, four significant ones (digits < 0) for counters of any size.
+    const std::string m_text = Number(mv, digits), r_text = Number(rv, digits);
+    std::printf("%s %-44s %10s %-6s  beside %-24s %10s %-6s  ratio %.3f", kRatioMark, what.c_str(), m_text.c_str(),
+                unit.c_str(), reference.c_str(), r_text.c_str(), unit.c_str(), ratio);
+    if (goal > 0) {
+      const bool met = higher_better ? ratio >= goal : ratio <= goal;
+      std::printf(" (goal %s %g: %s)\n", higher_better ? ">=" : "<=", goal, met ? "met" : "missed");
+    } else {
+      std::printf(" (no goal)\n");
+    }
+  }
+
+  static std::string Number(double value, int digits) {
+    char text[32];
+    if (digits < 0)
+      std::snprintf(text, sizeof text, "%.4g", value);
+    else
+      std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+  }
+
+  void Separate() {
+    if (!m_printed) std::printf("\n");
+    m_printed = true;
+  }
 
   void Keep(const Run& run) {
     // With repetitions the mean stands for the benchmark; it is reported after
