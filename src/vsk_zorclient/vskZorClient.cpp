@@ -455,10 +455,10 @@ void vskZorClient::send_loop() {
   }
   unsigned last_send = vskSystemUtility::TickCount();
   for (;;) {
-    // Each message leaves the queue under m_lock and is written under the write
-    // lock only: queueing never waits for the network.
     // Read before any write: the clock may be moved on as soon as the server has the bytes.
     const unsigned now = vskSystemUtility::TickCount();
+    // Each message leaves the queue under m_lock and is written under the write
+    // lock only: queueing never waits for the network.
     bool sent = false, failed = false;
     while (std::unique_ptr<vskNetDataMessage> message = take_queued()) {
       const bool written = write_request(message->Buffer(), message->Size());
