@@ -4,13 +4,16 @@
 // llvmpipe renders on threads of its own.
 //
 // Run under Xvfb with a screen tall enough for 800 x 1280:
-//   xvfb-run -a -s "-screen 0 1280x1400x24" env LIBGL_ALWAYS_SOFTWARE=1
+//   xvfb-run -a -s "-screen 0 1280x1400x24 +extension GLX" env LIBGL_ALWAYS_SOFTWARE=1
 //       LP_NUM_THREADS=2 build/release/benchmarks/bench_gl_env
+#include "bench/support/BenchRatio.h"
 #include "bench/support/BenchWindow.h"
 #include "framework/gl/GLOffScreen.h"
 #include "framework/gl/GLState.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -91,4 +94,19 @@ BENCHMARK_CAPTURE(FrameCost, clear_swap_floor, Frame::kClearSwap)->Apply(Sizes);
 BENCHMARK_CAPTURE(FrameCost, clear_quad_swap, Frame::kQuad)->Apply(Sizes);
 BENCHMARK_CAPTURE(FrameCost, clear_quad_surface_swap, Frame::kQuadAndSurface)->Apply(Sizes);
 
-BENCHMARK_MAIN();
+namespace {
+
+void PrintRatios(benchratio::Reporter& reporter) {
+  for (const char* size : {"320/480", "800/1280"}) {
+    const std::string floor = std::string("FrameCost/clear_swap_floor/") + size;
+    reporter.PrintRatio("one full-screen quad, " + std::string(size), std::string("FrameCost/clear_quad_swap/") + size,
+                        floor, benchratio::Measure::kCpuTime, 0);
+    reporter.PrintRatio("quad and a 256x256 surface, " + std::string(size),
+                        std::string("FrameCost/clear_quad_surface_swap/") + size, floor, benchratio::Measure::kCpuTime,
+                        0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }

@@ -1,11 +1,14 @@
 // Decoding and converting 640 x 480 clips to RGB through VMediaDecoder (every
 // picture drained with a request past the end), beside libavcodec decoding
 // plus sws_scale of the same clip in a bare loop with the same codec thread
-// count. Process CPU time per clip; the ratios are printed after the run
-// (goal: at most 1.3). The clips are made with Debian's ffmpeg at start.
+// count. Process CPU time per clip, the median of several repetitions of at
+// least a few seconds each, so that the ratio holds from run to run; the
+// ratios are printed after the run (goal: at most 1.3) with how often each
+// side ran. The clips are made with Debian's ffmpeg at start.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,6 +29,8 @@ extern "C" {
 namespace {
 
 constexpr double GOAL = 1.3;
+constexpr int REPETITIONS = 5;
+constexpr double SECONDS_PER_REPETITION = 2.0;
 
 struct Clips {
     std::string dir;
@@ -132,10 +137,19 @@ void Clip(benchmark::State& state, int64_t (*run)(const std::string&), const cha
 
 void PrintRatios(benchratio::Reporter& reporter)
 {
-    for (const char* clip : {"h264", "mjpeg"})
-        reporter.PrintRatio(std::string(clip) + ": VMediaDecoder / bare libavcodec loop",
-                            std::string("Decoder/") + clip, std::string("Bare/") + clip, benchratio::Measure::kCpuTime,
-                            GOAL);
+    for (const char* clip : {"h264", "mjpeg"}) {
+        const std::string decoder = std::string("Decoder/") + clip, bare = std::string("Bare/") + clip;
+        reporter.PrintRatio(std::string(clip) + ": VMediaDecoder / bare libavcodec loop", decoder, bare,
+                            benchratio::Measure::kCpuTime, GOAL);
+        std::printf("  (%s: median of %d runs of %lld clips each; %s: %d runs of %lld)\n", decoder.c_str(),
+                    reporter.Runs(decoder), static_cast<long long>(reporter.Iterations(decoder)), bare.c_str(),
+                    reporter.Runs(bare), static_cast<long long>(reporter.Iterations(bare)));
+    }
+}
+
+void Stable(benchmark::internal::Benchmark* b)
+{
+    b->MinTime(SECONDS_PER_REPETITION)->Repetitions(REPETITIONS)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
@@ -144,9 +158,9 @@ int main(int argc, char** argv)
 {
     for (const char* clip : {"h264", "mjpeg"}) {
         benchmark::RegisterBenchmark((std::string("Decoder/") + clip).c_str(), Clip, ThroughDecoder, clip)
-            ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+            ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Apply(Stable);
         benchmark::RegisterBenchmark((std::string("Bare/") + clip).c_str(), Clip, BareLoop, clip)
-            ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+            ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Apply(Stable);
     }
     return benchratio::RunAndPrint(argc, argv, PrintRatios);
 }

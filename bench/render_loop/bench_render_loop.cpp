@@ -1,12 +1,14 @@
 // Frame pacing of the render loop at 320 x 480 over 10 seconds: the median and
 // 99th percentile of the interval between frames beside the 15 ms period of 63
 // frames a second, and the process CPU time per frame (llvmpipe renders on
-// threads of its own) with 50 buffered windows that nothing invalidates beside
-// the same 50 invalidated every frame.
+// threads of its own) with 50 buffered windows that nothing invalidates and
+// the same 50 invalidated every frame, each beside the loop's clear + swap
+// floor with no windows.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1
+//   xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" env LIBGL_ALWAYS_SOFTWARE=1
 //       LP_NUM_THREADS=2 build/release/benchmarks/bench_render_loop
 #include "base/VClock.h"
+#include "bench/support/BenchRatio.h"
 #include "bench/support/BenchWindow.h"
 #include "framework/gl/GLRenderLoop.h"
 #include "framework/gl/GLWindow.h"
@@ -87,7 +89,7 @@ double Percentile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
 }
 
-void FramePacing(benchmark::State& state, bool invalidate) {
+void FramePacing(benchmark::State& state, int windows, bool invalidate) {
   MainWindow window;
   if (!benchwindow::OpenMainWindow(&window, kWidth, kHeight)) {
     state.SkipWithError("no main window (run under xvfb-run)");
@@ -112,13 +114,13 @@ void FramePacing(benchmark::State& state, bool invalidate) {
   // A previous run's DestroyAll refuses creations until the next frame pass.
   while (pacing.frames.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::atomic<int> created{0};
-  for (int i = 0; i < kWindows; ++i) {
+  for (int i = 0; i < windows; ++i) {
     auto* tile = new Tile(&created);
     tile->Create(40, 40, nullptr);
     pacing.tiles.push_back(tile);
   }
-  while (created.load() < kWindows) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  for (int i = 0; i < kWindows; ++i) pacing.tiles[i]->SetPosition(4 + (i % 7) * 44, 4 + (i / 7) * 44);
+  while (created.load() < windows) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < windows; ++i) pacing.tiles[i]->SetPosition(4 + (i % 7) * 44, 4 + (i / 7) * 44);
 
   for (auto _ : state) {
     const double cpuStart = ProcessCpuSeconds();
@@ -141,13 +143,32 @@ void FramePacing(benchmark::State& state, bool invalidate) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(FramePacing, windows_50_idle, false)
+BENCHMARK_CAPTURE(FramePacing, clear_swap_floor, 0, false)
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(FramePacing, windows_50_invalidated, true)
+BENCHMARK_CAPTURE(FramePacing, windows_50_idle, kWindows, false)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(FramePacing, windows_50_invalidated, kWindows, true)
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+void PrintRatios(benchratio::Reporter& reporter) {
+  const std::string floor = "FramePacing/clear_swap_floor";
+  for (const char* name : {"windows_50_idle", "windows_50_invalidated"}) {
+    const std::string run = std::string("FramePacing/") + name;
+    reporter.PrintCounterRatio(std::string(name) + ", CPU per frame", run, "cpu_ms_per_frame", floor,
+                               "cpu_ms_per_frame", "ms", 0);
+    reporter.PrintCounterRatio(std::string(name) + ", median interval", run, "median_ms", run, "period_ms", "ms", 0);
+    reporter.PrintCounterRatio(std::string(name) + ", p99 interval", run, "p99_ms", run, "period_ms", "ms", 0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }

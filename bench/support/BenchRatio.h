@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -41,6 +42,16 @@ class Reporter : public benchmark::ConsoleReporter {
     if (!result) return 0;
     auto it = result->counters.find(counter);
     return it == result->counters.end() ? 0.0 : it->second;
+  }
+
+  // How often a benchmark ran: its repetitions and the iterations of one (0 when it did not run).
+  int Runs(const std::string& name) const {
+    const Result* result = Find(name);
+    return result ? result->runs : 0;
+  }
+  int64_t Iterations(const std::string& name) const {
+    const Result* result = Find(name);
+    return result ? result->iterations : 0;
   }
 
   // One line: what, the measured benchmark's value, the reference's, the ratio
@@ -88,6 +99,8 @@ class Reporter : public benchmark::ConsoleReporter {
     double bytesPerSecond = 0;
     benchmark::TimeUnit unit = benchmark::kNanosecond;
     std::map<std::string, double> counters;
+    int64_t iterations = 0;  // of one run
+    int runs = 0;            // repetitions
 
     double Value(Measure measure) const {
       if (measure == Measure::kRealTime) return realSeconds;
@@ -131,12 +144,16 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 
   void Keep(const Run& run) {
-    // With repetitions the mean stands for the benchmark; it is reported after
-    // the repetitions, so it replaces them.
-    if (run.error_occurred || (!run.aggregate_name.empty() && run.aggregate_name != "mean")) return;
+    // With repetitions the median stands for the benchmark (one disturbed
+    // repetition does not move it); it is reported after the repetitions, so
+    // it replaces them.
+    const bool aggregate = !run.aggregate_name.empty();
+    if (run.error_occurred || (aggregate && run.aggregate_name != "median")) return;
     std::string name = run.run_name.function_name;
     if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
     Result& result = m_results[name];
+    result.iterations = run.iterations;
+    result.runs = aggregate ? static_cast<int>(run.repetitions) : 1;
     const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
     result.realSeconds = run.GetAdjustedRealTime() / perSecond;
     result.cpuSeconds = run.GetAdjustedCPUTime() / perSecond;

@@ -6,6 +6,7 @@
 #include "framework/gl/GLFontCache.h"
 #include "framework/gl/GLText.h"
 
+#include "bench/support/BenchRatio.h"
 #include "tests/support/GLTestContext.h"
 
 #include <benchmark/benchmark.h>
@@ -118,6 +119,13 @@ void BM_DrawQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawQuads)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+void PrintRatios(benchratio::Reporter& reporter) {
+  using benchratio::Measure;
+  reporter.PrintRatio("1000 strings a frame beside 1000 quads", "BM_DrawStrings", "BM_DrawQuads", Measure::kCpuTime, 0);
+  reporter.PrintRatio("font build at 18 px beside 14 px", "BM_BuildFont/18", "BM_BuildFont/14", Measure::kCpuTime, 0);
+  reporter.PrintRatio("font build at 36 px beside 14 px", "BM_BuildFont/36", "BM_BuildFont/14", Measure::kCpuTime, 0);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }

@@ -5,12 +5,13 @@
 // invalidated every frame (every surface re-rendered). Process CPU time,
 // because llvmpipe renders on threads of its own.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
-//   build/rel/benchmarks/bench_windows   (inside that xvfb-run)
+//   xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" env LIBGL_ALWAYS_SOFTWARE=1
+//       LP_NUM_THREADS=2 build/release/benchmarks/bench_windows
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/support/BenchRatio.h"
 #include "bench/support/BenchWindow.h"
 #include "framework/gl/GLTex.h"
 #include "framework/gl/GLWindow.h"
@@ -102,4 +103,19 @@ BENCHMARK_CAPTURE(FrameCost, direct_quads, Mode::kDirect)->Apply(Options);
 BENCHMARK_CAPTURE(FrameCost, buffered_idle, Mode::kBuffered)->Apply(Options);
 BENCHMARK_CAPTURE(FrameCost, buffered_invalidated, Mode::kBufferedInvalidated)->Apply(Options);
 
-BENCHMARK_MAIN();
+namespace {
+
+void PrintRatios(benchratio::Reporter& reporter) {
+    using benchratio::Measure;
+    reporter.PrintRatio("200 direct windows", "FrameCost/direct_quads", "FrameCost/clear_swap_floor",
+                        Measure::kCpuTime, 0);
+    // An idle buffered window draws its surface as one quad: no dearer than a direct one.
+    reporter.PrintRatio("200 buffered idle windows", "FrameCost/buffered_idle", "FrameCost/direct_quads",
+                        Measure::kCpuTime, 1.2);
+    reporter.PrintRatio("200 buffered windows, all invalidated", "FrameCost/buffered_invalidated",
+                        "FrameCost/direct_quads", Measure::kCpuTime, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }
