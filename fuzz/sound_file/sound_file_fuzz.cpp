@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = std::fopen(InputPath().c_str(), "wb");
     if (!file)
         return 0;
-    std::fwrite(data, 1, size, file);
+    // An empty input may come with a null pointer, which fwrite must never see.
+    if (size > 0)
+        std::fwrite(data, 1, size, file);
     std::fclose(file);
     VWav wav;
     if (wav.Open(InputPath().c_str()))
