@@ -365,13 +365,27 @@ bool VMediaDecoder::StoreVideoFrame(VThread& thread, DecodeStream& stream)
     return PutInRing(thread, stream, [&](VFrameSlot* slot) { FillVideoSlot(slot, timestamp); });
 }
 
+int64_t VMediaDecoder::GeneratedVideoTime(int64_t next) const
+{
+    // The nominal rate may be wrong (FFmpeg numbers multipart JPEG 25 a
+    // second whatever the camera sends): a picture is never stamped later
+    // than the clock's now plus the prebuffer, so a faster camera does not
+    // fall further and further behind.
+    const int64_t start = m_clockStart;
+    if (!start || m_pauseTime != 0)
+        return next;
+    const int64_t latest = static_cast<int64_t>(VClock::NowUs()) - start +
+                           static_cast<int64_t>(m_prebufferSeconds * 1e6);
+    return std::min(next, std::max(latest, m_lastVideoTime));
+}
+
 void VMediaDecoder::FillVideoSlot(VFrameSlot* slot, int64_t timestamp)
 {
-    int64_t time = 0;
+    int64_t time = m_videoStart;  // generated times start where the clock does
     if (!m_generatedTimestamps && timestamp != AV_NOPTS_VALUE)
         time = ToMicroseconds(timestamp, m_videoTimeBase);
     else if (m_haveLastVideo)
-        time = m_lastVideoTime + static_cast<int64_t>(1e6 / m_fps);
+        time = GeneratedVideoTime(m_lastVideoTime + static_cast<int64_t>(1e6 / m_fps));
     const size_t rowBytes = static_cast<size_t>(m_frameWidth) * (m_frameBits / 8);
     const size_t bytes = rowBytes * m_frameRows;
     if (m_frameBits == 8) {
@@ -444,7 +458,7 @@ bool VMediaDecoder::StoreAudioFrame(VThread& thread, DecodeStream& stream)
 void VMediaDecoder::FillAudioSlot(VFrameSlot* slot, const uint8_t* data, uint32_t bytes,
                                   int64_t timestamp)
 {
-    int64_t time = 0;
+    int64_t time = m_audioStart;
     if (!m_generatedTimestamps && timestamp != AV_NOPTS_VALUE)
         time = ToMicroseconds(timestamp, m_audioTimeBase);
     else if (m_haveLastAudio)

@@ -50,8 +50,9 @@ constexpr float DEFAULT_PREBUFFER_SECONDS = 0.25f;
 constexpr uint32_t DECODER_AUDIO_BUFFER = 192000;
 // The buffer of one audio ring slot.
 constexpr uint32_t AUDIO_DECODE_BUFFER = 288000;
-// URLs must be shorter than this.
-constexpr size_t DECODER_MAX_URL = 256;
+// URLs must be shorter than this (camera addresses with their credentials and
+// query run long).
+constexpr size_t DECODER_MAX_URL = 2048;
 // Consecutive decode errors that end the decoder.
 constexpr int DECODER_MAX_ERRORS = 25;
 // Largest accepted picture side, coded or converted.
@@ -257,6 +258,7 @@ private:
     bool PutInRing(VThread& thread, DecodeStream& stream, Fill fill);
     bool StoreVideoFrame(VThread& thread, DecodeStream& stream);
     void FillVideoSlot(VFrameSlot* slot, int64_t timestamp);
+    int64_t GeneratedVideoTime(int64_t next) const;
     bool StoreAudioFrame(VThread& thread, DecodeStream& stream);
     void FillAudioSlot(VFrameSlot* slot, const uint8_t* data, uint32_t bytes, int64_t timestamp);
     bool ConvertAudio(const AVFrame* frame, uint32_t* bytes);
