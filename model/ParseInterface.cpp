@@ -200,14 +200,16 @@ void TreeBuilder::FreeUnlinked() {
 namespace {
 
 struct WidgetCount {
+  int64_t elements = 0;
   int64_t records = 0;
   int64_t points = 0;
 };
 
 bool CountWidget(const std::string& name, void* user) {
+  auto* count = static_cast<WidgetCount*>(user);
+  if (++count->elements > UI_MAX_ELEMENTS) return false;
   const int32_t kind = KindOfElement(name.c_str());
   if (kind == 0) return true;
-  auto* count = static_cast<WidgetCount*>(user);
   ++count->records;
   count->points += MostPointsOfKind(kind);
   return count->records <= UI_MAX_RECORDS && count->points <= UI_MAX_DATA_POINTS;

@@ -9,8 +9,8 @@
 // stack. Records that the walk does not reach are freed with their data
 // points before the call returns. A description nested deeper than
 // UI_MAX_NESTING elements, or with an element of more than UI_MAX_ATTRIBUTES
-// attributes, or with more than UI_MAX_RECORDS records or UI_MAX_DATA_POINTS
-// data points, is refused before it is parsed. TinyXML's document is freed
+// attributes, or with more than UI_MAX_RECORDS records, UI_MAX_DATA_POINTS
+// data points or UI_MAX_ELEMENTS elements, is refused before it is parsed. TinyXML's document is freed
 // as soon as the records are read, before they are linked.
 //
 // Threads: the caller's (the client's receive thread or the demo connect
@@ -37,6 +37,11 @@ constexpr int UI_MAX_ATTRIBUTES = 64;
 // refused as a whole, never cut to the part that fits.
 constexpr int64_t UI_MAX_RECORDS = 120000;
 constexpr int64_t UI_MAX_DATA_POINTS = 240000;
+// Most elements of any name: TinyXML builds a node for every element, also
+// for those no record reads, so a flood of unknown elements would otherwise
+// cost as much memory as records do. Room for a few children (names, items,
+// parameters) beside every record at the record limit.
+constexpr int64_t UI_MAX_ELEMENTS = 4 * UI_MAX_RECORDS;
 
 // The root of a new tree (free it with FreeInterface), or null when text is
 // null, nests too deeply, passes a limit, or holds no uinterface element or

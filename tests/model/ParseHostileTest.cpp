@@ -255,6 +255,27 @@ TEST(LoaderHostile, WidgetLimits) {
   }
 }
 
+// Elements no record reads count too: a flood of them is refused like one of
+// records, since TinyXML would build a node for each.
+TEST(LoaderHostile, ElementLimit) {
+  // uinterface, main, icon, window and the switch are five of the elements.
+  const auto window_with_fillers = [](int64_t fillers) {
+    std::string children =
+        "<icon iid=\"2\" pid=\"1\"/><window iid=\"3\" pid=\"2\"/><switch iid=\"4\" pid=\"3\" sid=\"9\"/>";
+    children.reserve(children.size() + 4 * fillers);
+    for (int64_t i = 0; i < fillers; ++i) children += "<a/>";
+    return Describe(" iid=\"1\"", children);
+  };
+  ParseCheckAndFree(window_with_fillers(UI_MAX_ELEMENTS - 5), [](const UIMenuRecord& root) {
+    ASSERT_EQ(root.m_icon_count, 1);
+    ASSERT_NE(root.m_icons[0].m_window, nullptr);
+    EXPECT_EQ(root.m_icons[0].m_window->m_widget_count, 1);
+  });
+  const size_t before = RegisteredPoints();
+  EXPECT_EQ(ParseInterface(window_with_fillers(UI_MAX_ELEMENTS - 4).c_str()), nullptr);
+  EXPECT_EQ(RegisteredPoints(), before);
+}
+
 // A chain of links, each element hanging under the one before it.
 std::string MenuChain(int links) {
   std::string children;
