@@ -291,9 +291,12 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
             return AudioEnd::STOP_ASKED;
         if (++polls > MAX_PREBUFFER_POLLS)
             return AudioEnd::FAILED;
-    } while (*filled < static_cast<int>(n) && polls < 4 * static_cast<int>(n));
-    // Only the buffers that got sound are queued; none is a failed prebuffer.
-    if (*filled == 0 || !QueueBuffers(GetBuffers(), *filled))
+        // After a seek the ring starts empty and a busy machine may take a
+        // while for the first chunk: the poll count ends a prebuffer only
+        // once it has some sound (MAX_PREBUFFER_POLLS ends one that gets none).
+    } while (*filled < static_cast<int>(n) && (polls < 4 * static_cast<int>(n) || *filled == 0));
+    // Only the buffers that got sound are queued.
+    if (!QueueBuffers(GetBuffers(), *filled))
         return AudioEnd::FAILED;
     std::printf("audio prebuf complete\n");
     *offset = static_cast<int64_t>(queuedBytes / bytesPerSecond * 1e6);
