@@ -23,7 +23,9 @@ constexpr size_t kReadAheadBytes = 64 * 1024;
 }  // namespace
 
 vskSocket::vskSocket() {
-  m_tcp = new (std::nothrow) VTCPSocket(true);
+  // No descriptor until Connect makes one: a client that never logs in (the
+  // demo) opens no internet socket at all.
+  m_tcp = new (std::nothrow) VTCPSocket(false);
   if (!m_tcp) VSK_REPORT(5, "Can not allocate memory for the VTCPSocket");
 }
 
