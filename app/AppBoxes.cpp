@@ -1,0 +1,80 @@
+#include "app/AppBoxes.h"
+
+#include "app/AppFlow.h"
+#include "framework/gl/GLWindowManager.h"
+#include "widgets/ZVLayout.h"
+#include "widgets/ZVMessageBox.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex s_server_lock;
+std::vector<GLWindow*> s_server_boxes;  // under s_server_lock
+bool s_dropping = false;                // under s_server_lock
+
+struct LevelLook {
+  const char16_t* title;
+  bool coloured;
+  unsigned char r, g, b, a;
+};
+
+const LevelLook kLevels[] = {
+    {u"Server Info", false, 0, 0, 0, 0},
+    {u"Server Warning", true, 200, 80, 30, 200},
+    {u"Server ERROR", true, 255, 0, 0, 150},
+};
+
+// A free place for one more server box; forgets the boxes already closed.
+bool TakeServerSlot() {
+  std::lock_guard<std::mutex> hold(s_server_lock);
+  for (size_t i = s_server_boxes.size(); i-- > 0;)
+    if (!GLIsWindow(s_server_boxes[i])) s_server_boxes.erase(s_server_boxes.begin() + long(i));
+  if (int(s_server_boxes.size()) < kMaxServerBoxes) {
+    s_dropping = false;
+    return true;
+  }
+  if (!s_dropping) std::fprintf(stderr, "zvclient: too many server messages open; dropping more\n");
+  s_dropping = true;
+  return false;
+}
+
+void KeepServerBox(GLWindow* box) {
+  std::lock_guard<std::mutex> hold(s_server_lock);
+  s_server_boxes.push_back(box);
+}
+
+}  // namespace
+
+ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* text,
+                      GLDestroyCallback onClosed, void* user) {
+  if (IsShuttingDown()) return nullptr;
+  const int mode = shape == BoxShape::kAcknowledge ? 1 : 0;
+  // Made and set up in one hold of the lock: no frame pass can delete the box
+  // before its callback is in place.
+  GLWindowLock hold;
+  ZVMessageBox* box;
+  if (shape == BoxShape::kProgress) {
+    const int half = g_screen_height / 2;
+    box = new ZVMessageBox(g_screen_width - 40, half, 20, (g_screen_height - half) / 2, title, text,
+                           mode);
+  } else {
+    box = new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, title, text, mode);
+  }
+  if (onClosed) box->SetOnDestroy(onClosed, user);
+  return box;
+}
+
+ZVMessageBox* ShowServerMessage(const char16_t* text, int level) {
+  if (level < 0 || level > 2 || IsShuttingDown()) return nullptr;
+  if (!TakeServerSlot()) return nullptr;
+  const LevelLook& look = kLevels[level];
+  GLWindowLock hold;
+  ZVMessageBox* box = ShowBox(BoxShape::kAcknowledge, look.title, text);
+  if (!box) return nullptr;
+  if (look.coloured) box->SetBackgroundColor(look.r, look.g, look.b, look.a);
+  KeepServerBox(box);
+  return box;
+}

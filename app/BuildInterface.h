@@ -1,0 +1,22 @@
+// Turning the interface description into the interface tree, the settings
+// button and the main menu.
+//
+// Threads: the client's receive thread (after a login or reload) or the
+// connect worker (demo); never under the window manager's lock. The settings
+// button's callbacks run on the main thread during input dispatch.
+#pragma once
+
+#include "framework/gl/GLWindow.h"
+
+namespace vaskel {
+class vskZorClient;
+}
+
+// Builds the tree from a zero-terminated UTF-8 description. A description
+// that does not parse leads, through its box, to the login screen; one that
+// arrives while a tree exists is ignored.
+void BuildInterface(const char* text);
+void HandleInterfaceData(vaskel::vskZorClient* client, int id, const char* data, int length);
+void OnSettingsButtonClick(GLWindow* window, int id, const GLPoint* point, void* user);
+void OnSettingsButtonMouseClick(GLWindow* window, int button, const GLPoint* point, int keys,
+                                void* user);

@@ -1,0 +1,404 @@
+#include "app/LoginFlow.h"
+
+#include "app/AppBoxes.h"
+#include "app/AppFlow.h"
+#include "app/AppFolders.h"
+#include "app/AppScreens.h"
+#include "app/BuildInterface.h"
+#include "app/ProductPage.h"
+#include "app/ZVWWelcome.h"
+#include "base/VSystem.h"
+#include "base/VTagDocument.h"
+#include "base/VThread.h"
+#include "model/UIDataPoint.h"
+#include "src/vsk_zorclient/vskZorClient.h"
+#include "widgets/ZVLayout.h"
+#include "widgets/ZVMessageBox.h"
+
+#include <string.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using vaskel::g_client;
+using vaskel::vskZorClient;
+
+std::string g_demo_user = "jobytohz";
+std::string g_demo_password = "halvtin";
+
+namespace {
+
+// The strings of the pending connect, and the address and user of the last
+// login that succeeded; under s_connect_lock.
+std::mutex s_connect_lock;
+std::string g_connect_user;
+std::string g_connect_password;
+std::string g_connect_address;
+std::string s_last_address;
+std::string s_last_user;
+
+std::atomic<bool> s_connecting{false};            // a connect worker runs
+std::atomic<bool> s_awaiting_description{false};  // logged in, no description yet
+
+std::mutex s_title_lock;
+bool s_title_set = false;  // under s_title_lock
+
+constexpr int kConnectPauseMs = 80;  // the progress box is drawn before the connect
+constexpr int kQueueDrainMs = 1000;
+constexpr int kPollMs = 20;
+
+void Wipe(std::string& secret) {
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+  secret.clear();
+}
+
+std::string Text(const char* s) { return s ? s : ""; }
+
+void ShowLoginAndNotice(const char16_t* title, const char16_t* text) {
+  ShowLoginScreen();
+  ShowBox(BoxShape::kAcknowledge, title, text);
+}
+
+// The saved login to use: the first entry, or the first later favourite.
+bool ReadSavedLogin(VTagDocument& logins, std::string* user, std::string* password,
+                    std::string* address) {
+  VTagDocument entry;
+  entry.SetText(VSystem::Trim(logins.GetValue("login")));
+  *address = VSystem::Trim(entry.GetValue("local"));
+  *user = VSystem::Trim(entry.GetValue("user"));
+  *password = entry.GetValue("psw");
+  for (;;) {
+    const std::string next = logins.GetValue("login");
+    if (next.empty()) break;
+    entry.SetText(VSystem::Trim(next));
+    if (entry.GetValue("favorite") != "true") continue;
+    *address = VSystem::Trim(entry.GetValue("local"));
+    *user = VSystem::Trim(entry.GetValue("user"));
+    Wipe(*password);
+    *password = entry.GetValue("psw");
+    break;
+  }
+  return !user->empty() && !password->empty() && !address->empty();
+}
+
+void DemoLogin() {
+  RequestConnect(g_demo_user.c_str(), g_demo_password.c_str(), kDemoAddress);
+}
+
+struct WelcomeChoice {
+  int choice;
+  VTagDocument* settings;
+};
+
+void WelcomeChoiceThread(void* user) {
+  std::unique_ptr<WelcomeChoice> c(static_cast<WelcomeChoice*>(user));
+  switch (c->choice) {
+    case WELCOME_DEMO:
+      DemoLogin();
+      break;
+    case WELCOME_DISCOVER:
+      if (!OpenProductPage()) DemoLogin();
+      break;
+    default:
+      StartLogin(c->settings);
+  }
+}
+
+void ConnectFailed() {
+  DestroyScreen(g_progress_box);
+  ShowBox(BoxShape::kAcknowledge, u"Connection", u"Connection failed", ShowLoginAgain);
+}
+
+void StartDemo() {
+  g_demo_mode = 1;
+  DestroyLoginWindows();
+  VTagDocument settings;
+  settings.LoadEncoded(g_user_folder + "settings.xml");
+  settings.SetText(settings.GetValue("settings"));
+  g_win_fx = settings.GetValue("win_fx") == "true";
+  VTagDocument demo;
+  demo.LoadText(g_data_folder + "demo.xml");  // a missing file fails in the parse
+  BuildInterface(demo.CStr());
+}
+
+// True once the description came (or the login ended); false after the wait.
+bool WaitForDescription() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDescriptionWaitMs);
+  while (s_awaiting_description.load()) {
+    if (IsShuttingDown()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  return true;
+}
+
+bool LoginToServer(const std::string& user, const std::string& password, const std::string& address) {
+  std::lock_guard<std::mutex> app(g_app_lock);
+  if (IsShuttingDown()) return false;
+  {
+    // What was queued for one installation or user never reaches another.
+    std::lock_guard<std::mutex> hold(s_connect_lock);
+    if (address != s_last_address || user != s_last_user) g_client.ClearQueue();
+  }
+  s_awaiting_description = true;
+  if (!g_client.Connect(user, password, address, vaskel::DEFAULT_PORT)) {
+    s_awaiting_description = false;
+    return false;
+  }
+  std::lock_guard<std::mutex> hold(s_connect_lock);
+  s_last_address = address;
+  s_last_user = user;
+  return true;
+}
+
+void ConnectThread(void*) {
+  VThread::SleepMs(kConnectPauseMs);
+  std::string user, password, address;
+  {
+    std::lock_guard<std::mutex> hold(s_connect_lock);
+    user = g_connect_user;
+    password = g_connect_password;
+    address = g_connect_address;
+    Wipe(g_connect_password);
+  }
+  if (address == kDemoAddress) {
+    Wipe(password);
+    StartDemo();
+    s_connecting = false;
+    return;
+  }
+  const bool ok = LoginToServer(user, password, address);
+  Wipe(password);
+  if (!ok) {
+    if (!IsShuttingDown()) ConnectFailed();
+    s_connecting = false;
+    return;
+  }
+  if (!WaitForDescription()) {
+    // A server that never sends the description ends the login like a failed one.
+    s_awaiting_description = false;
+    {
+      std::lock_guard<std::mutex> app(g_app_lock);
+      if (!IsShuttingDown()) g_client.Close();
+    }
+    ConnectFailed();
+  }
+  s_connecting = false;
+}
+
+bool SendThreadRuns() {
+  const int flags = g_client.GetFlags();
+  return (flags & vaskel::FLAG_AUTHENTICATED) && !(flags & vaskel::FLAG_SEND_ENDED);
+}
+
+// The end of every login: the windows the flow destroyed are gone, the last
+// changes their destruction queued have left, the client is closed, and the
+// tree is freed by whoever takes it.
+void EndLogin(std::vector<GLWindow*> destroyed, bool showLogin) {
+  if (!WaitWindowsGone(std::move(destroyed))) return;
+  if (SendThreadRuns()) g_client.WaitQueueEmpty(kQueueDrainMs);
+  {
+    std::lock_guard<std::mutex> app(g_app_lock);
+    if (IsShuttingDown()) return;
+    g_client.Close();
+  }
+  FreeInterfaceTree();
+  if (showLogin && !IsShuttingDown()) ShowLoginScreen();
+}
+
+void LogoutThread(void* user) {
+  std::unique_ptr<std::vector<GLWindow*>> destroyed(static_cast<std::vector<GLWindow*>*>(user));
+  EndLogin(std::move(*destroyed), true);
+}
+
+void FreeInterfaceThread(void* user) {
+  std::unique_ptr<std::vector<GLWindow*>> destroyed(static_cast<std::vector<GLWindow*>*>(user));
+  EndLogin(std::move(*destroyed), false);
+}
+
+void StartEndOfLogin(GLWindow* keep, AppWorkerEntry entry) {
+  auto* destroyed = new std::vector<GLWindow*>(DestroyWindowsExcept(keep));
+  ForgetScreens();
+  if (!StartWorker(entry, destroyed)) delete destroyed;
+}
+
+void ConnectionLostThread(void*) {
+  {
+    std::lock_guard<std::mutex> app(g_app_lock);
+    if (IsShuttingDown()) return;
+    g_client.Close();  // the queue stays for the next login to the same place
+  }
+  ShowBox(BoxShape::kAcknowledge, u"Server", u"Connection lost\nOk to login", LogoutToLogin);
+}
+
+void StartConnectionLost() {
+  s_awaiting_description = false;
+  StartWorker(ConnectionLostThread, nullptr);
+}
+
+}  // namespace
+
+void EndDescriptionWait() { s_awaiting_description = false; }
+
+void StartLogin(VTagDocument* settings) {
+  VTagDocument doc;
+  if (settings) doc = *settings;
+  g_win_fx = doc.GetValue("win_fx") == "true";
+  if (doc.GetValue("show_login") != "false") {
+    ShowLoginScreen();
+    return;
+  }
+  if (!doc.LoadEncoded(g_user_folder + "login.xml")) {
+    ShowLoginAndNotice(u"Connection", u"Connection settings not saved");
+    return;
+  }
+  if (doc.GetValue("save_settings") != "true" || doc.GetValue("save_psw") != "true") {
+    ShowLoginScreen();
+    return;
+  }
+  std::string user, password, address;
+  if (ReadSavedLogin(doc, &user, &password, &address))
+    RequestConnect(user.c_str(), password.c_str(), address.c_str());
+  else
+    ShowLoginScreen();
+  Wipe(password);
+}
+
+void OnWelcomeClosed(GLWindow* window, void* settings) {
+  auto* welcome = static_cast<ZVWWelcome*>(window);
+  ZVWWelcome* expected = welcome;
+  g_welcome_window.compare_exchange_strong(expected, nullptr);
+  const int choice = welcome->GetChoice();
+  if (choice == WELCOME_NONE || IsShuttingDown()) return;
+  // No sleep, file or browser under the window manager's lock: a worker acts.
+  auto* c = new WelcomeChoice{choice, static_cast<VTagDocument*>(settings)};
+  if (!StartWorker(WelcomeChoiceThread, c)) delete c;
+}
+
+void LoadSettingsAndLogin() {
+  VTagDocument doc;
+  doc.LoadEncoded(g_user_folder + "settings.xml");
+  doc.SetText(doc.GetValue("settings"));
+  StartLogin(&doc);
+}
+
+void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address) {
+  std::string p = VSystem::WideToUtf8String(password);
+  RequestConnect(VSystem::WideToUtf8String(user).c_str(), p.c_str(),
+                 VSystem::WideToUtf8String(address).c_str());
+  Wipe(p);
+}
+
+void RequestConnect(const char* user, const char* password, const char* address) {
+  const std::string a = VSystem::Trim(Text(address));
+  const std::string u = VSystem::Trim(Text(user));
+  if (a.empty()) {
+    ShowBox(BoxShape::kAcknowledge, u"Login", u"insert a correct connection address");
+    return;
+  }
+  if (u.empty()) {
+    ShowBox(BoxShape::kAcknowledge, u"Login", u"insert a correct user name");
+    return;
+  }
+  if (!password || !*password) {
+    ShowBox(BoxShape::kAcknowledge, u"Login", u"insert a correct password");
+    return;
+  }
+  bool idle = false;
+  if (!s_connecting.compare_exchange_strong(idle, true)) return;
+  EnableLoginWindows(false);
+  if (!WithScreen(g_progress_box, [](ZVMessageBox* box) { box->SetText(u"Connecting..."); }))
+    g_progress_box = ShowBox(BoxShape::kProgress, u"Login", u"Connecting...");
+  {
+    std::lock_guard<std::mutex> hold(s_connect_lock);
+    g_connect_user = u;
+    g_connect_password = password;
+    g_connect_address = a;
+  }
+  if (!StartWorker(ConnectThread, nullptr)) s_connecting = false;
+}
+
+void ShowLoginAgain(GLWindow*, void*) {
+  if (IsShuttingDown()) return;
+  if (ScreenAlive(g_login_keyboard) || ScreenAlive(g_login_window))
+    EnableLoginWindows(true);
+  else
+    ShowLoginScreen();
+}
+
+void HandleConnectResult(vskZorClient* client, bool ok, const char16_t* text) {
+  g_demo_mode = 0;
+  if (ok) {
+    client->Send_GetUvoVersion(false);
+    client->Send_GetData(1, false);
+    return;
+  }
+  DestroyScreen(g_progress_box);
+  ShowBox(BoxShape::kAcknowledge, u"Connection", text);
+  EnableLoginWindows(true);
+}
+
+void HandleServerMessage(vskZorClient*, const char16_t* text, int level) {
+  ShowServerMessage(text, level);
+}
+
+void HandleServerShutdown(vskZorClient*) {
+  ShowBox(BoxShape::kNotice, u"Server", u"Server shutdown");
+  // The client reports no loss after a shutdown: the lost-connection path
+  // follows from here.
+  StartConnectionLost();
+}
+
+void HandleConnectionLost(vskZorClient*) { StartConnectionLost(); }
+
+void HandleReloadInterface(vskZorClient* client) {
+  ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
+  if (!box) return;
+  std::vector<GLWindow*> destroyed = DestroyWindowsExcept(box);
+  ForgetScreens();
+  if (!WaitWindowsGone(std::move(destroyed))) return;
+  FreeInterfaceTree();
+  client->Send_GetData(1, false);
+  GLWindowLock hold;
+  if (GLIsWindow(box)) box->Destroy();
+}
+
+void HandleServerVersion(vskZorClient*, const char16_t* text) {
+  std::lock_guard<std::mutex> hold(s_title_lock);
+  if (!text || !*text || s_title_set) return;
+  s_title_set = true;
+  std::u16string line(g_title);
+  line += u" - ";
+  line += text;
+  if (line.size() > size_t(TITLE_CAPACITY - 1)) {
+    line.resize(TITLE_CAPACITY - 1);
+    // A cut never leaves half a surrogate pair.
+    if (line.back() >= 0xD800 && line.back() <= 0xDBFF) line.pop_back();
+  }
+  std::copy(line.begin(), line.end(), g_title);
+  g_title[line.size()] = 0;
+}
+
+void ForgetServerVersion() {
+  std::lock_guard<std::mutex> hold(s_title_lock);
+  s_title_set = false;
+}
+
+std::u16string TitleText() {
+  std::lock_guard<std::mutex> hold(s_title_lock);
+  return std::u16string(g_title);
+}
+
+void LogoutToLogin(GLWindow* window, void*) {
+  if (IsShuttingDown()) return;
+  StartEndOfLogin(window, LogoutThread);
+}
+
+void Logout() {
+  if (ScreenAlive(g_login_window) || ScreenAlive(g_login_keyboard)) return;
+  if (WithScreen(g_welcome_window, [](ZVWWelcome*) {})) return;
+  StartEndOfLogin(nullptr, FreeInterfaceThread);
+}

@@ -1,0 +1,67 @@
+// How the client logs in and what it does with everything the server
+// connection reports: the login decision, the connect worker, the client's
+// callbacks, and the flows that end a login (logout, a lost connection) or
+// renew its interface (reload).
+//
+// Threads: StartLogin and RequestConnect run on the main thread or a worker,
+// never under the window manager's lock, and never sleep. The client's
+// callbacks run on the client's threads and only request windows; the
+// connection-lost handler hands its work to a worker. Destroy callbacks
+// (OnWelcomeClosed, ShowLoginAgain, LogoutToLogin) run on the render thread
+// under the window manager's lock: they only request windows and start
+// workers. Connect and Close run only on workers and at shutdown, under
+// g_app_lock. The connect strings are guarded by their own lock.
+#pragma once
+
+#include "framework/gl/GLWindow.h"
+
+#include <string>
+
+class VTagDocument;
+namespace vaskel {
+class vskZorClient;
+}
+
+// Settings of the demo login (never checked or sent anywhere) and of the
+// product page.
+extern std::string g_demo_user;
+extern std::string g_demo_password;
+constexpr const char* kDemoAddress = "demo";
+
+// The login decision on a settings document positioned inside "settings".
+void StartLogin(VTagDocument* settings);
+// Destroy callback of the welcome window (user: the settings document).
+void OnWelcomeClosed(GLWindow* window, void* settings);
+void LoadSettingsAndLogin();
+void ShowLoginScreen();
+void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address);
+// Address and user are trimmed, the password is taken as given; a request
+// while a connect worker runs is ignored.
+void RequestConnect(const char* user, const char* password, const char* address);
+void ShowLoginAgain(GLWindow* window, void* user);
+
+void HandleConnectResult(vaskel::vskZorClient* client, bool ok, const char16_t* text);
+void HandleServerMessage(vaskel::vskZorClient* client, const char16_t* text, int level);
+void HandleServerShutdown(vaskel::vskZorClient* client);
+void HandleReloadInterface(vaskel::vskZorClient* client);
+void HandleConnectionLost(vaskel::vskZorClient* client);
+void HandleServerVersion(vaskel::vskZorClient* client, const char16_t* text);
+
+// Destroy callback of the box that ends a login (window: that box, whose
+// subtree is kept): every other window goes, then a worker waits until they
+// are gone, lets the queue drain, closes, frees the tree and shows the login
+// screen.
+void LogoutToLogin(GLWindow* window, void* user);
+void Logout();
+
+// The interface description came or the login ended: the connect worker
+// stops waiting for it.
+void EndDescriptionWait();
+// A new start's version line (ComputeLayout wrote it) takes the next
+// server's version again.
+void ForgetServerVersion();
+// The version line with the server's version appended, read under its lock.
+std::u16string TitleText();
+
+// How long a login waits for its interface description.
+constexpr int kDescriptionWaitMs = 60000;

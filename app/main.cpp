@@ -1,0 +1,4 @@
+// zvclient: the remote control of a home-automation installation.
+#include "app/AppStartup.h"
+
+int main() { return ClientMain(); }

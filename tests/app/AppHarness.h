@@ -1,0 +1,136 @@
+// The program run inside a test process the way ClientMain runs it (folders,
+// window-size file, layout, main window, render loop, AppStart ... AppShutdown)
+// but without its message loop: the test's thread is the main thread and
+// gives input straight to the window manager. Screens are read back from the
+// X server and saved as PNG under the test's folder.
+//
+// The tests take the CTest resource lock zv_x_input (a mapped top-level
+// window read back from the screen).
+#pragma once
+
+#include "app/AppFlow.h"
+#include "app/AppFolders.h"
+#include "app/AppScreens.h"
+#include "app/AppStartup.h"
+#include "framework/gl/GLWindowManager.h"
+#include "widgets/ZVMessageBox.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ClientScreens.h"  // last: X defines bare names
+
+namespace apptest {
+
+// How often the flows asked for the login screen (the test's own
+// ShowLoginScreen counts).
+extern std::atomic<int> g_login_screens;
+
+class AppRun {
+ public:
+  explicit AppRun(const std::string& name) : home(e2e::FreshConfigHome("app-" + name)) {
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    chdir(ZV_BIN_DIR);
+    g_login_screens = 0;
+  }
+  ~AppRun() { Stop(); }
+
+  void Settings(bool showLogin, bool showWelcome) { e2e::WriteSettings(home, showLogin, showWelcome); }
+  void WindowSize(int width, int height) { e2e::WriteWindowSize(home, width, height); }
+
+  bool Start() {
+    SetFolderPaths();
+    if (!CreateMainWindow(PrepareMainWindow())) return false;
+    m_loop = std::make_unique<GLRenderLoop>();
+    m_loop->SetFps(kRenderFps);
+    m_loop->SetFrameCallback(OnRenderFrame, nullptr);
+    m_loop->SetStartCallback(OnRenderStart, nullptr);
+    m_loop->SetEndCallback(OnRenderEnd, nullptr);
+    if (!m_loop->Start() || !g_main_env.WaitReady()) return false;
+    AppStart(m_loop.get());
+    m_started = true;
+    if (!screen.Find()) return false;
+    // Apart from other tests' windows, wholly on the 1280 x 1024 screen.
+    screen.PlaceAt(std::min(900, 1280 - g_main_window.Width()),
+                   std::min(500, 1024 - g_main_window.Height()));
+    return true;
+  }
+  bool Stop() {
+    if (!m_started) return true;
+    m_started = false;
+    const bool clean = AppShutdown();
+    m_loop.reset();
+    g_main_window.Destroy();
+    return clean;
+  }
+
+  // Every message box's text, top-level order.
+  std::vector<std::u16string> BoxTexts() {
+    std::vector<std::u16string> texts;
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLWindow* const* windows = GLGetWindowList(&count);
+    for (unsigned i = 0; i < count; ++i)
+      if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]);
+          box && box->GetState() != GLW_STATE_DESTROY)
+        texts.push_back(box->GetText());
+    return texts;
+  }
+  bool HasBox(const std::u16string& text) {
+    for (const auto& t : BoxTexts())
+      if (t == text) return true;
+    return false;
+  }
+  bool WaitBox(const std::u16string& text, int ms = e2e::kWaitMs) {
+    return e2e::Eventually([&] { return HasBox(text); }, ms);
+  }
+  int WindowCount() {
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLGetWindowList(&count);
+    return int(count);
+  }
+
+  // Input as the main window's events would give it.
+  void Press(int x, int y) {
+    GLPoint p{x, y};
+    g_window_manager.DispatchMouseDown(1, &p, 0);
+  }
+  void MoveTo(int x, int y) {
+    GLPoint p{x, y};
+    g_window_manager.DispatchMouseMove(&p, 1);
+  }
+  void ReleaseAt(int x, int y) {
+    GLPoint p{x, y};
+    g_window_manager.DispatchMouseUp(1, &p, 0);
+  }
+  void Tap(int x, int y) {
+    Press(x, y);
+    ReleaseAt(x, y);
+  }
+  // Two frame passes after now: requests made before have been carried out.
+  void WaitFrames(unsigned n = 2) {
+    const unsigned target = RenderedFrames() + n;
+    e2e::Eventually([&] { return RenderedFrames() >= target; });
+  }
+  bool Shoot(const std::string& name, const std::string& tag = "320x480") {
+    if (!screen.WaitStill(&shot)) return false;
+    e2e::SaveScreen(shot, name, tag);
+    return true;
+  }
+
+  const std::string home;
+  e2e::ClientScreen screen;
+  e2e::Shot shot;
+
+ private:
+  std::unique_ptr<GLRenderLoop> m_loop;
+  bool m_started = false;
+};
+
+}  // namespace apptest

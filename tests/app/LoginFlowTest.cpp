@@ -1,0 +1,275 @@
+// The login decision, the connect checks, demo mode, the server's messages and
+// descriptions, run in this process against development servers on loopback.
+#include "app/AppBoxes.h"
+#include "app/AppScreens.h"
+#include "base/VSystem.h"
+#include "tools/devserver/DevWire.h"
+#include "app/LoginFlow.h"
+#include "app/ZVMenu.h"
+#include "model/UIDataPoint.h"
+#include "src/vsk_zorclient/vskZorClient.h"
+#include "tools/devserver/DevServer.h"
+
+#include "tests/app/AppHarness.h"  // last: X defines bare names
+
+namespace {
+
+using apptest::AppRun;
+using apptest::g_login_screens;
+
+std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
+                                              const std::string& description) {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = password;
+  options.data[1] = description;
+  auto server = std::make_unique<zvdev::DevServer>(options);
+  EXPECT_TRUE(server->Start());
+  return server;
+}
+
+std::string DemoText() {
+  VTagDocument demo;
+  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
+  return demo.GetText();
+}
+
+struct Entry {
+  std::string address, user, password;
+  bool favourite;
+};
+
+void WriteLogins(const std::string& home, const std::vector<Entry>& entries, bool savePsw) {
+  VTagDocument doc;
+  for (const Entry& e : entries) {
+    VTagDocument entry;
+    entry.AddElement("name", e.user);
+    entry.AddElement("local", e.address);
+    entry.AddElement("user", e.user);
+    entry.AddElement("psw", e.password);
+    entry.AddElement("save_settings", "true");
+    entry.AddElement("save_psw", savePsw ? "true" : "false");
+    entry.AddElement("favorite", e.favourite ? "true" : "false");
+    doc.AddElement("login", entry.GetText());
+  }
+  ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/login.xml"));
+}
+
+// The living room's ceiling light (parameter 110) of the demo description.
+UIDataPoint* LivingRoomLamp() {
+  UIMenuRecord* root = g_interface.load();
+  if (!root || root->m_icon_count < 1 || !root->m_icons[0].m_window) return nullptr;
+  UIWindowRecord* room = root->m_icons[0].m_window;
+  if (room->m_widget_count < 1 || room->m_widgets[0].m_binding.m_point_count < 1) return nullptr;
+  return room->m_widgets[0].m_binding.m_points[0];
+}
+
+// Waits until the receive thread has handled everything the server sent so
+// far: a change pushed last reaches the lamp's data point.
+bool WaitServerHandled(zvdev::DevServer& server, uint8_t mark) {
+  server.PushParameterChange(110, std::string(1, char(mark)));
+  return e2e::Eventually([mark] {
+    UIDataPoint::Lock();
+    UIDataPoint* lamp = LivingRoomLamp();
+    const bool seen = lamp && lamp->GetLength() == 1 && lamp->GetByte() == mark;
+    UIDataPoint::Unlock();
+    return seen;
+  });
+}
+
+bool WaitMainMenu() {
+  return e2e::Eventually([] { return WithScreen(g_main_menu, [](ZVMenu*) {}); });
+}
+
+// The login decision with the login screen off: which saved entry connects.
+TEST(LoginDecisionTest, SavedLoginsTable) {
+  auto first = StartServer("pw-first", DemoText());
+  auto second = StartServer("pw-second", DemoText());
+  enum Outcome { kFirst, kSecond, kLoginScreen, kNotSaved };
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    bool savePsw;
+    bool file;
+    Outcome outcome;
+  } cases[] = {
+      {"second is the favourite",
+       {{first->Address(), "tester", "pw-first", false}, {second->Address(), "tester", "pw-second", true}},
+       true, true, kSecond},
+      {"no favourite: the first",
+       {{" " + first->Address() + " ", " tester ", "pw-first", false},
+        {second->Address(), "tester", "pw-second", false}},
+       true, true, kFirst},
+      {"first password empty", {{first->Address(), "tester", "", false}}, true, true, kLoginScreen},
+      {"passwords not saved", {{first->Address(), "tester", "pw-first", true}}, false, true, kLoginScreen},
+      {"no login file", {}, true, false, kNotSaved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppRun app(std::string("decision-") + c.name);
+    app.Settings(false, false);
+    if (c.file) WriteLogins(app.home, c.entries, c.savePsw);
+    ASSERT_TRUE(app.Start());
+    switch (c.outcome) {
+      case kFirst:
+      case kSecond: {
+        zvdev::DevServer& used = c.outcome == kFirst ? *first : *second;
+        ASSERT_TRUE(used.WaitForClients(1, e2e::kWaitMs));
+        EXPECT_TRUE(WaitMainMenu());
+        EXPECT_EQ((c.outcome == kFirst ? *second : *first).LoggedInClients(), 0);
+        break;
+      }
+      case kLoginScreen:
+        EXPECT_EQ(g_login_screens.load(), 1);
+        break;
+      case kNotSaved:
+        EXPECT_EQ(g_login_screens.load(), 1);
+        EXPECT_TRUE(app.WaitBox(u"Connection settings not saved"));
+        break;
+    }
+    EXPECT_TRUE(app.Stop());
+    EXPECT_TRUE(first->WaitForClients(0, e2e::kWaitMs));
+    EXPECT_TRUE(second->WaitForClients(0, e2e::kWaitMs));
+  }
+}
+
+TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
+  AppRun app("connect");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  EXPECT_EQ(g_login_screens.load(), 1);
+  struct Case {
+    const char *user, *password, *address;
+    const char16_t* box;
+  } cases[] = {
+      {"", "pw", "", u"insert a correct connection address"},
+      {"   ", "pw", "host", u"insert a correct user name"},
+      {"user", "", "host", u"insert a correct password"},
+      {"user", nullptr, "host", u"insert a correct password"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = app.BoxTexts().size();
+    RequestConnect(c.user, c.password, c.address);
+    const std::vector<std::u16string> boxes = app.BoxTexts();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(boxes.back(), c.box);
+  }
+  // "Demo" is a host name like any other: a real attempt that fails.
+  RequestConnect("user", "pw", "Demo");
+  EXPECT_TRUE(app.WaitBox(u"Connection failed", 60000));
+  // "demo" is the demo: its menu, no connection.
+  RequestConnect("anyone", "anything", "demo");
+  ASSERT_TRUE(WaitMainMenu());
+  EXPECT_EQ(g_demo_mode.load(), 1);
+  EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
+  EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));
+  ASSERT_TRUE(app.Shoot("demo-menu"));
+  EXPECT_TRUE(app.Stop());
+}
+
+class ServerFlowTest : public ::testing::Test {
+ protected:
+  void Login(const std::string& description) {
+    server = StartServer("pw", description);
+    app = std::make_unique<AppRun>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    app->Settings(true, false);
+    ASSERT_TRUE(app->Start());
+    RequestConnect("tester", "pw", server->Address().c_str());
+    ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
+  }
+  void TearDown() override {
+    if (app) {
+      EXPECT_TRUE(app->Stop());
+    }
+    if (server) server->Stop();
+  }
+  // The box with that text; its background colour.
+  std::array<uint8_t, 4> BoxColour(const std::u16string& text) {
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLWindow* const* windows = GLGetWindowList(&count);
+    for (unsigned i = 0; i < count; ++i)
+      if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetText() == text) {
+        return box->GetBackgroundColor();
+      }
+    return {};
+  }
+  std::unique_ptr<zvdev::DevServer> server;
+  std::unique_ptr<AppRun> app;
+};
+
+TEST_F(ServerFlowTest, MessageLevelsAndTheFloodLimit) {
+  ASSERT_NO_FATAL_FAILURE(Login(DemoText()));
+  ASSERT_TRUE(WaitMainMenu());
+  server->PushMessage(0, "info");
+  server->PushMessage(1, "warning");
+  server->PushMessage(2, "error");
+  server->PushMessage(3, "nothing");
+  ASSERT_TRUE(app->WaitBox(u"error"));
+  EXPECT_TRUE(app->HasBox(u"info"));
+  EXPECT_TRUE(app->HasBox(u"warning"));
+  EXPECT_FALSE(app->HasBox(u"nothing"));
+  EXPECT_EQ(BoxColour(u"warning"), (std::array<uint8_t, 4>{200, 80, 30, 200}));
+  EXPECT_EQ(BoxColour(u"error"), (std::array<uint8_t, 4>{255, 0, 0, 150}));
+  EXPECT_NE(BoxColour(u"info"), (std::array<uint8_t, 4>{200, 80, 30, 200}));
+  ASSERT_TRUE(app->Shoot("server-error-box"));
+  // A flood: never more than the limit open at once.
+  for (int i = 0; i < 200; ++i) server->PushMessage(0, "flood " + std::to_string(i));
+  server->PushMessage(0, "last");
+  ASSERT_TRUE(WaitServerHandled(*server, 7));
+  EXPECT_EQ(app->BoxTexts().size(), size_t(kMaxServerBoxes));
+  EXPECT_FALSE(app->HasBox(u"last"));
+}
+
+TEST_F(ServerFlowTest, VersionExtendsTheTitleOnce) {
+  ASSERT_NO_FATAL_FAILURE(Login(DemoText()));
+  ASSERT_TRUE(e2e::Eventually([] { return TitleText().find(u" - ") != std::u16string::npos; }));
+  ASSERT_TRUE(WaitMainMenu());
+  server->PushUvoVersion("second");
+  ASSERT_TRUE(WaitServerHandled(*server, 9));
+  const std::u16string title = TitleText();
+  EXPECT_EQ(title.find(u"second"), std::u16string::npos) << VSystem::WideToUtf8String(title);
+  EXPECT_EQ(title.rfind(u" - "), title.find(u" - "));
+}
+
+TEST_F(ServerFlowTest, AnUnparseableDescriptionLeadsBackToTheLoginScreen) {
+  ASSERT_NO_FATAL_FAILURE(Login("<interface><menu iid=\"1\"><<<"));
+  ASSERT_TRUE(app->WaitBox(u"errore dati interfccia"));
+  EXPECT_EQ(g_interface.load(), nullptr);
+  const int shown = g_login_screens.load();
+  // OK: every window goes, the client closes, the login screen follows.
+  {
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLWindow* const* windows = GLGetWindowList(&count);
+    for (unsigned i = 0; i < count; ++i)
+      if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i])) box->Destroy();
+  }
+  ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+  EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+}
+
+TEST_F(ServerFlowTest, EmptyForeignAndRepeatedDescriptions) {
+  ASSERT_NO_FATAL_FAILURE(Login(""));
+  ASSERT_TRUE(app->WaitBox(u"Interface data corrupted"));
+  server->PushData(2, "<interface/>");
+  ASSERT_TRUE(app->WaitBox(u"Interface data uknown error"));
+  server->PushData(1, DemoText());
+  ASSERT_TRUE(WaitMainMenu());
+  UIMenuRecord* tree = g_interface.load();
+  ASSERT_NE(tree, nullptr);
+  // A second description while the tree stands changes nothing.
+  server->PushData(1, DemoText());
+  ASSERT_TRUE(WaitServerHandled(*server, 5));
+  EXPECT_EQ(g_interface.load(), tree);
+  int menus = 0;
+  {
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLWindow* const* windows = GLGetWindowList(&count);
+    for (unsigned i = 0; i < count; ++i) menus += dynamic_cast<ZVMenu*>(windows[i]) ? 1 : 0;
+  }
+  EXPECT_EQ(menus, 1);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Shutdown in order, flows that overlap, and a second start in one process.
+#include "app/AppScreens.h"
+#include "app/LoginFlow.h"
+#include "app/ZVMenu.h"
+#include "src/vsk_zorclient/vskZorClient.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/DevWire.h"
+
+#include <thread>
+
+#include "tests/app/AppHarness.h"  // last: X defines bare names
+
+namespace {
+
+using apptest::AppRun;
+using apptest::g_login_screens;
+
+constexpr int kLastChange = 4242;
+
+std::unique_ptr<zvdev::DevServer> DemoServer() {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "pw";
+  VTagDocument demo;
+  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
+  options.data[1] = demo.GetText();
+  auto server = std::make_unique<zvdev::DevServer>(options);
+  EXPECT_TRUE(server->Start());
+  return server;
+}
+
+bool MenuShown() { return WithScreen(g_main_menu, [](ZVMenu*) {}); }
+
+void LoginTo(AppRun& app, zvdev::DevServer& server) {
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  RequestConnect("tester", "pw", server.Address().c_str());
+  ASSERT_TRUE(server.WaitForClients(1, e2e::kWaitMs));
+  ASSERT_TRUE(e2e::Eventually(MenuShown));
+}
+
+// A control whose destruction sends its last change, as the weekly program does.
+class LastWord : public GLWindow {
+ public:
+  LastWord() { Create(10, 10, nullptr); }
+  void OnDestroy(GLWindow*) override {
+    const int id = kLastChange;
+    vaskel::g_client.Send_KrelParameterChange(&id, "\x01", 1, false);
+  }
+};
+
+size_t ChangesTo(zvdev::DevServer& server, int id) {
+  size_t n = 0;
+  for (const zvdev::DevRecord& r : server.Records())
+    n += !r.login && r.code == 8 && zvdev::ReadInt32(r.body, 0) == id;
+  return n;
+}
+
+TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
+  auto server = DemoServer();
+  AppRun app("shutdown-order");
+  ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
+  new LastWord;
+  ASSERT_TRUE(app.screen.WaitStill(&app.shot));
+  const e2e::Shot before = app.shot;
+  // The "Shutting down..." band over the middle, read while AppShutdown runs.
+  std::atomic<bool> done{false}, seen{false};
+  e2e::Shot band;
+  std::thread watcher([&] {
+    e2e::Shot s;
+    while (!done && !seen) {
+      // The band's left part, clear of the menu, over the background.
+      if (app.screen.Read(&s) && e2e::Differs(s, before, {20, 130, 100, 350})) {
+        band = s;
+        seen = true;
+      }
+    }
+  });
+  EXPECT_TRUE(app.Stop());
+  done = true;
+  watcher.join();
+  EXPECT_TRUE(seen.load());
+  if (seen) e2e::SaveScreen(band, "shutting-down", "320x480");
+  EXPECT_EQ(ChangesTo(*server, kLastChange), 1u);
+  EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+  EXPECT_EQ(g_interface.load(), nullptr);
+  EXPECT_EQ(app.WindowCount(), 0);
+}
+
+TEST(ShutdownTest, ShutdownWithConnectionLostUp) {
+  auto server = DemoServer();
+  AppRun app("shutdown-lost");
+  ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
+  server->CloseEventConnections();
+  ASSERT_TRUE(app.WaitBox(u"Connection lost\nOk to login"));
+  const int shown = g_login_screens.load();
+  EXPECT_TRUE(app.Stop());
+  // Its destruction at shutdown starts no logout: no login screen, one free.
+  EXPECT_EQ(g_login_screens.load(), shown);
+  EXPECT_EQ(app.WindowCount(), 0);
+  EXPECT_EQ(g_interface.load(), nullptr);
+}
+
+TEST(ShutdownTest, ReloadWhileTheConnectionDrops) {
+  auto server = DemoServer();
+  AppRun app("reload-drop");
+  ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
+  const int shown = g_login_screens.load();
+  server->PushReload();
+  server->CloseEventConnections();
+  ASSERT_TRUE(app.WaitBox(u"Connection lost\nOk to login"));
+  // OK: the logout flow; the tree goes once (a second free would be reported).
+  {
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLWindow* const* windows = GLGetWindowList(&count);
+    for (unsigned i = 0; i < count; ++i)
+      if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]);
+          box && box->GetText() == u"Connection lost\nOk to login")
+        box->Destroy();
+  }
+  ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+  EXPECT_EQ(g_interface.load(), nullptr);
+  EXPECT_FALSE(MenuShown());
+  EXPECT_TRUE(app.Stop());
+}
+
+TEST(ShutdownTest, ReloadRebuildsTheMenu) {
+  auto server = DemoServer();
+  AppRun app("reload");
+  ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
+  UIMenuRecord* before = g_interface.load();
+  server->PushReload();
+  ASSERT_TRUE(e2e::Eventually([&] { return g_interface.load() != before && MenuShown(); }));
+  EXPECT_FALSE(app.HasBox(u"Reloading interface"));
+  EXPECT_TRUE(app.Stop());
+}
+
+TEST(ShutdownTest, SecondStartInOneProcessShowsItsWelcome) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    AppRun app("twice-" + std::to_string(run));
+    ASSERT_TRUE(app.Start());
+    // The welcome window was made: shown, or (without its pictures) gone on
+    // to the login decision.
+    ASSERT_TRUE(e2e::Eventually([&] {
+      return apptest::g_login_screens.load() == 1 ||
+             (app.screen.Read(&app.shot) &&
+              e2e::LooksLightButton(app.shot, e2e::Layout(320, 480).WelcomeButton(0)));
+    }));
+    EXPECT_TRUE(app.Stop());
+  }
+}
+
+}  // namespace

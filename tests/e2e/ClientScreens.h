@@ -1,0 +1,220 @@
+// Where the client's screens put things, from the layout metrics and the
+// data folder's pictures, and the pixel checks the whole-program tests make
+// on windows read back from the X server.
+#pragma once
+
+#include "base/VTagDocument.h"
+#include "framework/gl/VImage.h"
+#include "model/ParseInterface.h"
+#include "model/UIDataPoint.h"
+#include "model/UIRecords.h"
+#include "widgets/ZVLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tests/e2e/ClientProcess.h"  // last: X defines bare names
+
+namespace e2e {
+
+struct ScreenSize {
+  int width, height;
+  int placeX, placeY;  // where the test moves the window (apart from other tests')
+};
+
+struct Rect {
+  int left, top, right, bottom;
+  int CentreX() const { return (left + right) / 2; }
+  int CentreY() const { return (top + bottom) / 2; }
+};
+
+inline void WriteWindowSize(const std::string& home, int width, int height) {
+  VTagDocument doc;
+  doc.AddElement("width", std::to_string(width));
+  doc.AddElement("height", std::to_string(height));
+  ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/ostyle.xml"));
+}
+
+// The settings file: each name with "true" or "false".
+inline void WriteSettings(const std::string& home, bool showLogin, bool showWelcome) {
+  VTagDocument inner;
+  inner.AddElement("show_login", showLogin ? "true" : "false");
+  inner.AddElement("win_fx", "false");
+  inner.AddElement("show_welcome", showWelcome ? "true" : "false");
+  inner.AddElement("fahrenheit", "false");
+  VTagDocument doc;
+  doc.AddElement("settings", inner.GetText());
+  ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/settings.xml"));
+}
+
+// One saved login, the favourite, with its password kept.
+inline void WriteLogin(const std::string& home, const std::string& address, const std::string& user,
+                       const std::string& password) {
+  VTagDocument entry;
+  entry.AddElement("name", "test");
+  entry.AddElement("local", address);
+  entry.AddElement("user", user);
+  entry.AddElement("psw", password);
+  entry.AddElement("save_settings", "true");
+  entry.AddElement("save_psw", "true");
+  entry.AddElement("favorite", "true");
+  VTagDocument doc;
+  doc.AddElement("login", entry.GetText());
+  ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/login.xml"));
+}
+
+inline int DemoMainMenuCount() {
+  VTagDocument demo;
+  if (!demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml")) return 0;
+  g_demo_mode = 1;  // the points made by the parse ask nobody for values
+  UIMenuRecord* root = ParseInterface(demo.CStr());
+  const int count = root ? root->m_icon_count : 0;
+  FreeInterface(root);
+  return count;
+}
+
+// The screens' places at one window size, from ComputeLayout.
+class Layout {
+ public:
+  Layout(int width, int height) : W(width), H(height) {
+    ComputeLayout(width, height);
+    // The data folder's light button, else the tests' 200 x 40 fixture.
+    VImage gray;
+    if (gray.Load((std::string(ZV_DATA_DIR) + "/gray-button.vpg").c_str())) {
+      m_buttonW = gray.GetWidth() / 2;
+      m_buttonH = gray.GetHeight();
+    }
+    m_mainCount = DemoMainMenuCount();
+  }
+  Rect WelcomeButton(int index) const {
+    static const float shares[3] = {0.422916f, 0.58125f, 0.79375f};
+    const int top = int(double(H) * double(shares[index]));
+    const int x = (W - m_buttonW) / 2;
+    return {x, top, x + m_buttonW, top + m_buttonH};
+  }
+  // The icon's part of a cell (above its title).
+  Rect MainMenuCell(int index) const {
+    const int content = m_mainCount * g_menu_cell_height;
+    const int top = content < H ? (H - content) / 2 : 0;
+    return Icon((W - g_menu_cell_width) / 2, top + index * g_menu_cell_height);
+  }
+  Rect SubMenuCell(int index, int count) const {
+    const int content = count * g_menu_cell_height;
+    const int top = content < H ? (H - content) / 2 : 0;
+    return Icon(g_back_width / 2 + (W - g_menu_cell_width) / 2, top + index * g_menu_cell_height);
+  }
+  Rect SettingsButton() const {
+    return W > 640 ? Rect{0, 0, 73, 68} : Rect{0, 0, 49, 45};
+  }
+  Rect BackButton() const { return {0, 0, g_back_width, g_back_height}; }
+  // The strip's grey right edge below the return button.
+  Rect StripEdge() const { return {g_back_width - 1, g_back_height, g_back_width, H}; }
+  // The control of a row of a window opened from a menu (right end of the row).
+  Rect RowControl(int row) const {
+    const int bar = H > 640 ? 42 : 28;
+    const int right = g_window_left + g_window_width - 4;
+    const int top = g_window_top + bar + row * g_switch_height;
+    return {right - g_switch_width, top + 4, right, top + g_switch_height - 4};
+  }
+  // The OK button of an acknowledgement box over the whole screen: 80 pixels
+  // wide, centred, above the frame's bottom edge (heights from the skin).
+  Rect OkButton() const {
+    const int hb = SkinHeight("button"), hd = SkinHeight("down");
+    const int x = (W - 80) / 2, top = H - hb - hd - 5;
+    return {x, top, x + 80, top + hb};
+  }
+  const int W, H;
+
+ private:
+  // y1 - y of the "corner" rectangle of a skin element.
+  int SkinHeight(const char* element) const {
+    VTagDocument skin;
+    skin.LoadText(std::string(ZV_DATA_DIR) + "/" + g_win_xml_file);
+    VTagDocument part;
+    part.SetText(skin.GetValue(element));
+    VTagDocument corner;
+    corner.SetText(part.GetValue("corner"));
+    return std::atoi(corner.GetValue("y1").c_str()) - std::atoi(corner.GetValue("y").c_str());
+  }
+
+  // The cell's middle: its icon and its title.
+  Rect Icon(int x, int y) const {
+    return {x + g_menu_cell_width / 6, y + g_menu_cell_height / 6, x + g_menu_cell_width * 5 / 6,
+            y + g_menu_cell_height};
+  }
+  int m_buttonW = 100, m_buttonH = 40;
+  int m_mainCount = 0;
+};
+
+inline int MaxDiff(const zvtest::Rgba& a, const zvtest::Rgba& b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// The background's vertical gradient at a row (black while the data folder
+// has no background picture).
+inline zvtest::Rgba Background(int y, int height) {
+  static const bool picture = std::filesystem::exists(std::string(ZV_DATA_DIR) + "/fondo.vpg");
+  if (!picture) return {0, 0, 0, 255};
+  const float f = height > 1 ? float(y) / float(height - 1) : 0;
+  auto mix = [f](int top, int bottom) { return uint8_t(float(top) + (float(bottom) - float(top)) * f); };
+  return {mix(0x1B, 0x0F), mix(0x24, 0x14), mix(0x30, 0x1A), 255};
+}
+
+template <typename Pred>
+double Share(const Rect& r, Pred pred) {
+  int hits = 0, all = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x, ++all) hits += pred(x, y) ? 1 : 0;
+  return all ? double(hits) / all : 0;
+}
+
+// Something other than the background is drawn over a part of the rectangle.
+inline bool HasContent(const Shot& s, const Rect& r) {
+  return Share(r, [&](int x, int y) { return MaxDiff(s.At(x, y), Background(y, s.height)) > 30; }) > 0.02;
+}
+
+inline bool LooksLightButton(const Shot& s, const Rect& r) {
+  const zvtest::Rgba face{0xD9, 0xDE, 0xE3, 255};
+  return Share(r, [&](int x, int y) { return MaxDiff(s.At(x, y), face) < 30; }) > 0.4;
+}
+
+inline bool LooksStrip(const Shot& s, const Rect& r) {
+  const zvtest::Rgba grey{77, 77, 77, 255};
+  return Share(r, [&](int x, int y) { return MaxDiff(s.At(x, y), grey) < 12; }) > 0.25;
+}
+
+inline bool Differs(const Shot& a, const Shot& b, const Rect& r) {
+  return Share(r, [&](int x, int y) { return MaxDiff(a.At(x, y), b.At(x, y)) > 30; }) > 0.03;
+}
+
+inline bool PictureExists(const char* name) {
+  return std::filesystem::exists(std::string(ZV_DATA_DIR) + "/" + name);
+}
+
+// The welcome screen can show: its pictures are in the data folder.
+inline bool WelcomePicturesExist() {
+  for (const char* name : {"uvo.vpg", "vaskel.vpg", "gray-button.vpg", "dark-button.vpg"})
+    if (!PictureExists(name)) return false;
+  return true;
+}
+
+// The settings button beside the main menu, where its picture exists.
+inline bool SettingsButtonShown(const Shot& s, const Layout& layout) {
+  return !PictureExists(layout.W > 640 ? "settings_big.vpg" : "settings.vpg") ||
+         HasContent(s, layout.SettingsButton());
+}
+
+inline void SaveScreen(const Shot& s, const std::string& name, const std::string& tag) {
+  const std::string path = OutputFolder() + "/screens/" + name + "-" + tag + ".png";
+  EXPECT_TRUE(s.Save(path)) << path;
+}
+
+// No sanitizer spoke in the child's standard error.
+inline void ExpectCleanReport(const std::string& stderrText) {
+  for (const char* word : {"AddressSanitizer", "LeakSanitizer", "runtime error", "ThreadSanitizer"})
+    EXPECT_EQ(stderrText.find(word), std::string::npos) << stderrText;
+}
+
+}  // namespace e2e
