@@ -19,6 +19,9 @@ if(TARGET zv_widgets AND TARGET zv_widgets_testsupport)
             ${CMAKE_CURRENT_LIST_DIR}/ZVFuncAtlasTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVDemoWindowTest.cpp
     LIBS zv_lists_testsupport)
+  zv_add_test(NAME widgets_scroll_panel_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVScrollPanelTest.cpp
+    LIBS zv_lists_testsupport)
 endif()
 
 # Against the in-process development server, with a tap through XTest: it
