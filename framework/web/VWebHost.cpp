@@ -74,6 +74,20 @@ const char* KnownReason(const std::string& reason)
     return nullptr;
 }
 
+// The HTTP status of a "loaded STATUS" line (0 to 999; 0 for a file page),
+// -1 for any other line.
+int ParseStatus(const std::string& line)
+{
+    static const std::string kLoaded = "loaded ";
+    if (line.compare(0, kLoaded.size(), kLoaded) != 0)
+        return -1;
+    const std::string digits = line.substr(kLoaded.size());
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::atoi(digits.c_str());
+}
+
 int LoadTimeout()
 {
     std::lock_guard<std::mutex> guard(g_settings_lock);
@@ -345,10 +359,10 @@ bool VWebHost::AwaitLoad()
             Report(-1, KnownReason(line.size() > 7 ? line.substr(7) : std::string()));
             return false;
         }
-        if (line.compare(0, 7, "loaded ") != 0)
+        const int status = ParseStatus(line);
+        if (status < 0)
             continue;  // not a line of this protocol
-        const long status = std::strtol(line.c_str() + 7, nullptr, 10);
-        if (status >= 400 && status <= 999) {
+        if (status >= 400) {
             Report(-1, std::to_string(status).c_str());
             return false;
         }
@@ -465,11 +479,11 @@ VWebHost::Outcome VWebHost::ReadLine(std::string* line, int timeout_ms)
     for (;;) {
         const size_t end = m_input.find('\n');
         if (end != std::string::npos) {
-            const bool skipped = m_skipping;
+            const bool dropped = m_skipping || end > kMaxLine;
             m_skipping = false;
             *line = m_input.substr(0, end);
             m_input.erase(0, end + 1);
-            if (!skipped)
+            if (!dropped)
                 return Outcome::kLine;
             continue;
         }
