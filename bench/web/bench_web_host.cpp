@@ -81,7 +81,7 @@ double HostRun(Display* dpy, const MainWindow& window, const std::string& url)
 
 double BareRun(Display* dpy, const std::string& url)
 {
-    const std::string program = ZV_BENCH_DIR "/bench_bare_webkit";
+    const std::string program = ZV_BARE_WEBKIT;
     const std::string x = std::to_string(kBareX), y = std::to_string(kBareY);
     const std::string w = std::to_string(kRect.Width()), h = std::to_string(kRect.Height());
     const char* argv[] = {program.c_str(), x.c_str(), y.c_str(), w.c_str(), h.c_str(), url.c_str(), nullptr};

@@ -231,7 +231,6 @@ TEST_F(VWebHostTest, HostilePageReachesNothing)
     attachment.headers = {"Content-Disposition: attachment; filename=\"taken.bin\""};
     m_server.SetPage("/attachment", attachment);
     m_server.SetPage("/hostile", Page(200, kHostilePage));
-    const int top_levels = m_window.TopLevelCount();
 
     const Result result = Load(m_server.Url("/hostile"));
     setenv("HOME", old_home.c_str(), 1);
@@ -244,7 +243,7 @@ TEST_F(VWebHostTest, HostilePageReachesNothing)
     for (const auto& request : m_server.Requests())
         EXPECT_NE(request.target, "/popup");
     EXPECT_FALSE(m_server.HasRequest("/geo-allowed"));
-    EXPECT_EQ(m_window.TopLevelCount(), top_levels);
+    EXPECT_EQ(m_window.HelperTopLevelCount(), 0);
     End();
     // Nothing but the libraries' caches (the sandbox's note of its
     // processes, GStreamer's plug-in registry); no download anywhere.

@@ -15,6 +15,10 @@ namespace webtest {
 
 namespace {
 
+// Away from (0, 0), where drawing tests map their windows, and from the
+// corner the input tests use.
+constexpr int kPlaceX = 560, kPlaceY = 100;
+
 Display* Dpy(void* display) { return static_cast<Display*>(display); }
 
 int ParentOf(int pid)
@@ -83,6 +87,10 @@ HostWindow::HostWindow(int width, int height)
     config.height = height;
     m_window.Create(config);
     m_display = XOpenDisplay(nullptr);
+    if (m_display) {
+        XMoveWindow(Dpy(m_display), Id(), kPlaceX, kPlaceY);
+        XSync(Dpy(m_display), False);
+    }
     VWebHost::SetHelperPath(ZV_BIN_DIR "/zvweb");
     VWebHost::SetDataFolder(ZV_DATA_DIR "/");
     VWebHost::SetLoadTimeout(kWebLoadTimeoutMs);
@@ -102,6 +110,8 @@ zvtest::Image HostWindow::Screenshot() const
     Display* dpy = Dpy(m_display);
     if (!dpy)
         return image;
+    XRaiseWindow(dpy, Id());
+    XSync(dpy, False);
     // From the root window: a child of another depth keeps its pixels there.
     Window root = DefaultRootWindow(dpy), child = 0;
     int x = 0, y = 0;
@@ -141,7 +151,7 @@ void HostWindow::Save(const std::string& name) const
     zvtest::WritePng("screenshots/" + name + ".png", Screenshot());
 }
 
-int HostWindow::TopLevelCount() const
+int HostWindow::HelperTopLevelCount() const
 {
     Display* dpy = Dpy(m_display);
     Window root = 0, parent = 0;
@@ -152,8 +162,16 @@ int HostWindow::TopLevelCount() const
     int mapped = 0;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable)
+        XClassHint hint = {};
+        if (!XGetWindowAttributes(dpy, children[i], &attributes) || attributes.map_state != IsViewable ||
+            !XGetClassHint(dpy, children[i], &hint))
+            continue;
+        if (hint.res_name && std::string(hint.res_name) == "zvweb")
             ++mapped;
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
     }
     if (children)
         XFree(children);

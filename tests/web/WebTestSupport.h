@@ -41,8 +41,9 @@ private:
     std::vector<Result> m_results;
 };
 
-// The client's main window, 320 x 480 unless told, with the host settings
-// pointed at the built helper and data folder.
+// The client's main window, 320 x 480 unless told, placed away from where
+// other tests map theirs and raised before each screenshot, with the host
+// settings pointed at the built helper and data folder.
 class HostWindow {
 public:
     explicit HostWindow(int width = 320, int height = 480);
@@ -53,8 +54,8 @@ public:
     zvtest::Rgba Pixel(int x, int y) const;
     // Saves a screenshot as "screenshots/<name>.png" under the working folder.
     void Save(const std::string& name) const;
-    // Mapped top-level windows on the display.
-    int TopLevelCount() const;
+    // Mapped top-level windows of the helper program (WM_CLASS "zvweb").
+    int HelperTopLevelCount() const;
 
 private:
     MainWindow m_window;
