@@ -4,10 +4,19 @@
 #include <iterator>
 
 #include "model/UIRecords.h"
+#include "widgets/ZVLayout.h"
+#include "widgets/ZVGfxInfo.h"
+#include "widgets/ZVLabel.h"
+#include "widgets/ZVLabelInfo.h"
 #include "widgets/ZVPower.h"
 #include "widgets/ZVPulse.h"
 #include "widgets/ZVScene.h"
+#include "widgets/ZVSeeker.h"
+#include "widgets/ZVShutter.h"
+#include "widgets/ZVSlider.h"
 #include "widgets/ZVSwitch.h"
+#include "widgets/ZVThermo.h"
+#include "widgets/ZVTuner.h"
 
 namespace {
 
@@ -16,11 +25,23 @@ ZVWListElement* MakeInRow(ZVWElement* row, UIBinding* binding) {
   return new Control(row, binding);
 }
 
+ZVWListElement* MakeSlider(ZVWElement* row, UIBinding* binding) {
+  return new ZVSlider(g_slider_width, g_slider_height, row, binding);
+}
+
 const ZVElementKind kElementKinds[] = {
     {KIND_SWITCH, &MakeInRow<ZVSwitch>, true, ROW_HEIGHT_DEFAULT},
     {KIND_POWER, &MakeInRow<ZVPower>, true, ROW_HEIGHT_DEFAULT},
     {KIND_PULSE, &MakeInRow<ZVPulse>, true, ROW_HEIGHT_DEFAULT},
     {KIND_SCENE, &MakeInRow<ZVScene>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_SHUTTER, &MakeInRow<ZVShutter>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_THERMO, &MakeInRow<ZVThermo>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_SLIDER, &MakeSlider, true, ROW_HEIGHT_DEFAULT},
+    {KIND_INFO, &MakeInRow<ZVLabel>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_GFXINFO, &MakeInRow<ZVGfxInfo>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_LABELINFO, &MakeInRow<ZVLabelInfo>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_TUNER, &MakeInRow<ZVTuner>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_SEEKER, &MakeInRow<ZVSeeker>, true, ROW_HEIGHT_DEFAULT},
 };
 
 const ZVElementKind kPlainRow = {0, nullptr, true, ROW_HEIGHT_DEFAULT};

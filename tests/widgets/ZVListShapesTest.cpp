@@ -14,11 +14,13 @@ namespace {
 
 // ---- kind table -------------------------------------------------------------
 
-TEST(ElementKinds, OnlyTheOnOffControlsAreBuiltAndEveryOtherKindIsAPlainRow) {
+TEST(ElementKinds, OnlyTheDeviceControlsAreBuiltAndEveryOtherKindIsAPlainRow) {
   for (int kind = -1; kind <= 25; ++kind) {
     const ZVElementKind& entry = ZVFindElementKind(kind);
     const bool built = kind == KIND_SWITCH || kind == KIND_POWER || kind == KIND_PULSE ||
-                       kind == KIND_SCENE;
+                       kind == KIND_SCENE || kind == KIND_SHUTTER || kind == KIND_THERMO ||
+                       kind == KIND_SLIDER || kind == KIND_INFO || kind == KIND_GFXINFO ||
+                       kind == KIND_LABELINFO || kind == KIND_TUNER || kind == KIND_SEEKER;
     EXPECT_EQ(entry.make != nullptr, built) << "kind " << kind;
     EXPECT_TRUE(entry.caption) << "kind " << kind;
     EXPECT_EQ(entry.height, ROW_HEIGHT_DEFAULT) << "kind " << kind;

@@ -5,6 +5,7 @@ if(TARGET zv_widgets)
   zv_add_test(NAME widgets_lists_logic_test LABELS widgets TSAN
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVKineticScrollTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVListShapesTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVStepFormatTest.cpp
     LIBS zv_widgets)
 endif()
 
