@@ -15,7 +15,6 @@
 #include "framework/gl/GLWindowManager.h"
 #include "framework/gl/VImage.h"
 #include "model/UIDataPoint.h"
-#include "platform/PinLibraries.h"
 #include "platform/QuitRequest.h"
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_zorclient/vskZorClient.h"
@@ -121,7 +120,6 @@ void OnRenderStart(void*) {
   g_main_env.SetSwapInterval(0);
   // Without a context nothing below may call OpenGL.
   if (!g_main_env.Create(&g_main_window)) return;
-  PlatformPinLoadedLibraries();  // the driver, now that the context made it load
   g_main_env.SetDepthTest(false);
   g_main_env.SetClearMask(GL_COLOR_BUFFER_BIT);
   g_main_camera.Apply();

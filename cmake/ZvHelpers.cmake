@@ -12,8 +12,11 @@ function(zv_add_subdirs dir)
   endforeach()
 endfunction()
 
+# intercept_tls_get_addr=0: the leak check at exit otherwise walks the dynamic
+# TLS of a library that a system library loaded and unloaded again, and
+# crashes in its tracer after every test has passed.
 set(ZV_TEST_ENV
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"

@@ -1,12 +1,14 @@
 #include "platform/RenderContext.h"
 
 #include "platform/GLProcAddress.h"
+#include "platform/PinLibraries.h"
 #include "platform/XDisplay.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -41,6 +43,10 @@ bool RenderContext::Create(const MainWindowSurface& surface) {
     Destroy();
     return false;
   }
+  // The first context loads the driver; once its last context goes it would
+  // be unloaded, and the leak check at exit then walks unmapped memory.
+  static std::once_flag pinned;
+  std::call_once(pinned, PlatformPinLoadedLibraries);
   return true;
 }
 
