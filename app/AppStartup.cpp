@@ -199,8 +199,10 @@ void SetScreenRotation(int) {
 void ReleaseSharedSkins() {
   g_menu_up_atlas.Release();
   g_menu_down_atlas.Release();
-  g_win_atlas.Release();
-  g_func_atlas.Release();
+  // The skins' own releases also forget their tables and load state, so a
+  // second start loads them again.
+  ZVReleaseWinSkin();
+  ZVReleaseFuncAtlas();
   ReleaseAllFonts();
 }
 
