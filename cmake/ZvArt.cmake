@@ -2,6 +2,18 @@
 # committed as pictures.
 find_program(ZV_RSVG_CONVERT rsvg-convert REQUIRED)
 
+# Sets style_args (rsvg-convert's stylesheet option) and style_deps in the
+# caller for an optional stylesheet.
+macro(zv_art_style style_file)
+  set(style_args)
+  set(style_deps)
+  if(NOT "${style_file}" STREQUAL "")
+    get_filename_component(style "${style_file}" ABSOLUTE)
+    set(style_args -s ${style})
+    set(style_deps ${style})
+  endif()
+endmacro()
+
 # zv_add_atlas(MANIFEST file [STYLE css]) in data/CMakeLists.txt: every sprite
 # of the manifest (format in tools/skinpack/SkinManifest.h) is rasterised by
 # rsvg-convert for every form, at the form's zoom or the size, zoom or own
@@ -13,13 +25,7 @@ function(zv_add_atlas)
   get_filename_component(manifest ${A_MANIFEST} ABSOLUTE)
   get_filename_component(dir ${manifest} DIRECTORY)
   get_filename_component(name ${manifest} NAME_WE)
-  set(style_args)
-  set(style_deps)
-  if(A_STYLE)
-    get_filename_component(style ${A_STYLE} ABSOLUTE)
-    set(style_args -s ${style})
-    set(style_deps ${style})
-  endif()
+  zv_art_style("${A_STYLE}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
   file(STRINGS ${manifest} lines)
   set(forms)
@@ -96,13 +102,7 @@ function(zv_add_pictures)
   cmake_parse_arguments(P "" "LIST;STYLE" "" ${ARGN})
   get_filename_component(list ${P_LIST} ABSOLUTE)
   get_filename_component(dir ${list} DIRECTORY)
-  set(style_args)
-  set(style_deps)
-  if(P_STYLE)
-    get_filename_component(style ${P_STYLE} ABSOLUTE)
-    set(style_args -s ${style})
-    set(style_deps ${style})
-  endif()
+  zv_art_style("${P_STYLE}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
   file(STRINGS ${list} lines)
   set(outputs ${ZV_ART_OUTPUTS})
