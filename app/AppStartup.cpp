@@ -21,6 +21,8 @@
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
+#include "widgets/ZVThermo.h"
+#include "widgets/ZVTuner.h"
 #include "widgets/ZVWinSkin.h"
 
 #include <unistd.h>
@@ -203,6 +205,10 @@ void ReleaseSharedSkins() {
   // second start loads them again.
   ZVReleaseWinSkin();
   ZVReleaseFuncAtlas();
+  // The value fonts' keepers hold a cache reference each; the cache is
+  // emptied next, so they only forget theirs and a second start keeps anew.
+  ZVThermo::ResetValueFontKeeper();
+  ZVTuner::ResetValueFontKeeper();
   ReleaseAllFonts();
 }
 

@@ -64,9 +64,17 @@ std::string ZVStepper::FormatValue(float value, bool fahrenheit) const {
   return ZVFormatStepValue(ZVDisplayValue(value, fahrenheit), Decimals(), Unit(fahrenheit));
 }
 
-void ZVStepper::StepUp() { m_value = m_value.load() + m_step; }
+// A server value stored between the read and the write is not lost: the step
+// is applied to it instead.
+void ZVStepper::AddToValue(float delta) {
+  float value = m_value.load();
+  while (!m_value.compare_exchange_weak(value, value + delta)) {
+  }
+}
 
-void ZVStepper::StepDown() { m_value = m_value.load() - m_step; }
+void ZVStepper::StepUp() { AddToValue(m_step); }
+
+void ZVStepper::StepDown() { AddToValue(-m_step); }
 
 void ZVStepper::OnCreate(GLWindow*, GLCamera*) {
   if (!PlaceInRow(this)) return;

@@ -64,6 +64,7 @@ class ZVStepper : public ZVWListElement, public ZVFuncObj {
 
  private:
   static void OnPointUpdate(const uint8_t* value, int length, int kind, int sid, GLWindow* window);
+  void AddToValue(float delta);
   void Press(int px);
   void Release();
   void UpdateText();

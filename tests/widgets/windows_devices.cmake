@@ -1,0 +1,11 @@
+# Shutter, thermostat and tuner, slider and seeker, state lamp and labels in
+# list rows under Xvfb: the probe atlas for what each gesture shows and
+# sends, the generated one for fit and screenshots.
+if(TARGET zv_lists_testsupport)
+  zv_add_test(NAME widgets_device_controls_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVStepperTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVShutterSeekerTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVSliderTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVInfoControlsTest.cpp
+    LIBS zv_lists_testsupport)
+endif()
