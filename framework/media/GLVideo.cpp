@@ -157,6 +157,12 @@ bool GLVideo::IsPlaying()
     return m_decoder && m_decoder->IsPlaying();
 }
 
+bool GLVideo::CertificateRefused()
+{
+    std::lock_guard<VCriticalSection> lock(m_decoderLock);
+    return m_decoder && m_decoder->CertificateRefused();
+}
+
 void GLVideo::Abort()
 {
     // Sticky: an Open that has not made its decoder yet gives up too.
@@ -203,6 +209,7 @@ bool GLVideo::Open(const char* url, const char* formatName)
         decoder.m_audioThreads = m_audioThreads;
     if (m_timeoutMs)
         decoder.m_timeoutMs = m_timeoutMs;
+    decoder.m_caFile = m_caFile;
     if (m_pixelFormatSet)
         decoder.SetOutputPixelFormat(m_pixelFormat.pixelFormat);
     {

@@ -78,6 +78,8 @@ public:
     int GetVideoThreads() const { return m_videoThreads; }
     void SetAudioThreads(int n) { if (n > 0) m_audioThreads = n; }
     int GetAudioThreads() const { return m_audioThreads; }
+    // Certificates TLS peers are verified against; "" = the system's store.
+    void SetCaFile(const std::string& path) { m_caFile = path; }
     void SetPrebufferTime(float seconds) { if (seconds >= 0) m_prebufferSeconds = seconds; }
     float GetPrebufferTime() const { return m_prebufferSeconds; }
     void SetOutputSize(int width, int height);
@@ -99,6 +101,8 @@ public:
     int64_t GetDuration() const;
     int64_t GetPosition() const;
     int GetEndState() const;
+    // The last Open failed on a TLS certificate that is not trusted.
+    bool CertificateRefused();
     // Ends a running or later Open for good (the view that wanted it is gone).
     void Abort();
 
@@ -161,6 +165,7 @@ private:
     int m_videoThreads = 0;
     int m_audioThreads = 0;
     int m_timeoutMs = 10000;
+    std::string m_caFile;
     bool m_frameFetched = false;
     int m_outputWidth = 0;
     int m_outputHeight = 0;

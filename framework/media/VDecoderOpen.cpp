@@ -137,8 +137,8 @@ bool VMediaDecoder::Open(const char* url, const char* formatName)
 
 bool VMediaDecoder::OpenInput(const char* formatName)
 {
-    const bool local = decoder_open::IsLocalPath(m_url);
-    if (local && decoder_open::NamesSpecialFile(m_url))
+    m_localInput = decoder_open::IsLocalPath(m_url);
+    if (m_localInput && decoder_open::NamesSpecialFile(m_url))
         return false;
     const AVInputFormat* format = formatName ? av_find_input_format(formatName) : nullptr;
     m_format = avformat_alloc_context();
@@ -146,8 +146,13 @@ bool VMediaDecoder::OpenInput(const char* formatName)
         return false;
     m_format->interrupt_callback.callback = &VMediaDecoder::InterruptCallback;
     m_format->interrupt_callback.opaque = this;
+    // The input itself and every nested open (playlist segments, keys) pass
+    // through IoOpen, which hands them to the library's own opener.
+    m_defaultIoOpen = m_format->io_open;
+    m_format->io_open = &VMediaDecoder::IoOpen;
+    m_format->opaque = this;
     std::string protocols = decoder_open::NETWORK_PROTOCOLS;
-    if (local)
+    if (m_localInput)
         protocols += ",file";
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", protocols.c_str(), 0);
@@ -164,6 +169,72 @@ bool VMediaDecoder::OpenInput(const char* formatName)
     result = avformat_find_stream_info(m_format, nullptr);
     EndOp();
     return result >= 0;
+}
+
+int VMediaDecoder::IoOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                          AVDictionary** options)
+{
+    return static_cast<VMediaDecoder*>(s->opaque)->OpenAny(s, pb, url, flags, options);
+}
+
+int VMediaDecoder::OpenAny(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                           AVDictionary** options)
+{
+    // Demuxers hand nested opens only a few of the first open's options, so
+    // the address rules and the TLS options are applied here to each one.
+    if (!url || strnlen(url, DECODER_MAX_URL) >= DECODER_MAX_URL)
+        return AVERROR(EINVAL);
+    const std::string address = url;
+    if (decoder_open::IsLocalPath(address) &&
+        (!m_localInput || decoder_open::NamesSpecialFile(address)))
+        return AVERROR(EPERM);
+    AVDictionary* own = nullptr;
+    AVDictionary** opts = options ? options : &own;
+    AddTlsOptions(opts, true);
+    const int result = m_defaultIoOpen(s, pb, url, flags, opts);
+    av_dict_free(&own);
+    if (result < 0 && result != AVERROR_EXIT && !m_abort && !m_interrupt && RefusesCertificate(url))
+        m_certificateRefused = true;
+    return result;
+}
+
+void VMediaDecoder::AddTlsOptions(AVDictionary** options, bool verify) const
+{
+    av_dict_set(options, "tls_verify", verify ? "1" : "0", 0);
+    if (verify && !m_caFile.empty())
+        av_dict_set(options, "ca_file", m_caFile.c_str(), 0);
+}
+
+bool VMediaDecoder::TlsHandshake(const std::string& address, bool verify)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "tls,tcp", 0);
+    AddTlsOptions(&options, verify);
+    const AVIOInterruptCB interrupt = {&VMediaDecoder::InterruptCallback, this};
+    AVIOContext* io = nullptr;
+    const int result = avio_open2(&io, address.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+    av_dict_free(&options);
+    if (result >= 0)
+        avio_closep(&io);
+    return result >= 0;
+}
+
+bool VMediaDecoder::RefusesCertificate(const char* url)
+{
+    char scheme[32];
+    char host[256];
+    char path[8];
+    int port = -1;
+    av_url_split(scheme, sizeof scheme, nullptr, 0, host, sizeof host, &port, path, sizeof path, url);
+    const std::string name = scheme;
+    const bool tls = name == "https" || name == "tls" ||
+                     (name.size() > 6 && name.compare(name.size() - 6, 6, "+https") == 0);
+    if (!tls || !host[0])
+        return false;
+    // Only the handshake: an unverified peer gets no request and no credential.
+    const std::string bracketed = std::strchr(host, ':') ? "[" + std::string(host) + "]" : host;
+    const std::string address = "tls://" + bracketed + ":" + std::to_string(port > 0 ? port : 443);
+    return !TlsHandshake(address, true) && TlsHandshake(address, false);
 }
 
 bool VMediaDecoder::OpenStreams()

@@ -24,7 +24,12 @@
 // nested opens such as playlist entries inherit it), the concat and lavfi
 // formats are refused,
 // and every blocking call is bounded by m_timeoutMs through the interrupt
-// callback.
+// callback. TLS peers are verified (against the system's store, or m_caFile)
+// on every open the input makes, nested ones included: they all go through
+// the context's io_open hook, which adds the options and applies the address
+// rules again. A refused certificate is told apart from other failures by an
+// unverified handshake alone, so no request (and no credential) reaches an
+// unverified peer.
 
 #include <atomic>
 #include <cstdarg>
@@ -38,7 +43,9 @@
 #include "framework/media/VFrameSlot.h"
 
 struct AVCodecContext;
+struct AVDictionary;
 struct AVFormatContext;
+struct AVIOContext;
 struct AVFrame;
 struct AVPacket;
 struct SwrContext;
@@ -166,6 +173,9 @@ public:
     bool IsReady() const { return m_ready; }
     bool IsPlaying() const { return m_playing; }
     bool IsReaderDone() const { return m_readerDone; }
+    // An open failed because a TLS peer's certificate is not trusted (the
+    // peer completes an unverified handshake, a verified one fails).
+    bool CertificateRefused() const { return m_certificateRefused; }
 
     // Clock members, for the video texture and its audio track (which
     // re-bases the clock when its sound starts).
@@ -197,6 +207,9 @@ public:
     void* m_formatUser = nullptr;
     EndCallback m_endCallback = nullptr;
     void* m_endUser = nullptr;
+    // Certificates TLS peers are verified against; empty = the system's
+    // store. Tests name their own authority here.
+    std::string m_caFile;
     // Makes every blocking FFmpeg call of this decoder give up.
     std::atomic<bool> m_abort{false};
 
@@ -206,6 +219,14 @@ private:
     static void AudioDecodeThread(VThread* thread, void* user);
 
     bool OpenInput(const char* formatName);
+    typedef int (*IoOpenFn)(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                            AVDictionary** options);
+    static int IoOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                      AVDictionary** options);
+    int OpenAny(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options);
+    void AddTlsOptions(AVDictionary** options, bool verify) const;
+    bool TlsHandshake(const std::string& address, bool verify);
+    bool RefusesCertificate(const char* url);
     bool OpenStreams();
     bool OpenCodec(int index, int threads, AVCodecContext** ctx);
     bool ReadVideoStream();
@@ -278,6 +299,9 @@ private:
     std::atomic<bool> m_interrupt{false};  // Stop or the destructor wants out
     std::atomic<uint32_t> m_opStart{0};    // ms at the start of a blocking call; 0 = none
     std::string m_url;
+    bool m_localInput = false;             // the address itself is a local path
+    IoOpenFn m_defaultIoOpen = nullptr;    // the library's own io_open
+    std::atomic<bool> m_certificateRefused{false};
 
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_videoCodecCtx = nullptr;
