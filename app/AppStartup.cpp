@@ -3,6 +3,7 @@
 #include "app/AppFlow.h"
 #include "app/AppFolders.h"
 #include "app/AppScreens.h"
+#include "app/AppSettings.h"
 #include "app/BuildInterface.h"
 #include "app/LoginFlow.h"
 #include "app/StartupWindow.h"
@@ -156,13 +157,11 @@ void AppStart(GLRenderLoop* loop) {
   g_client.m_on_connection_lost = HandleConnectionLost;
   UIDataPoint::AttachClient(&g_client);
 
-  g_settings_doc = VTagDocument();
-  g_settings_doc.LoadEncoded(g_user_folder + "settings.xml");
-  g_settings_doc.SetText(g_settings_doc.GetValue("settings"));
+  g_settings_doc = LoadSettingsDocument(g_user_folder + kSettingsFileName);
   // A second start in one process: windows are taken again only after the
   // first frame pass that follows the last shutdown's DestroyAll.
   WaitWindowsAccepted(kReadyWaitMs);
-  if (g_settings_doc.GetValue("show_welcome") != "false") {
+  if (ReadSettings(g_settings_doc).show_welcome) {
     auto* welcome = new ZVWWelcome(g_screen_width, g_screen_height, 0, 0, nullptr);
     welcome->SetOnDestroy(OnWelcomeClosed, &g_settings_doc);
     g_welcome_window = welcome;

@@ -4,7 +4,9 @@
 #include "app/AppFlow.h"
 #include "app/AppFolders.h"
 #include "app/AppScreens.h"
+#include "app/AppSettings.h"
 #include "app/BuildInterface.h"
+#include "app/LoginEntry.h"
 #include "app/ProductPage.h"
 #include "app/ZVWWelcome.h"
 #include "base/VSystem.h"
@@ -15,7 +17,6 @@
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
 
-#include <string.h>
 
 #include <chrono>
 #include <memory>
@@ -50,11 +51,6 @@ constexpr int kConnectPauseMs = 80;  // the progress box is drawn before the con
 constexpr int kQueueDrainMs = 1000;
 constexpr int kPollMs = 20;
 
-void Wipe(std::string& secret) {
-  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
-  secret.clear();
-}
-
 std::string Text(const char* s) { return s ? s : ""; }
 
 void ShowLoginAndNotice(const char16_t* title, const char16_t* text) {
@@ -62,25 +58,19 @@ void ShowLoginAndNotice(const char16_t* title, const char16_t* text) {
   ShowBox(BoxShape::kAcknowledge, title, text);
 }
 
-// The saved login to use: the first entry, or the first later favourite.
-bool ReadSavedLogin(VTagDocument& logins, std::string* user, std::string* password,
+// The saved login to use: the first entry, or the first later favourite;
+// address and user trimmed, the password as saved.
+bool ReadSavedLogin(const LoginList& logins, std::string* user, std::string* password,
                     std::string* address) {
-  VTagDocument entry;
-  entry.SetText(VSystem::Trim(logins.GetValue("login")));
-  *address = VSystem::Trim(entry.GetValue("local"));
-  *user = VSystem::Trim(entry.GetValue("user"));
-  *password = entry.GetValue("psw");
-  for (;;) {
-    const std::string next = logins.GetValue("login");
-    if (next.empty()) break;
-    entry.SetText(VSystem::Trim(next));
-    if (entry.GetValue("favorite") != "true") continue;
-    *address = VSystem::Trim(entry.GetValue("local"));
-    *user = VSystem::Trim(entry.GetValue("user"));
-    Wipe(*password);
-    *password = entry.GetValue("psw");
-    break;
-  }
+  const LoginEntry* chosen = logins.front().get();
+  for (size_t i = 1; i < logins.size(); ++i)
+    if (logins[i]->m_favorite) {
+      chosen = logins[i].get();
+      break;
+    }
+  *address = VSystem::Trim(VSystem::WideToUtf8String(chosen->m_local));
+  *user = VSystem::Trim(VSystem::WideToUtf8String(chosen->m_user));
+  *password = VSystem::WideToUtf8String(chosen->m_psw);
   return !user->empty() && !password->empty() && !address->empty();
 }
 
@@ -115,10 +105,7 @@ void ConnectFailed() {
 void StartDemo() {
   g_demo_mode = 1;
   DestroyLoginWindows();
-  VTagDocument settings;
-  settings.LoadEncoded(g_user_folder + "settings.xml");
-  settings.SetText(settings.GetValue("settings"));
-  g_win_fx = settings.GetValue("win_fx") == "true";
+  ApplySettings(LoadSettingsFile(g_user_folder + kSettingsFileName));
   VTagDocument demo;
   demo.LoadText(g_data_folder + "demo.xml");  // a missing file fails in the parse
   BuildInterface(demo.CStr());
@@ -162,16 +149,16 @@ void ConnectThread(void*) {
     user = g_connect_user;
     password = g_connect_password;
     address = g_connect_address;
-    Wipe(g_connect_password);
+    WipeText(g_connect_password);
   }
   if (address == kDemoAddress) {
-    Wipe(password);
+    WipeText(password);
     StartDemo();
     s_connecting = false;
     return;
   }
   const bool ok = LoginToServer(user, password, address);
-  Wipe(password);
+  WipeText(password);
   if (!ok) {
     if (!IsShuttingDown()) ConnectFailed();
     s_connecting = false;
@@ -246,25 +233,27 @@ void EndDescriptionWait() { s_awaiting_description = false; }
 void StartLogin(VTagDocument* settings) {
   VTagDocument doc;
   if (settings) doc = *settings;
-  g_win_fx = doc.GetValue("win_fx") == "true";
-  if (doc.GetValue("show_login") != "false") {
+  const AppSettings options = ReadSettings(doc);
+  ApplySettings(options);
+  if (options.show_login) {
     ShowLoginScreen();
     return;
   }
-  if (!doc.LoadEncoded(g_user_folder + "login.xml")) {
+  LoginList logins;
+  if (!ReadLoginFile(g_user_folder + kLoginFileName, &logins)) {
     ShowLoginAndNotice(u"Connection", u"Connection settings not saved");
     return;
   }
-  if (doc.GetValue("save_settings") != "true" || doc.GetValue("save_psw") != "true") {
+  if (logins.empty() || !logins.front()->m_save_settings || !logins.front()->m_save_psw) {
     ShowLoginScreen();
     return;
   }
   std::string user, password, address;
-  if (ReadSavedLogin(doc, &user, &password, &address))
+  if (ReadSavedLogin(logins, &user, &password, &address))
     RequestConnect(user.c_str(), password.c_str(), address.c_str());
   else
     ShowLoginScreen();
-  Wipe(password);
+  WipeText(password);
 }
 
 void OnWelcomeClosed(GLWindow* window, void* settings) {
@@ -279,9 +268,7 @@ void OnWelcomeClosed(GLWindow* window, void* settings) {
 }
 
 void LoadSettingsAndLogin() {
-  VTagDocument doc;
-  doc.LoadEncoded(g_user_folder + "settings.xml");
-  doc.SetText(doc.GetValue("settings"));
+  VTagDocument doc = LoadSettingsDocument(g_user_folder + kSettingsFileName);
   StartLogin(&doc);
 }
 
@@ -289,7 +276,7 @@ void OnLoginConnect(const char16_t* user, const char16_t* password, const char16
   std::string p = VSystem::WideToUtf8String(password);
   RequestConnect(VSystem::WideToUtf8String(user).c_str(), p.c_str(),
                  VSystem::WideToUtf8String(address).c_str());
-  Wipe(p);
+  WipeText(p);
 }
 
 void RequestConnect(const char* user, const char* password, const char* address) {
