@@ -4,7 +4,7 @@
 #include "app/AppFlow.h"
 #include "app/AppScreens.h"
 #include "app/LoginFlow.h"
-#include "app/OpenSettings.h"
+#include "app/ZVWSettings.h"
 #include "app/ZVMSettings.h"
 #include "app/ZVMenu.h"
 #include "base/VThread.h"

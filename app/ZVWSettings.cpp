@@ -1,0 +1,128 @@
+#include "app/ZVWSettings.h"
+
+#include "app/AppBoxes.h"
+#include "app/AppFlow.h"
+#include "app/AppFolders.h"
+#include "app/AppScreens.h"
+#include "app/AppSettings.h"
+#include "app/LoginFlow.h"
+#include "app/ZVMenu.h"
+#include "widgets/ZVButton.h"
+#include "widgets/ZVCheckBox.h"
+#include "widgets/ZVLayout.h"
+
+namespace {
+
+constexpr int kButtonWidth = 80;
+
+}  // namespace
+
+ZVWSettings::ZVWSettings(int width, int height, int x, int y) : ZVWinBase(nullptr) {
+  SetTitle(u"SETTINGS");
+  CreateEx(width, height, GL_RGBA, false, true, nullptr);
+  SetPosition(x, y);
+}
+
+ZVWSettings::~ZVWSettings() = default;
+
+ZVButton* ZVWSettings::MakeButton(int x, int y, const char16_t* text) {
+  auto* button = new ZVButton(kButtonWidth, x, y, text, this);
+  button->SetOnClick(OnButtonClick, this);
+  button->SetOnPointerClick(OnButtonPointerClick, this);
+  return button;
+}
+
+void ZVWSettings::OnCreate(GLWindow* window, GLCamera* camera) {
+  ZVWinBase::OnCreate(window, camera);
+  const AppSettings options = LoadSettingsFile(g_user_folder + kSettingsFileName);
+  int W = 0, H = 0;
+  GetSize(&W, &H);
+  const double s = g_screen_height > 640 ? 1.5 : 1.0;
+  const int m = int(W * 0.0625);
+  int o = int(s * -62);
+  auto box = [&](const char16_t* caption, bool checked) {
+    auto* b = new ZVCheckBox(W - m, m, H / 2 + o, caption, ZVCheckBox::STYLE_CHECK, this);
+    b->SetChecked(checked);
+    o = int(o + s * 30);
+    return b;
+  };
+  m_show_welcome_box = box(u"show welcome", options.show_welcome);
+  m_show_login_box = box(u"show login at start", options.show_login);
+  m_fahrenheit_box = box(u"fahrenheit unit", options.fahrenheit);
+  m_win_fx_box = box(u"windows effects", options.win_fx);
+
+  const int y = int(H - s * 50);
+  m_cancel_button = MakeButton(m, y, u"cancel");
+  m_save_button = MakeButton(W - m - kButtonWidth, y, u"save");
+  m_logout_button = MakeButton(W / 2 - kButtonWidth / 2, y, u"Logout");
+
+  const int px = int(s * 12);
+  m_version_text.SetFont(g_data_folder + g_font_file, px);
+  m_version = TitleText();
+  const float a = GetAspect();
+  const int w = m_version_text.GetPixelWidth(m_version);
+  m_version_x = a - a * float(w + s * 12) / float(W);
+  m_version_y = 1 - 38.0f / float(H);
+}
+
+void ZVWSettings::OnPaint(GLWindow* window, GLCamera* camera, int pass) {
+  ZVWinBase::OnPaint(window, camera, pass);
+  m_version_text.Translate(m_version_x, m_version_y, 0);
+  m_version_text.Draw(m_version);
+}
+
+void ZVWSettings::SaveSettings() {
+  AppSettings options;
+  options.show_login = m_show_login_box->IsChecked();
+  options.win_fx = m_win_fx_box->IsChecked();
+  options.show_welcome = m_show_welcome_box->IsChecked();
+  options.fahrenheit = m_fahrenheit_box->IsChecked();
+  ApplySettings(options);
+  if (!SaveSettingsFile(g_user_folder + kSettingsFileName, options))
+    ShowBox(BoxShape::kAcknowledge, u"Settings", u"Settings not saved");
+  Destroy();
+}
+
+void ZVWSettings::React(GLWindow* button) {
+  if (button == m_save_button) {
+    SaveSettings();
+    return;
+  }
+  if (button == m_logout_button) m_logout_requested = true;
+  Destroy();
+}
+
+void ZVWSettings::OnButtonClick(GLWindow* button, int which, const GLPoint*, int, void* user) {
+  if (which == GLW_BUTTON_LEFT) static_cast<ZVWSettings*>(user)->React(button);
+}
+
+void ZVWSettings::OnButtonPointerClick(GLWindow* button, int, const GLPoint*, void* user) {
+  static_cast<ZVWSettings*>(user)->React(button);
+}
+
+void OpenSettings() {
+  if (IsShuttingDown() || g_settings_window.load()) return;
+  WithScreen(g_main_menu, [](ZVMenu* menu) { menu->SetEnabled(false); });
+  auto* window = new ZVWSettings(g_settings_width, g_settings_height,
+                                 (g_screen_width - g_settings_width) / 2,
+                                 (g_screen_height - g_settings_height) / 2);
+  window->SetOnDestroy(OnSettingsClosed, nullptr);
+  window->SetCloseCallback(OnSettingsCloseButton, nullptr);
+  g_settings_window = window;
+}
+
+void OnSettingsCloseButton(ZVWinBase*, void*) {
+  WithScreen(g_settings_window, [](GLWindow* window) { window->Destroy(); });
+}
+
+void OnSettingsClosed(GLWindow* window, void*) {
+  // The logout's flow never closes the client here, on the render thread
+  // under the manager's lock: it destroys the rest and hands on to a worker.
+  if (static_cast<ZVWSettings*>(window)->IsLogoutRequested()) {
+    LogoutToLogin(window, nullptr);
+    return;
+  }
+  GLWindow* open = window;
+  if (!g_settings_window.compare_exchange_strong(open, nullptr)) return;
+  WithScreen(g_main_menu, [](ZVMenu* menu) { menu->SetEnabled(true); });
+}

@@ -1,0 +1,284 @@
+// The settings screen in the running program: what the file gives the boxes,
+// "save", "cancel" and the title bar, one window at a time, its place at
+// 320 x 480, a failed save, and "Logout" against a development server.
+#include "app/AppScreens.h"
+#include "app/AppSettings.h"
+#include "app/LoginFlow.h"
+#include "app/ZVMenu.h"
+#include "app/ZVWSettings.h"
+#include "base/VSystem.h"
+#include "tools/devserver/DevServer.h"
+#include "widgets/ZVButton.h"
+#include "widgets/ZVCheckBox.h"
+#include "widgets/ZVStepFormat.h"
+#include "widgets/ZVThermo.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "tests/app/AppHarness.h"  // last: X defines bare names
+
+namespace {
+
+using apptest::AppRun;
+using apptest::g_login_screens;
+
+enum { kWelcomeBox, kLoginBox, kFahrenheitBox, kEffectsBox, kCancel, kSave, kLogout };
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (app) {
+      EXPECT_TRUE(app->Stop());
+    }
+    if (server) server->Stop();
+    ApplySettings(AppSettings());
+  }
+  void StartDemo(const char* name) {
+    app = std::make_unique<AppRun>(name);
+    app->Settings(true, false);
+    ASSERT_TRUE(app->Start());
+    RequestConnect("u", "p", "demo");
+    ASSERT_TRUE(e2e::Eventually([] { return Menu() != nullptr; }));
+    app->WaitFrames();
+  }
+  std::string SettingsPath() const { return app->home + "/uvoremote/" + kSettingsFileName; }
+  std::string FileBytes() const {
+    std::string bytes;
+    VSystem::ReadWholeFile(SettingsPath(), &bytes, 1 << 20);
+    return bytes;
+  }
+  static ZVMenu* Menu() {
+    ZVMenu* m = g_main_menu.load();
+    return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
+  }
+  static bool MenuEnabled() {
+    GLWindowLock hold;
+    return Menu() && Menu()->IsEnabled();
+  }
+  // Opened as the settings button opens it, during input dispatch.
+  bool Open() {
+    {
+      GLWindowLock hold;
+      OpenSettings();
+    }
+    return e2e::Eventually([] { return Child(kLogout) != nullptr; });
+  }
+  static GLWindow* Child(int index) {
+    GLWindowLock hold;
+    GLWindow* w = g_settings_window.load();
+    if (!w || !GLIsWindow(w) || w->GetChildCount() <= unsigned(index)) return nullptr;
+    return w->GetChild(unsigned(index));
+  }
+  static bool Checked(int box) {
+    GLWindowLock hold;
+    auto* b = dynamic_cast<ZVCheckBox*>(Child(box));
+    return b && b->IsChecked();
+  }
+  static std::vector<bool> Boxes() {
+    return {Checked(kWelcomeBox), Checked(kLoginBox), Checked(kFahrenheitBox), Checked(kEffectsBox)};
+  }
+  void TapChild(int index) {
+    GLRect r;
+    {
+      GLWindowLock hold;
+      GLWindow* c = Child(index);
+      ASSERT_NE(c, nullptr);
+      r = c->GetAbsoluteRect();
+    }
+    app->Tap(r.left + 10, (r.top + r.bottom) / 2);
+  }
+  static bool Closed() { return g_settings_window.load() == nullptr; }
+  static int SettingsWindows() {
+    GLWindowLock hold;
+    unsigned count = 0;
+    GLWindow* const* windows = GLGetWindowList(&count);
+    int n = 0;
+    for (unsigned i = 0; i < count; ++i)
+      if (dynamic_cast<ZVWSettings*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY) ++n;
+    return n;
+  }
+
+  std::unique_ptr<AppRun> app;
+  std::unique_ptr<zvdev::DevServer> server;
+};
+
+TEST_F(SettingsTest, PlaceBoxesFromAMissingFileAndCancel) {
+  ASSERT_NO_FATAL_FAILURE(StartDemo("settings-cancel"));
+  std::filesystem::remove(SettingsPath());
+  {
+    GLWindowLock hold;
+    OpenSettings();
+    OpenSettings();
+  }
+  ASSERT_TRUE(e2e::Eventually([] { return Child(kLogout) != nullptr; }));
+  EXPECT_EQ(SettingsWindows(), 1);
+  EXPECT_FALSE(MenuEnabled());
+  {
+    GLWindowLock hold;
+    const GLRect r = g_settings_window.load()->GetRect();
+    EXPECT_EQ(r.left, 4);
+    EXPECT_EQ(r.top, 130);
+    EXPECT_EQ(r.right - r.left, 312);
+    EXPECT_EQ(r.bottom - r.top, 220);
+  }
+  EXPECT_EQ(Boxes(), (std::vector<bool>{true, true, false, false}));
+  app->WaitFrames();
+  ASSERT_TRUE(app->Shoot("settings"));
+
+  TapChild(kFahrenheitBox);
+  EXPECT_TRUE(Checked(kFahrenheitBox));
+  TapChild(kCancel);
+  ASSERT_TRUE(e2e::Eventually(Closed));
+  ASSERT_TRUE(e2e::Eventually(MenuEnabled));
+  EXPECT_FALSE(VSystem::PathExists(SettingsPath()));
+  EXPECT_EQ(g_fahrenheit.load(), 0);
+}
+
+TEST_F(SettingsTest, SaveWritesTheFourAndAppliesBothFlagsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartDemo("settings-save"));
+  // Capitalised values are not the stored words: the defaults show.
+  VTagDocument doc;
+  doc.OpenElement("settings");
+  doc.AddElement("show_login", "False");
+  doc.AddElement("win_fx", "True");
+  doc.AddElement("show_welcome", "false");
+  doc.CloseElement("settings");
+  ASSERT_TRUE(doc.SaveEncoded(SettingsPath()));
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Boxes(), (std::vector<bool>{false, true, false, false}));
+
+  TapChild(kLoginBox);
+  TapChild(kFahrenheitBox);
+  TapChild(kEffectsBox);
+  EXPECT_EQ(Boxes(), (std::vector<bool>{false, false, true, true}));
+  TapChild(kSave);
+  ASSERT_TRUE(e2e::Eventually(Closed));
+  EXPECT_TRUE(g_win_fx.load());
+  EXPECT_EQ(g_fahrenheit.load(), 1);
+  ASSERT_TRUE(e2e::Eventually(MenuEnabled));
+  VTagDocument expected;
+  expected.OpenElement("settings");
+  expected.AddElement("show_login", "false");
+  expected.AddElement("win_fx", "true");
+  expected.AddElement("show_welcome", "false");
+  expected.AddElement("fahrenheit", "true");
+  expected.CloseElement("settings");
+  EXPECT_EQ(FileBytes(), VTagDocument::EncodeText(expected.GetText()));
+
+  // Opened again: the saved boxes.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Boxes(), (std::vector<bool>{false, false, true, true}));
+}
+
+TEST_F(SettingsTest, TheTitleBarClosesWithoutTouchingTheFile) {
+  ASSERT_NO_FATAL_FAILURE(StartDemo("settings-title-bar"));
+  AppSettings options;
+  options.fahrenheit = true;
+  ASSERT_TRUE(SaveSettingsFile(SettingsPath(), options));
+  struct stat before {};
+  ASSERT_EQ(stat(SettingsPath().c_str(), &before), 0);
+  const std::string bytes = FileBytes();
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Boxes(), (std::vector<bool>{true, true, true, false}));
+  TapChild(kEffectsBox);
+  app->Tap(160, 130 + 8);
+  ASSERT_TRUE(e2e::Eventually(Closed));
+  ASSERT_TRUE(e2e::Eventually(MenuEnabled));
+  EXPECT_FALSE(g_win_fx.load());
+  struct stat after {};
+  ASSERT_EQ(stat(SettingsPath().c_str(), &after), 0);
+  EXPECT_EQ(FileBytes(), bytes);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(SettingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(StartDemo("settings-failed-save"));
+  ASSERT_TRUE(SaveSettingsFile(SettingsPath(), AppSettings()));
+  const std::string bytes = FileBytes();
+  ASSERT_TRUE(Open());
+  TapChild(kEffectsBox);
+  {
+    // Writes beyond 16 bytes fail (EFBIG rather than a signal).
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    TapChild(kSave);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+  }
+  ASSERT_TRUE(e2e::Eventually(Closed));
+  EXPECT_EQ(FileBytes(), bytes);
+  ASSERT_TRUE(app->WaitBox(u"Settings not saved"));
+  EXPECT_TRUE(g_win_fx.load()) << "what was applied stays applied";
+  app->WaitFrames();
+  ASSERT_TRUE(app->Shoot("settings-not-saved"));
+}
+
+// The text an open thermostat shows ("" while none is painted).
+std::string ThermoText() {
+  GLWindowLock hold;
+  unsigned count = 0;
+  GLWindow* const* windows = GLGetWindowList(&count);
+  for (unsigned i = 0; i < count; ++i)
+    if (auto* t = dynamic_cast<ZVThermo*>(windows[i]); t && t->GetState() != GLW_STATE_DESTROY)
+      return t->GetText();
+  return {};
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const std::string t(tail);
+  return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+}
+
+TEST_F(SettingsTest, SavedFahrenheitShowsOnAnOpenThermostatAtTheNextFrame) {
+  ASSERT_NO_FATAL_FAILURE(StartDemo("settings-fahrenheit"));
+  app->Tap(160, 51 + 102 * 3);  // "Heating"
+  ASSERT_TRUE(e2e::Eventually([] { return EndsWith(ThermoText(), "\xB0" "C"); })) << ThermoText();
+  ASSERT_TRUE(Open());
+  TapChild(kFahrenheitBox);
+  TapChild(kSave);
+  ASSERT_TRUE(e2e::Eventually(Closed));
+  app->WaitFrames();
+  EXPECT_TRUE(EndsWith(ThermoText(), "\xB0" "F")) << ThermoText();
+  ASSERT_TRUE(app->Shoot("settings-fahrenheit"));
+}
+
+TEST_F(SettingsTest, LogoutEndsTheLoginAtTheLoginScreen) {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "pw";
+  VTagDocument demo;
+  ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+  options.data[1] = demo.GetText();
+  server = std::make_unique<zvdev::DevServer>(options);
+  ASSERT_TRUE(server->Start());
+  app = std::make_unique<AppRun>("settings-logout");
+  app->Settings(true, false);
+  ASSERT_TRUE(app->Start());
+  const int screens = g_login_screens.load();
+  RequestConnect("tester", "pw", server->Address().c_str());
+  ASSERT_TRUE(e2e::Eventually([] { return Menu() != nullptr; }));
+  ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
+  const std::string bytes = FileBytes();
+  ASSERT_TRUE(Open());
+  TapChild(kFahrenheitBox);
+  TapChild(kLogout);
+  ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == screens + 1; }));
+  EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+  EXPECT_EQ(g_settings_window.load(), nullptr);
+  EXPECT_EQ(g_main_menu.load(), nullptr);
+  EXPECT_TRUE(e2e::Eventually([&] { return app->WindowCount() == 0; }));
+  EXPECT_EQ(FileBytes(), bytes) << "logout saves nothing";
+  EXPECT_EQ(g_fahrenheit.load(), 0);
+}
+
+}  // namespace
