@@ -20,6 +20,8 @@
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/ZVFuncAtlas.h"
+#include "widgets/ZVRGBSkin.h"
+#include "widgets/ZVRGBSpectrum.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
 #include "widgets/ZVThermo.h"
@@ -204,6 +206,8 @@ void ReleaseSharedSkins() {
   // second start loads them again.
   ZVReleaseWinSkin();
   ZVReleaseFuncAtlas();
+  ZVReleaseRGBSkin();
+  ZVReleaseSpectrum();
   // The value fonts' keepers hold a cache reference each; the cache is
   // emptied next, so they only forget theirs and a second start keeps anew.
   ZVThermo::ResetValueFontKeeper();

@@ -1,0 +1,10 @@
+# The RGB control, its pickers and presets, on the generated skin under Xvfb
+# (after windows.cmake: it builds on the lists' test support).
+if(TARGET zv_lists_testsupport AND TARGET zv_image_fixtures)
+  add_library(zv_rgb_testsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/RGBPickerSupport.cpp)
+  target_include_directories(zv_rgb_testsupport PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zv_rgb_testsupport PUBLIC zv_lists_testsupport zv_image_fixtures)
+  zv_add_test(NAME widgets_rgb_pickers_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVRGBPickersTest.cpp
+    LIBS zv_rgb_testsupport)
+endif()
