@@ -10,6 +10,7 @@
 #include "widgets/ZVLabelInfo.h"
 #include "widgets/ZVPower.h"
 #include "widgets/ZVPulse.h"
+#include "widgets/ZVRGB.h"
 #include "widgets/ZVScene.h"
 #include "widgets/ZVSeeker.h"
 #include "widgets/ZVShutter.h"
@@ -29,6 +30,10 @@ ZVWListElement* MakeSlider(ZVWElement* row, UIBinding* binding) {
   return new ZVSlider(g_slider_width, g_slider_height, row, binding);
 }
 
+ZVWListElement* MakeRGB(ZVWElement* row, UIBinding* binding) {
+  return new ZVRGB(g_rgb_width, g_rgb_height, row, binding);
+}
+
 const ZVElementKind kElementKinds[] = {
     {KIND_SWITCH, &MakeInRow<ZVSwitch>, true, ROW_HEIGHT_DEFAULT},
     {KIND_POWER, &MakeInRow<ZVPower>, true, ROW_HEIGHT_DEFAULT},
@@ -42,6 +47,7 @@ const ZVElementKind kElementKinds[] = {
     {KIND_LABELINFO, &MakeInRow<ZVLabelInfo>, true, ROW_HEIGHT_DEFAULT},
     {KIND_TUNER, &MakeInRow<ZVTuner>, true, ROW_HEIGHT_DEFAULT},
     {KIND_SEEKER, &MakeInRow<ZVSeeker>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_RGB, &MakeRGB, false, ROW_HEIGHT_RGB},
 };
 
 const ZVElementKind kPlainRow = {0, nullptr, true, ROW_HEIGHT_DEFAULT};

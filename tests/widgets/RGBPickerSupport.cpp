@@ -25,8 +25,7 @@ void RGBTest::TearDown() {
   ZVReleaseSpectrum();
   ZVReleaseFuncAtlas();
   ZVRGBPreset::SetPressClock(nullptr);
-  g_demo_mode = 0;
-  WidgetTest::TearDown();
+  ListTest::TearDown();
 }
 
 GLWindow* RGBTest::Root() {

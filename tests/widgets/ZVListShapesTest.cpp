@@ -14,9 +14,30 @@ namespace {
 
 // ---- kind table -------------------------------------------------------------
 
+// The controls that fill their row: no caption, their own row height.
+struct FillingKind {
+  int32_t kind;
+  ZVRowHeight height;
+};
+const FillingKind kFillingKinds[] = {
+    {KIND_RGB, ROW_HEIGHT_RGB},
+};
+
 TEST(ElementKinds, OnlyTheDeviceControlsAreBuiltAndEveryOtherKindIsAPlainRow) {
   for (int kind = -1; kind <= 25; ++kind) {
     const ZVElementKind& entry = ZVFindElementKind(kind);
+    const FillingKind* filling = nullptr;
+    for (const FillingKind& f : kFillingKinds) {
+      if (f.kind == kind) filling = &f;
+    }
+    if (filling != nullptr) {
+      EXPECT_NE(entry.make, nullptr) << "kind " << kind;
+      EXPECT_FALSE(entry.caption) << "kind " << kind;
+      EXPECT_EQ(entry.height, filling->height) << "kind " << kind;
+      EXPECT_EQ(ZVRowHeightFor(kind, 400, 60, 60, 419), filling->height == ROW_HEIGHT_RGB ? 419 : 400)
+          << "kind " << kind;
+      continue;
+    }
     const bool built = kind == KIND_SWITCH || kind == KIND_POWER || kind == KIND_PULSE ||
                        kind == KIND_SCENE || kind == KIND_SHUTTER || kind == KIND_THERMO ||
                        kind == KIND_SLIDER || kind == KIND_INFO || kind == KIND_GFXINFO ||

@@ -86,20 +86,25 @@ TEST_F(ListWindowTest, EveryKindGetsItsControlCaptionAndHeight) {
   ZVWindow* window = OpenWindow(record);
   Frames(3);
   const int rowHeight = std::max(zvtest::ProbeRects().rect[WIN_ROW_0].Height(), g_switch_height);
+  int listWidth, listHeight;
+  window->GetList()->GetSize(&listWidth, &listHeight);
   int top = 0;
   for (int kind = 0; kind < 25; ++kind) {
     ZVWElement* row = Row(window, kind);
     ASSERT_NE(row, nullptr) << kind;
-    const bool built = ZVFindElementKind(kind).make != nullptr;
-    EXPECT_EQ(row->GetControl() != nullptr, built) << "kind " << kind;
-    EXPECT_TRUE(row->IsCaptionEnabled()) << "kind " << kind;
+    const ZVElementKind& entry = ZVFindElementKind(kind);
+    EXPECT_EQ(row->GetControl() != nullptr, entry.make != nullptr) << "kind " << kind;
+    EXPECT_EQ(row->IsCaptionEnabled(), entry.caption) << "kind " << kind;
+    const int expected = entry.height == ROW_HEIGHT_RGB    ? g_rgb_height
+                         : entry.height == ROW_HEIGHT_LIST ? listHeight
+                                                           : rowHeight;
     int w, h;
     row->GetSize(&w, &h);
-    EXPECT_EQ(h, rowHeight) << "kind " << kind;
+    EXPECT_EQ(h, expected) << "kind " << kind;
     EXPECT_EQ(row->GetRect().top, top) << "kind " << kind;
     top += h;
   }
-  EXPECT_EQ(window->GetList()->GetContentHeight(), 25 * rowHeight);
+  EXPECT_EQ(window->GetList()->GetContentHeight(), top);
 }
 
 TEST_F(ListWindowTest, TheItemCallbackComesOnceAfterTheLastControlExists) {

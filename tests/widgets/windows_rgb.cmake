@@ -8,3 +8,16 @@ if(TARGET zv_lists_testsupport AND TARGET zv_image_fixtures)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVRGBPickersTest.cpp
     LIBS zv_rgb_testsupport)
 endif()
+
+# The colour arithmetic: no OpenGL.
+if(TARGET zv_widgets)
+  zv_add_test(NAME widgets_rgb_color_test LABELS widgets TSAN
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVRGBColorTest.cpp
+    LIBS zv_widgets)
+endif()
+
+if(TARGET zv_rgb_testsupport)
+  zv_add_test(NAME widgets_rgb_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVRGBTest.cpp
+    LIBS zv_rgb_testsupport)
+endif()
