@@ -24,6 +24,7 @@
 #include "widgets/ZVRGBSpectrum.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
+#include "widgets/ZVVKeyboard.h"
 #include "widgets/ZVThermo.h"
 #include "widgets/ZVTuner.h"
 #include "widgets/ZVWinSkin.h"

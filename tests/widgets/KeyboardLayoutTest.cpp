@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,19 +65,30 @@ TEST(KeyboardLayout, ReadsAsTheKeyboardReadsIt) {
     for (std::string key = keys.GetValue("key"); !key.empty(); key = keys.GetValue("key"))
       sets.back().push_back(ReadKey(key));
   }
-  ASSERT_GE(sets.size(), 2u);  // letters, and digits with punctuation at least
+  // Letters; digits with punctuation; the other symbols with the euro sign.
+  ASSERT_EQ(sets.size(), 3u);
+  std::set<int> typed;
   for (size_t i = 0; i < sets.size(); ++i) {
     SCOPED_TRACE("key set " + std::to_string(i));
     EXPECT_EQ(sets[i].size(), 26u);
-    std::set<int> chars;
     for (const Key& k : sets[i]) {
-      EXPECT_GT(k.ch, 32);
-      EXPECT_LE(k.ch, 0xFFFF);
-      EXPECT_GT(k.shiftCh, 32);
-      EXPECT_LE(k.shiftCh, 0xFFFF);
-      chars.insert(k.ch);
+      for (int ch : {k.ch, k.shiftCh}) {
+        EXPECT_TRUE((ch > 32 && ch < 127) || ch == 0x20AC) << ch;
+        typed.insert(ch);
+      }
+      // The code a US keyboard gives the key typing it, none the edit field ignores.
+      for (int vkey : {k.vkey, k.shiftVkey}) {
+        EXPECT_TRUE((vkey >= 48 && vkey <= 57) || (vkey >= 65 && vkey <= 90) ||
+                    (vkey >= 186 && vkey <= 192) || (vkey >= 219 && vkey <= 222))
+            << vkey;
+      }
     }
-    EXPECT_EQ(chars.size(), sets[i].size());  // no key twice in a set
+  }
+  for (int ch = 33; ch < 127; ++ch) EXPECT_EQ(typed.count(ch), 1u) << "no key types " << char(ch);
+  EXPECT_EQ(typed.count(0x20AC), 1u);
+  for (int ch : {'.', ':', '/', '-', '_', '@'}) {
+    EXPECT_TRUE(std::any_of(sets[1].begin(), sets[1].end(), [ch](const Key& k) { return k.ch == ch; }))
+        << char(ch) << " beside the digits";
   }
   // The first set is the letters, shifted to capitals on the same key code.
   for (const Key& k : sets[0]) {

@@ -13,8 +13,8 @@ namespace {
 using namespace skinasset;
 
 // The keyboard skin against the layout's key cells. The normal pair serves
-// screens up to 640 wide (the tightest: 320 x 480), the big pair wider ones
-// (the tightest: 800 x 600).
+// screens up to 640 wide (the tightest: 320 x 480, keys of 32 x 46), the big
+// pair wider ones (the tightest: 641 x 480, keys of 64 x 46).
 struct KeyboardSizes {
   const char* form;
   int width, height;
@@ -24,7 +24,7 @@ void PrintTo(const KeyboardSizes& s, std::ostream* os) { *os << s.form; }
 
 const KeyboardSizes kKeyboardSizes[] = {
     {"normal", 320, 480},
-    {"big", 800, 600},
+    {"big", 641, 480},
 };
 
 class KeyboardSkinTest : public ::testing::TestWithParam<KeyboardSizes> {};

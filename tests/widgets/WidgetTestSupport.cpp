@@ -12,6 +12,7 @@
 #include "framework/gl/GLState.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tools/skinpack/SkinPack.h"
+#include "widgets/ZVKeyboardSkin.h"
 #include "widgets/ZVLayout.h"
 
 namespace zvtest {
@@ -104,6 +105,7 @@ void WidgetTest::TearDown() {
     // DestroyAll refuses creations until the next frame pass.
     g_window_manager.ProcessFrame();
     ZVReleaseWinSkin();
+    ZVReleaseKeyboardSkin();
     ReleaseAllFonts();
     m_folder.reset();
     m_camera.reset();

@@ -25,7 +25,7 @@
 //               what it needs into DataDir()
 // Frames clear to kClearColour (or SetClearColour's); nothing is swapped, so the back buffer holds
 // the frame for read-back. Tear-down destroys every window in a last frame
-// pass, releases the skin (ZVReleaseWinSkin) and the fonts, and restores the
+// pass, releases the skins (ZVReleaseWinSkin, ZVReleaseKeyboardSkin) and the fonts, and restores the
 // current folder.
 //
 // Threads: everything on the test's thread, which is the render thread (the

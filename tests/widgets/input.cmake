@@ -10,3 +10,17 @@ if(TARGET zv_widgets AND TARGET zv_gl_testsupport)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVEditTest.cpp
     LIBS zv_widgets_testsupport)
 endif()
+if(TARGET zv_widgets)
+  zv_add_test(NAME widgets_keyboard_layout_test LABELS widgets TSAN
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVKeyLayoutTest.cpp
+    LIBS zv_widgets)
+endif()
+if(TARGET zv_widgets AND TARGET zv_gl_testsupport)
+  zv_add_test(NAME widgets_keyboard_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVVKeyboardTest.cpp
+    LIBS zv_widgets_testsupport tinyxml)
+  # Without layout and skin: its own process, as the layout loads once a run.
+  zv_add_test(NAME widgets_keyboard_blank_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVVKeyboardBlankTest.cpp
+    LIBS zv_widgets_testsupport)
+endif()
