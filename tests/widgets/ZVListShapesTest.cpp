@@ -21,6 +21,7 @@ struct FillingKind {
 };
 const FillingKind kFillingKinds[] = {
     {KIND_RGB, ROW_HEIGHT_RGB},
+    {KIND_CAMERA, ROW_HEIGHT_LIST},
 };
 
 TEST(ElementKinds, OnlyTheDeviceControlsAreBuiltAndEveryOtherKindIsAPlainRow) {
