@@ -7,5 +7,6 @@ if(TARGET zv_lists_testsupport)
             ${CMAKE_CURRENT_LIST_DIR}/ZVShutterSeekerTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVSliderTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVInfoControlsTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/ZVDeviceControlFitTest.cpp
     LIBS zv_lists_testsupport)
 endif()
