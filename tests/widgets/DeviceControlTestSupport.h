@@ -81,11 +81,10 @@ class DeviceControlTest : public ListTest {
   template <class T> T* As(unsigned i) { return dynamic_cast<T*>(Control(m_window, i)); }
   GLRect RectOf(unsigned i) { return ScreenRectOf(Control(m_window, i)); }
   // A point inside control i, x pixels from its left edge, at its middle.
-  GLPoint At(unsigned i, int x) {
+  GLPoint Inside(unsigned i, int x) {
     const GLRect r = RectOf(i);
     return GLPoint{r.left + x, (r.top + r.bottom) / 2};
   }
-  using ListTest::At;
   void Tap(const GLPoint& p) {
     Click(p.x, p.y);
     Frame();

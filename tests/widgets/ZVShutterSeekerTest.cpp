@@ -35,7 +35,7 @@ class ShutterTest : public zvtest::DeviceControlTest {
     Open(kShutter);
     zvtest::ChangeLog& log = Watch(0);
     log.values.clear();
-    Tap(At(0u, px));
+    Tap(Inside(0u, px));
     const std::string sent = log.values.empty() ? "" : log.values[0];
     m_window->Destroy();
     Frame();
@@ -87,7 +87,7 @@ TEST_F(ShutterTest, EveryStateLightsItsPictureAndOthersNone) {
 TEST_F(ShutterTest, AClickLightsItsPictureAndAnEqualValueIsSentOnce) {
   Open(kShutter);
   zvtest::ChangeLog& log = Watch(0);
-  const GLPoint middle = At(0u, g_shutter_width / 2);
+  const GLPoint middle = Inside(0u, g_shutter_width / 2);
   Tap(middle);
   EXPECT_EQ(Shown()[1], FUNC_HAND_ON);
   Tap(middle);
@@ -113,7 +113,7 @@ TEST_F(ShutterTest, APressThatScrollsTheListSendsNothing) {
   }
   Open(widgets);
   zvtest::ChangeLog& log = Watch(0);
-  const GLPoint p = At(0u, 10);
+  const GLPoint p = Inside(0u, 10);
   Press(p.x, p.y);
   Move(p.x, p.y + 30);
   Frame();
@@ -127,10 +127,10 @@ TEST_F(ShutterTest, APressThatScrollsTheListSendsNothing) {
 
 class SeekerTest : public zvtest::DeviceControlTest {
  protected:
-  GLPoint Back() { return At(0u, 10); }
-  GLPoint Forward() { return At(0u, g_seeker_width - 10); }
+  GLPoint Back() { return Inside(0u, 10); }
+  GLPoint Forward() { return Inside(0u, g_seeker_width - 10); }
   int ShownAt(int px) {
-    const GLPoint p = At(0u, px);
+    const GLPoint p = Inside(0u, px);
     return SlotAt(p);
   }
 };

@@ -84,7 +84,7 @@ class SliderTest : public zvtest::DeviceControlTest {
     if (slider != nullptr) slider->SetValueCallback(&ValueLog::Record, &m_values);
     return slider;
   }
-  GLPoint P(int px) { return At(0u, px); }
+  GLPoint P(int px) { return Inside(0u, px); }
   void MoveTo(int px, int dy = 0) {
     const GLPoint p = P(px);
     Move(p.x, p.y + dy);

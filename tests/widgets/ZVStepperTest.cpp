@@ -60,8 +60,8 @@ class StepperTest : public zvtest::DeviceControlTest {
     Open();
     return As<ZVStepper>(0);
   }
-  GLPoint Plus() { return At(0u, g_thermo_width - 10); }
-  GLPoint Minus() { return At(0u, 10); }
+  GLPoint Plus() { return Inside(0u, g_thermo_width - 10); }
+  GLPoint Minus() { return Inside(0u, 10); }
   std::vector<float> Sent(const zvtest::ChangeLog& log) {
     std::vector<float> values;
     for (const std::string& v : log.values) values.push_back(FloatOf(v));
@@ -357,7 +357,7 @@ TEST_F(FahrenheitTest, ShownControlsChangeUnitAndNumberAtTheNextFrame) {
   SaveScreenshot("stepper_fahrenheit_probe");
   // The value sent stays in Celsius.
   zvtest::ChangeLog& log = Watch(0);
-  Tap(At(0u, g_thermo_width - 10));
+  Tap(Inside(0u, g_thermo_width - 10));
   EXPECT_EQ(As<ZVStepper>(0)->GetText(), Fahrenheit("68.2"));
   EXPECT_EQ(Sent(log), (std::vector<float>{20.1f}));
   g_fahrenheit = 0;

@@ -10,3 +10,10 @@ if(TARGET zv_lists_testsupport)
             ${CMAKE_CURRENT_LIST_DIR}/ZVDeviceControlFitTest.cpp
     LIBS zv_lists_testsupport)
 endif()
+
+# The same controls bound to the in-process development server over loopback.
+if(TARGET zv_lists_testsupport AND TARGET zv_devserver)
+  zv_add_test(NAME widgets_device_controls_server_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVDeviceControlsServerTest.cpp
+    LIBS zv_lists_testsupport zv_devserver)
+endif()
