@@ -85,6 +85,7 @@ TEST_P(DeviceControlFitTest, TheWidestSetPointTextsFitBetweenMinusAndPlus) {
     ASSERT_GE(first, 0) << expected[i];
     EXPECT_GE(first, SlotWidth(FUNC_MINUS_OFF) + kSpare) << expected[i];
     EXPECT_LE(last, g_thermo_width - g_control_inset - SlotWidth(FUNC_PLUS_OFF) - 1 - kSpare) << expected[i];
+    if (i == 0) SaveScreenshot("set_point_fit_fahrenheit");
   }
   SaveScreenshot("set_point_fit");
 }
