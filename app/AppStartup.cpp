@@ -19,6 +19,7 @@
 #include "platform/QuitRequest.h"
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_zorclient/vskZorClient.h"
+#include "widgets/ZVCamera.h"
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVRGBSkin.h"
 #include "widgets/ZVRGBSpectrum.h"
@@ -193,11 +194,13 @@ bool AppShutdown() {
   }
   FreeInterfaceTree();
   ForgetScreens();
+  // Camera views delete their videos on workers after the windows went.
+  ZVCamera::WaitAllClosed();
   return true;
 }
 
-void SetScreenRotation(int) {
-  // Only camera and web views turn, and this program shows none yet.
+void SetScreenRotation(int degrees) {
+  ZVCamera::SetRotationAll(degrees);
 }
 
 void ReleaseSharedSkins() {

@@ -1,10 +1,12 @@
 // Shutdown in order, flows that overlap, and a second start in one process.
 #include "app/AppScreens.h"
+#include "app/AppStartup.h"
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
+#include "widgets/ZVCamera.h"
 
 #include <thread>
 
@@ -85,6 +87,24 @@ TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
   EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
   EXPECT_EQ(g_interface.load(), nullptr);
   EXPECT_EQ(app.WindowCount(), 0);
+}
+
+TEST(ShutdownTest, ScreenRotationTurnsTheCamerasAndShutdownWaitsForTheirVideos) {
+  auto server = DemoServer();
+  AppRun app("shutdown-cameras");
+  ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
+  for (int i = 0; i < 2; ++i) new ZVCamera(nullptr, nullptr);
+  EXPECT_EQ(g_camera_count.load(), 2);
+  SetScreenRotation(90);
+  EXPECT_TRUE(g_camera_angle_tween.IsRunning());
+  EXPECT_TRUE(app.Stop());
+  // Each video is deleted on a worker after its window went; the shutdown
+  // returns only after both.
+  EXPECT_EQ(g_camera_count.load(), 0);
+  g_camera_angle_tween.Stop();
+  g_camera_scale_tween.Stop();
+  g_camera_angle = 0;
+  g_camera_scale = 0;
 }
 
 TEST(ShutdownTest, ShutdownWithConnectionLostUp) {
