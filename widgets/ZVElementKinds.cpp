@@ -10,6 +10,7 @@
 #include "widgets/ZVLabel.h"
 #include "widgets/ZVLabelInfo.h"
 #include "widgets/ZVPower.h"
+#include "widgets/ZVPswSwitch.h"
 #include "widgets/ZVPulse.h"
 #include "widgets/ZVRGB.h"
 #include "widgets/ZVScene.h"
@@ -38,6 +39,7 @@ ZVWListElement* MakeRGB(ZVWElement* row, UIBinding* binding) {
 const ZVElementKind kElementKinds[] = {
     {KIND_SWITCH, &MakeInRow<ZVSwitch>, true, ROW_HEIGHT_DEFAULT},
     {KIND_POWER, &MakeInRow<ZVPower>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_PSWSWITCH, &MakeInRow<ZVPswSwitch>, true, ROW_HEIGHT_DEFAULT},
     {KIND_PULSE, &MakeInRow<ZVPulse>, true, ROW_HEIGHT_DEFAULT},
     {KIND_SCENE, &MakeInRow<ZVScene>, true, ROW_HEIGHT_DEFAULT},
     {KIND_SHUTTER, &MakeInRow<ZVShutter>, true, ROW_HEIGHT_DEFAULT},

@@ -39,7 +39,8 @@ TEST(ElementKinds, OnlyTheDeviceControlsAreBuiltAndEveryOtherKindIsAPlainRow) {
           << "kind " << kind;
       continue;
     }
-    const bool built = kind == KIND_SWITCH || kind == KIND_POWER || kind == KIND_PULSE ||
+    const bool built = kind == KIND_SWITCH || kind == KIND_POWER || kind == KIND_PSWSWITCH ||
+                       kind == KIND_PULSE ||
                        kind == KIND_SCENE || kind == KIND_SHUTTER || kind == KIND_THERMO ||
                        kind == KIND_SLIDER || kind == KIND_INFO || kind == KIND_GFXINFO ||
                        kind == KIND_LABELINFO || kind == KIND_TUNER || kind == KIND_SEEKER;

@@ -24,3 +24,8 @@ if(TARGET zv_widgets AND TARGET zv_gl_testsupport)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVVKeyboardBlankTest.cpp
     LIBS zv_widgets_testsupport)
 endif()
+if(TARGET zv_widgets AND TARGET zv_gl_testsupport AND TARGET zv_devserver)
+  zv_add_test(NAME widgets_psw_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPswSwitchTest.cpp
+    LIBS zv_lists_testsupport zv_devserver)
+endif()
