@@ -28,6 +28,7 @@
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVThermo.h"
 #include "widgets/ZVTuner.h"
+#include "widgets/ZVWList.h"
 #include "widgets/ZVWinSkin.h"
 #include "widgets/ZVWindow.h"
 
@@ -137,9 +138,14 @@ void WindowFrame(benchmark::State& state, const std::vector<RowKind>& kinds, boo
     state.SkipWithError("the description did not parse");
     return;
   }
-  new ZVWindow(scene.tree->m_icons[0].m_window, kWidth, kHeight, 0, 0, nullptr, nullptr);
+  auto* window = new ZVWindow(scene.tree->m_icons[0].m_window, kWidth, kHeight, 0, 0, nullptr, nullptr);
   ChangeAll(kinds, 0);
-  for (int i = 0; i < 6; ++i) scene.Frame();
+  // The driver builds its programs for a new context in the first frames.
+  for (int i = 0; i < 60; ++i) scene.Frame();
+  if (!GLIsWindow(window) || window->GetList() == nullptr || window->GetList()->GetRowCount() != kRows) {
+    state.SkipWithError("the window did not build its rows");
+    return;
+  }
   int which = 0;
   for (auto _ : state) {
     if (changing) {
