@@ -79,6 +79,9 @@ TEST(AppPictures, FitTheScreensThatShowThem) {
   EXPECT_EQ(gray.width % 2, 0);
   EXPECT_LE(gray.width / 2, 320 - 40);
   EXPECT_LT(gray.height, 279 - 202);
+  // Each caption is drawn 38 px below its button's top, 10 px high: it must
+  // lie under the button, not on it.
+  EXPECT_LE(gray.height, 38 - 5);
   Pixels uvo = LoadPicture("uvo.vpg"), vaskel = LoadPicture("vaskel.vpg");
   EXPECT_LE(uvo.width, 320);
   EXPECT_LE(48 + uvo.height, 202);
