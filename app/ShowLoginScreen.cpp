@@ -1,6 +1,29 @@
-// The login screen: the one place every flow that ends a login reaches. It is
-// alone in its file so that the screen's keyboard and window can be put in
-// here without touching the flows.
+// The login screen: the one place every flow that ends a login reaches: the
+// login window centred in the space above the on-screen keyboard's. Alone in
+// its file so that the flows' tests may count the arrivals with a
+// ShowLoginScreen of their own.
+#include "app/AppFlow.h"
+#include "app/AppScreens.h"
 #include "app/LoginFlow.h"
+#include "app/ZVLogIn.h"
+#include "widgets/ZVLayout.h"
 
-void ShowLoginScreen() {}
+namespace {
+
+void ConnectFromLoginWindow(const char16_t* user, const char16_t* password,
+                            const char16_t* address, void*) {
+  OnLoginConnect(user, password, address);
+}
+
+}  // namespace
+
+void ShowLoginScreen() {
+  // Two flows ending at once still give one screen.
+  bool shown = false;
+  WithScreen(g_login_window, [&](GLWindow* w) { shown = w->GetState() != GLW_STATE_DESTROY; });
+  if (IsShuttingDown() || shown) return;
+  auto* login = new ZVLogIn(g_login_width, g_login_height, (g_screen_width - g_login_width) / 2,
+                            (g_screen_height - g_keyboard_height - g_login_height) / 2, nullptr);
+  login->SetConnectCallback(ConnectFromLoginWindow, nullptr);
+  g_login_window = login;
+}

@@ -6,6 +6,3 @@ namespace apptest {
 std::atomic<int> g_login_screens{0};
 }  // namespace apptest
 
-// The login screen's keyboard and window are not part of these tests: the
-// flows' arrival there is counted.
-void ShowLoginScreen() { ++apptest::g_login_screens; }

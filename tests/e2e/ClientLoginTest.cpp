@@ -45,10 +45,12 @@ class ClientLoginTest : public ::testing::Test {
       return e2e::HasContent(s, layout.MainMenuCell(0)) && e2e::SettingsButtonShown(s, layout);
     }, &shot) && screen.WaitStill(&shot);
   }
-  // Only the background: every window gone, the login screen's place.
-  bool WaitEmptyScreen() {
+  // Every window of the login gone and the login screen shown: the login
+  // window and, beside it, nothing but the background.
+  bool WaitLoginScreen() {
+    const e2e::Rect login = layout.LoginWindow();
     return screen.WaitFor([&](const Shot& s) {
-      return !e2e::HasContent(s, {0, 0, s.width, s.height});
+      return e2e::HasContent(s, login) && !e2e::HasContent(s, {0, login.bottom + 2, s.width, s.height});
     }, &shot);
   }
   void ExitCleanly(ClientProcess& client) {
@@ -118,7 +120,7 @@ TEST_F(ClientLoginTest, SwitchMessageReloadAndServerShutdown) {
   ASSERT_TRUE(screen.WaitStill(&shot));
   e2e::SaveScreen(shot, "connection-lost", "320x480");
   screen.Click(ok.CentreX(), ok.CentreY());
-  ASSERT_TRUE(WaitEmptyScreen()) << client->Stderr();
+  ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
   ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
   ExitCleanly(*client);
 }
@@ -131,7 +133,7 @@ TEST_F(ClientLoginTest, DroppedEventConnectionEndsAtTheLoginScreen) {
       << client->Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   screen.Click(ok.CentreX(), ok.CentreY());
-  ASSERT_TRUE(WaitEmptyScreen()) << client->Stderr();
+  ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
   ExitCleanly(*client);
 }
 

@@ -105,6 +105,11 @@ class Layout {
     const int top = content < H ? (H - content) / 2 : 0;
     return Icon(g_back_width / 2 + (W - g_menu_cell_width) / 2, top + index * g_menu_cell_height);
   }
+  // The login window, centred above the keyboard's place.
+  Rect LoginWindow() const {
+    const int x = (W - g_login_width) / 2, y = (H - g_keyboard_height - g_login_height) / 2;
+    return {x, y, x + g_login_width, y + g_login_height};
+  }
   Rect SettingsButton() const {
     return W > 640 ? Rect{0, 0, 73, 68} : Rect{0, 0, 49, 45};
   }

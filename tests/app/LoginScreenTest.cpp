@@ -1,0 +1,507 @@
+// The login screen in the running program, with input through the window
+// manager: the saved logins stepped through with the arrows, the boxes, the
+// keys, what the window writes back, and a login against a development
+// server by hand and by itself.
+#include "app/AppScreens.h"
+#include "app/LoginEntry.h"
+#include "app/LoginFlow.h"
+#include "app/ZVLRPlus.h"
+#include "app/ZVLogIn.h"
+#include "app/ZVWSettings.h"
+#include "base/VSystem.h"
+#include "tools/devserver/DevServer.h"
+#include "widgets/ZVButton.h"
+#include "widgets/ZVCheckBox.h"
+#include "widgets/ZVEdit.h"
+#include "widgets/ZVLayout.h"
+#include "widgets/ZVWinSkin.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+
+#include "tests/app/AppHarness.h"  // last: X defines bare names
+
+namespace {
+
+using apptest::AppRun;
+
+enum { kName, kAddress, kUser, kPassword };
+
+struct Saved {
+  const char16_t* name;
+  const char16_t* local;
+  const char16_t* user;
+  const char16_t* psw;
+  bool settings, savePsw, favourite;
+};
+
+ZVLogIn* Login() {
+  GLWindow* w = g_login_window.load();
+  return w && GLIsWindow(w) ? static_cast<ZVLogIn*>(w) : nullptr;
+}
+
+class LoginScreenTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (app) {
+      EXPECT_TRUE(app->Stop());
+    }
+    if (server) server->Stop();
+  }
+
+  std::string LoginPath() const { return app->home + "/uvoremote/" + kLoginFileName; }
+  // The entries in the given order (one at a time, so no sorting).
+  void Save(const std::vector<Saved>& entries) {
+    std::string text;
+    for (const Saved& s : entries) {
+      LoginList one;
+      one.push_back(std::make_unique<LoginEntry>());
+      LoginEntry& e = *one.back();
+      e.m_name = s.name;
+      e.m_local = s.local;
+      e.m_user = s.user;
+      e.m_psw = s.psw;
+      e.m_save_settings = s.settings;
+      e.m_save_psw = s.savePsw;
+      e.m_favorite = s.favourite;
+      text += LoginFileText(one);
+    }
+    VTagDocument doc;
+    doc.SetText(text);
+    ASSERT_TRUE(doc.SaveEncoded(LoginPath()));
+  }
+  // The login screen shown, its children made.
+  void Start(const std::string& name, const std::vector<Saved>& entries, int width = 320,
+             int height = 480) {
+    app = std::make_unique<AppRun>(name);
+    app->Settings(true, false);
+    app->WindowSize(width, height);
+    if (!entries.empty()) {
+      ASSERT_NO_FATAL_FAILURE(Save(entries));
+    }
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(e2e::Eventually([] {
+      GLWindowLock hold;
+      ZVLogIn* l = Login();
+      return l && l->GetConnectButton() && GLIsWindow(l->GetConnectButton());
+    }));
+    app->WaitFrames();
+  }
+  LoginList ReadBack() {
+    LoginList list;
+    ReadLoginFile(LoginPath(), &list);
+    return list;
+  }
+  // Closes the window as a successful login does, and waits until it is gone.
+  void Close() {
+    GLWindow* w = g_login_window.load();
+    DestroyLoginWindows();
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      return !GLIsWindow(w);
+    }));
+  }
+
+  void TapWindow(GLWindow* w) {
+    GLRect r;
+    {
+      GLWindowLock hold;
+      ASSERT_TRUE(w && GLIsWindow(w));
+      r = w->GetAbsoluteRect();
+    }
+    // A box wider than the window holds its mark at the left: tap there.
+    const int x = std::min((r.left + r.right) / 2, r.left + (r.bottom - r.top) / 2);
+    app->Tap(x, (r.top + r.bottom) / 2);
+  }
+  void Arrow(bool right) { TapWindow(Login()->GetArrow(right)); }
+  void Focus(int field) { TapWindow(Login()->GetEdit(field)); }
+  void Key(int vk, const char16_t* chars = nullptr) {
+    g_window_manager.DispatchKeyDown(vk, nullptr, chars);
+    g_window_manager.DispatchKeyUp(vk, nullptr, chars);
+  }
+  void Type(int field, const std::u16string& text) {
+    Focus(field);
+    for (char16_t c : text) {
+      const char16_t one[2] = {c, 0};
+      const int vk = c < 128 && std::isalnum(int(c)) ? std::toupper(int(c)) : 0;
+      Key(vk, one);
+    }
+  }
+  void Clear(int field) {
+    Focus(field);
+    Key(35);  // End
+    for (int i = 0; i < 40; ++i) Key(8);
+  }
+  void ClearAll() {
+    for (int f = kName; f <= kPassword; ++f) Clear(f);
+  }
+
+  struct Shown {
+    std::u16string title, name, address, user, password;
+    bool left;
+    int right;
+    bool favourite, saveSettings, savePsw, savePswEnabled;
+  };
+  Shown State() {
+    GLWindowLock hold;
+    ZVLogIn* l = Login();
+    return {l->GetShownTitle(),
+            l->GetEdit(kName)->GetText(),
+            l->GetEdit(kAddress)->GetText(),
+            l->GetEdit(kUser)->GetText(),
+            l->GetEdit(kPassword)->GetText(),
+            l->GetArrow(false)->IsVisible(),
+            l->GetArrow(true)->GetAction(),
+            l->GetFavoriteBox()->IsChecked(),
+            l->GetSaveSettingsBox()->IsChecked(),
+            l->GetSavePasswordBox()->IsChecked(),
+            l->GetSavePasswordBox()->IsEnabled()};
+  }
+
+  std::unique_ptr<AppRun> app;
+  std::unique_ptr<zvdev::DevServer> server;
+};
+
+const Saved kHome{u"home", u"10.0.0.1", u"ann", u"pw1", true, true, false};
+const Saved kOffice{u"office", u"10.0.0.2", u"bob", u"pw2", true, true, true};
+const Saved kShop{u"shop", u"10.0.0.3", u"cy", u"pw3", true, true, false};
+
+TEST_F(LoginScreenTest, WithoutAFileAnEmptyFormAtItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-empty", {}));
+  const Shown s = State();
+  EXPECT_EQ(s.title, u"LOGIN");
+  EXPECT_FALSE(s.left);
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEW);
+  EXPECT_TRUE(s.saveSettings);
+  EXPECT_TRUE(s.savePsw);
+  EXPECT_FALSE(s.favourite);
+  // Centred above the keyboard; the arrows W / 4 wide in the title bar.
+  GLWindowLock hold;
+  const GLRect r = Login()->GetRect();
+  EXPECT_EQ(r.left, 4);
+  EXPECT_EQ(r.top, (480 - g_keyboard_height - g_login_height) / 2);
+  EXPECT_EQ(r.right - r.left, 312);
+  EXPECT_EQ(r.bottom - r.top, g_login_height);
+  const int bar = Login()->GetBarHeight();
+  const GLRect left = Login()->GetArrow(false)->GetRect();
+  const GLRect right = Login()->GetArrow(true)->GetRect();
+  EXPECT_EQ(left.left, 5);
+  EXPECT_EQ(left.top, 0);
+  EXPECT_EQ(left.right - left.left, 312 / 4);
+  EXPECT_EQ(left.bottom - left.top, bar);
+  EXPECT_EQ(right.left, 312 - 312 / 4 - 5);
+  EXPECT_EQ(right.top, 0);
+  EXPECT_EQ(right.right - right.left, 312 / 4);
+  EXPECT_EQ(right.bottom - right.top, bar);
+  // The sprites fit the buttons.
+  for (int part : {WIN_ARROW_UP, WIN_ARROW_DOWN, WIN_PLUS_UP, WIN_PLUS_DOWN}) {
+    SCOPED_TRACE(part);
+    EXPECT_GT(g_win_rects.rect[part].Width(), 0);
+    EXPECT_LE(g_win_rects.rect[part].Width(), 312 / 4);
+    EXPECT_LE(g_win_rects.rect[part].Height(), bar);
+  }
+}
+
+TEST_F(LoginScreenTest, ThreeEntriesOpenOnTheFavourite) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-three", {kHome, kOffice, kShop}));
+  Shown s = State();
+  EXPECT_EQ(s.title, u"office");
+  EXPECT_EQ(s.user, u"bob");
+  EXPECT_EQ(s.password, u"pw2");
+  EXPECT_TRUE(s.favourite);
+  EXPECT_TRUE(s.left);
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEXT);
+  app->WaitFrames();
+  ASSERT_TRUE(app->Shoot("login"));
+  Arrow(true);
+  s = State();
+  EXPECT_EQ(s.title, u"shop");
+  EXPECT_EQ(s.address, u"10.0.0.3");
+  EXPECT_TRUE(s.left);
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEW);
+  Arrow(false);
+  Arrow(false);
+  s = State();
+  EXPECT_EQ(s.title, u"home");
+  EXPECT_FALSE(s.left);
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEXT);
+}
+
+TEST_F(LoginScreenTest, OpeningAndClosingUntouchedLeavesTheFile) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-untouched", {kShop, kHome}));
+  struct stat before {};
+  ASSERT_EQ(stat(LoginPath().c_str(), &before), 0);
+  Arrow(true);  // stepping alone changes nothing
+  Arrow(false);
+  ASSERT_NO_FATAL_FAILURE(Close());
+  struct stat after {};
+  ASSERT_EQ(stat(LoginPath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadBack()[0]->m_name, u"shop") << "still in its own order";
+}
+
+TEST_F(LoginScreenTest, ANewFormIsKeptAndShownAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-new", {kHome}));
+  Arrow(true);  // the plus: a new form
+  Shown s = State();
+  EXPECT_EQ(s.title, u"LOGIN");
+  EXPECT_EQ(s.name, u"");
+  EXPECT_TRUE(s.left);
+  Type(kName, u"cabin");
+  Type(kAddress, u"10.0.0.9");
+  Arrow(true);  // kept, and another new form
+  s = State();
+  EXPECT_EQ(s.name, u"");
+  ASSERT_EQ(Login()->GetEntries().size(), 2u);
+  Arrow(false);
+  s = State();
+  EXPECT_EQ(s.title, u"cabin");
+  EXPECT_EQ(s.address, u"10.0.0.9");
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEW);
+  ASSERT_NO_FATAL_FAILURE(Close());
+  const LoginList back = ReadBack();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]->m_name, u"cabin");
+  EXPECT_EQ(back[1]->m_name, u"home");
+}
+
+// The emptied entry is deleted and nothing points at it any more: the forms
+// typed after it are kept, shown and written.
+TEST_F(LoginScreenTest, EmptyingTheLastEntryLosesNothingTypedAfter) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-emptied", {kHome}));
+  ClearAll();
+  Arrow(true);
+  Shown s = State();
+  EXPECT_EQ(s.title, u"LOGIN");
+  EXPECT_TRUE(Login()->GetEntries().empty());
+  EXPECT_FALSE(s.left);
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEW);
+  Type(kName, u"alpha");
+  Arrow(true);
+  Type(kName, u"beta");
+  Arrow(true);
+  EXPECT_EQ(Login()->GetEntries().size(), 2u);
+  EXPECT_EQ(Login()->GetEntryIndex(), 2);
+  Arrow(false);
+  EXPECT_EQ(State().name, u"beta");
+  Arrow(false);
+  s = State();
+  EXPECT_EQ(s.name, u"alpha");
+  EXPECT_FALSE(s.left);
+  EXPECT_EQ(s.right, ZVLRPlus::ACTION_NEXT);
+  ASSERT_NO_FATAL_FAILURE(Close());
+  const LoginList back = ReadBack();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0]->m_name, u"alpha");
+  EXPECT_EQ(back[1]->m_name, u"beta");
+}
+
+TEST_F(LoginScreenTest, TheLastEntryEmptiedAndClosedDeletesTheFile) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-emptied-file", {kHome}));
+  ClearAll();
+  ASSERT_NO_FATAL_FAILURE(Close());
+  EXPECT_FALSE(VSystem::PathExists(LoginPath()));
+}
+
+// What an entry does not save is shown empty, never the previous entry's.
+TEST_F(LoginScreenTest, AnEntryShowsOnlyWhatItSaves) {
+  const Saved noPassword{u"lake", u"10.0.0.4", u"dee", u"", true, false, false};
+  const Saved nothing{u"mill", u"10.0.0.5", u"", u"", false, false, false};
+  ASSERT_NO_FATAL_FAILURE(Start("login-saves", {kHome, noPassword, nothing}));
+  Shown s = State();
+  EXPECT_EQ(s.password, u"pw1");
+  Arrow(true);
+  s = State();
+  EXPECT_EQ(s.user, u"dee");
+  EXPECT_EQ(s.password, u"");
+  EXPECT_FALSE(s.savePsw);
+  EXPECT_TRUE(s.savePswEnabled);
+  Arrow(true);
+  s = State();
+  EXPECT_EQ(s.user, u"");
+  EXPECT_EQ(s.password, u"");
+  EXPECT_FALSE(s.saveSettings);
+  EXPECT_FALSE(s.savePsw);
+  EXPECT_FALSE(s.savePswEnabled);
+  // The boxes by hand: settings on enables the password box, off unchecks it.
+  TapWindow(Login()->GetSaveSettingsBox());
+  s = State();
+  EXPECT_TRUE(s.saveSettings);
+  EXPECT_TRUE(s.savePswEnabled);
+  TapWindow(Login()->GetSavePasswordBox());
+  EXPECT_TRUE(State().savePsw);
+  TapWindow(Login()->GetSaveSettingsBox());
+  s = State();
+  EXPECT_FALSE(s.savePsw);
+  EXPECT_FALSE(s.savePswEnabled);
+}
+
+TEST_F(LoginScreenTest, ASavedPasswordThenNoneIsWrittenEmpty) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-no-password", {kHome}));
+  TapWindow(Login()->GetSavePasswordBox());
+  EXPECT_FALSE(State().savePsw);
+  ASSERT_NO_FATAL_FAILURE(Close());
+  const LoginList back = ReadBack();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]->m_psw, u"");
+  EXPECT_FALSE(back[0]->m_save_psw);
+}
+
+TEST_F(LoginScreenTest, TwoStarsLeaveOneFavourite) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-stars", {kHome, kShop}));
+  TapWindow(Login()->GetFavoriteBox());
+  EXPECT_TRUE(State().favourite);
+  Arrow(true);
+  EXPECT_FALSE(State().favourite);
+  TapWindow(Login()->GetFavoriteBox());
+  Arrow(false);
+  EXPECT_FALSE(State().favourite) << "the star moved to the second entry";
+  ASSERT_NO_FATAL_FAILURE(Close());
+  const LoginList back = ReadBack();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_FALSE(back[0]->m_favorite);
+  EXPECT_TRUE(back[1]->m_favorite);
+}
+
+int ThreadCount() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(LoginScreenTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-failed-save", {kHome}));
+  std::string before;
+  ASSERT_TRUE(VSystem::ReadWholeFile(LoginPath(), &before, 1 << 20));
+  Type(kName, u"2");
+  {
+    // Writes beyond 16 bytes fail (EFBIG rather than a signal).
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+  }
+  std::string after;
+  ASSERT_TRUE(VSystem::ReadWholeFile(LoginPath(), &after, 1 << 20));
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(app->WaitBox(u"Connection settings not saved"));
+}
+
+struct ConnectRecord {
+  int calls = 0;
+  std::u16string user, password, address;
+};
+
+void RecordConnect(const char16_t* user, const char16_t* password, const char16_t* address,
+                   void* data) {
+  auto* r = static_cast<ConnectRecord*>(data);
+  ++r->calls;
+  r->user = user;
+  r->password = password;
+  r->address = address;
+}
+
+TEST_F(LoginScreenTest, TabEnterAndEnterWhileDisabled) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-keys", {}));
+  ConnectRecord record;
+  {
+    GLWindowLock hold;
+    Login()->SetConnectCallback(RecordConnect, &record);
+  }
+  Type(kAddress, u" host ");
+  Type(kUser, u"me");
+  Type(kPassword, u"p w ");
+  Key(9);
+  EXPECT_EQ(g_window_manager.GetFocus(), Login()->GetEdit(kName)) << "Tab after the last field";
+  Key(9);
+  EXPECT_EQ(g_window_manager.GetFocus(), Login()->GetEdit(kAddress));
+  Key(13);
+  EXPECT_EQ(record.calls, 1);
+  EXPECT_EQ(record.address, u" host ") << "as typed: the flow trims address and user";
+  EXPECT_EQ(record.user, u"me");
+  EXPECT_EQ(record.password, u"p w ");
+
+  // While a connect runs no key reaches a field and nothing connects again.
+  EnableLoginWindows(false);
+  EXPECT_EQ(g_window_manager.GetFocus(), nullptr);
+  Key(13);
+  TapWindow(Login()->GetConnectButton());
+  EXPECT_EQ(record.calls, 1);
+  EnableLoginWindows(true);
+  EXPECT_EQ(g_window_manager.GetFocus(), Login()->GetEdit(kAddress));
+  TapWindow(Login()->GetConnectButton());
+  EXPECT_EQ(record.calls, 2);
+}
+
+TEST_F(LoginScreenTest, BigScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-big", {kHome, kOffice}, 480, 800));
+  app->WaitFrames();
+  ASSERT_TRUE(app->Shoot("login", "480x800"));
+}
+
+// A saved password that ends in a space logs in as saved, by hand and on its
+// own; "Logout" in the settings gives the login screen again.
+TEST_F(LoginScreenTest, ASavedPasswordLogsInByHandAndByItself) {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "pw ";
+  VTagDocument demo;
+  ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+  options.data[1] = demo.GetText();
+  server = std::make_unique<zvdev::DevServer>(options);
+  ASSERT_TRUE(server->Start());
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw ", true, true, true};
+  ASSERT_NO_FATAL_FAILURE(Start("login-server", {entry}));
+  const int threads = ThreadCount();
+  TapWindow(Login()->GetConnectButton());
+  ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
+  ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() != nullptr; }));
+  ASSERT_TRUE(e2e::Eventually([] { return g_login_window.load() == nullptr; }));
+
+  // "Logout" in the settings: the login screen again, the client gone from
+  // the server and its threads ended.
+  {
+    GLWindowLock hold;
+    OpenSettings();
+  }
+  GLWindow* logout = nullptr;
+  ASSERT_TRUE(e2e::Eventually([&] {
+    GLWindowLock hold;
+    GLWindow* w = g_settings_window.load();
+    logout = w && GLIsWindow(w) && w->GetChildCount() == 7 ? w->GetChild(6) : nullptr;
+    return logout != nullptr;
+  }));
+  TapWindow(logout);
+  ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+  ASSERT_TRUE(e2e::Eventually([] {
+    GLWindowLock hold;
+    return Login() && Login()->GetConnectButton() != nullptr;
+  }));
+  EXPECT_TRUE(e2e::Eventually([&] { return ThreadCount() == threads; })) << ThreadCount();
+  ASSERT_TRUE(app->Stop());
+  ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+
+  app = std::make_unique<AppRun>("login-server-auto");
+  app->Settings(false, false);
+  ASSERT_NO_FATAL_FAILURE(Save({entry}));
+  ASSERT_TRUE(app->Start());
+  ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
+  ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() != nullptr; }));
+}
+
+}  // namespace
