@@ -212,6 +212,7 @@ void ReleaseSharedSkins() {
   ZVReleaseFuncAtlas();
   ZVReleaseRGBSkin();
   ZVReleaseSpectrum();
+  ZVVKeyboard::FreeSkin();
   // The value fonts' keepers hold a cache reference each; the cache is
   // emptied next, so they only forget theirs and a second start keeps anew.
   ZVThermo::ResetValueFontKeeper();

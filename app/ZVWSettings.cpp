@@ -10,6 +10,7 @@
 #include "widgets/ZVButton.h"
 #include "widgets/ZVCheckBox.h"
 #include "widgets/ZVLayout.h"
+#include "widgets/ZVWinSkin.h"
 
 namespace {
 
@@ -59,9 +60,12 @@ void ZVWSettings::OnCreate(GLWindow* window, GLCamera* camera) {
   const int px = int(s * 12);
   m_version_text.SetFont(g_data_folder + g_font_file, px);
   m_version = TitleText();
+  // The line ends 6 s pixels short of the close sprite, in the title bar;
+  // flush with the window's edge it ran under the sprite.
   const float a = GetAspect();
   const int w = m_version_text.GetPixelWidth(m_version);
-  m_version_x = a - a * float(w + s * 12) / float(W);
+  const int closeSpan = g_win_rects.rect[WIN_CLOSE].Width() + g_win_rects.closePos.x;
+  m_version_x = a - a * float(w + s * 12 + 2 * closeSpan) / float(W);
   m_version_y = 1 - 38.0f / float(H);
 }
 

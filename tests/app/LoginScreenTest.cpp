@@ -14,6 +14,7 @@
 #include "widgets/ZVCheckBox.h"
 #include "widgets/ZVEdit.h"
 #include "widgets/ZVLayout.h"
+#include "widgets/ZVVKeyboard.h"
 #include "widgets/ZVWinSkin.h"
 
 #include <sys/resource.h>
@@ -204,6 +205,13 @@ TEST_F(LoginScreenTest, WithoutAFileAnEmptyFormAtItsPlace) {
     EXPECT_LE(g_win_rects.rect[part].Width(), 312 / 4);
     EXPECT_LE(g_win_rects.rect[part].Height(), bar);
   }
+  // The keyboard across the bottom.
+  GLWindow* keyboard = g_login_keyboard.load();
+  ASSERT_TRUE(keyboard && GLIsWindow(keyboard));
+  const GLRect k = keyboard->GetRect();
+  EXPECT_EQ(k.left, 0);
+  EXPECT_EQ(k.top, 480 - g_keyboard_height);
+  EXPECT_EQ(k.right - k.left, g_keyboard_width);
 }
 
 TEST_F(LoginScreenTest, ThreeEntriesOpenOnTheFavourite) {
@@ -422,6 +430,17 @@ TEST_F(LoginScreenTest, TabEnterAndEnterWhileDisabled) {
     GLWindowLock hold;
     Login()->SetConnectCallback(RecordConnect, &record);
   }
+  // The on-screen keyboard types into the field that has the focus.
+  Focus(kName);
+  GLWindow* key = nullptr;
+  {
+    GLWindowLock hold;
+    auto* keyboard = static_cast<ZVVKeyboard*>(g_login_keyboard.load());
+    ASSERT_TRUE(keyboard && GLIsWindow(keyboard) && !keyboard->GetCharKeys().empty());
+    key = keyboard->GetCharKeys()[0];
+  }
+  TapWindow(key);
+  EXPECT_EQ(State().name.size(), 1u);
   Type(kAddress, u" host ");
   Type(kUser, u"me");
   Type(kPassword, u"p w ");

@@ -46,11 +46,12 @@ class ClientLoginTest : public ::testing::Test {
     }, &shot) && screen.WaitStill(&shot);
   }
   // Every window of the login gone and the login screen shown: the login
-  // window and, beside it, nothing but the background.
+  // window, the keyboard, and between them nothing but the background.
   bool WaitLoginScreen() {
-    const e2e::Rect login = layout.LoginWindow();
+    const e2e::Rect login = layout.LoginWindow(), keys = layout.Keyboard();
     return screen.WaitFor([&](const Shot& s) {
-      return e2e::HasContent(s, login) && !e2e::HasContent(s, {0, login.bottom + 2, s.width, s.height});
+      return e2e::HasContent(s, login) && e2e::HasContent(s, keys) &&
+             !e2e::HasContent(s, {0, login.bottom + 2, s.width, keys.top - 2});
     }, &shot);
   }
   void ExitCleanly(ClientProcess& client) {

@@ -110,6 +110,49 @@ class Layout {
     const int x = (W - g_login_width) / 2, y = (H - g_keyboard_height - g_login_height) / 2;
     return {x, y, x + g_login_width, y + g_login_height};
   }
+  Rect Keyboard() const {
+    const int x = (W - g_keyboard_width) / 2;
+    return {x, H - g_keyboard_height, x + g_keyboard_width, H};
+  }
+  // A login field (0 name ... 3 password) and "connect", by the window's
+  // rows from the top of its client area.
+  Rect LoginField(int field) const {
+    const int K = g_login_height <= 250 ? 4 : 10;
+    const Rect w = LoginWindow();
+    int y = w.top + SkinHeight("up") + K + 16;
+    const int steps[] = {2 * K + 28, 3 * K + 28, 2 * K + 28};
+    for (int i = 0; i < field; ++i) y += steps[i];
+    return {w.left + 4 * K + 2, y, w.left + 4 * K + 120, y + 20};
+  }
+  Rect LoginConnect() const {
+    const int K = g_login_height <= 250 ? 4 : 10;
+    const Rect w = LoginWindow();
+    const int top = LoginField(3).top + 5 * K + 6;
+    return {w.left + 40, top, w.right - 40, top + SkinHeight("button")};
+  }
+  // The settings window's boxes (0 "show welcome" ... 3 "windows effects")
+  // and buttons (0 "cancel", 1 "save", 2 "Logout").
+  Rect SettingsWindow() const {
+    const int x = (W - g_settings_width) / 2, y = (H - g_settings_height) / 2;
+    return {x, y, x + g_settings_width, y + g_settings_height};
+  }
+  Rect SettingsBox(int index) const {
+    const double s = H > 640 ? 1.5 : 1.0;
+    const Rect w = SettingsWindow();
+    const int m = int(g_settings_width * 0.0625);
+    int o = int(s * -62);
+    for (int i = 0; i < index; ++i) o = int(o + s * 30);
+    const int top = w.top + g_settings_height / 2 + o;
+    return {w.left + m, top, w.right, top + (H > 640 ? 36 : 24)};
+  }
+  Rect SettingsButtonRow(int index) const {
+    const double s = H > 640 ? 1.5 : 1.0;
+    const Rect w = SettingsWindow();
+    const int m = int(g_settings_width * 0.0625);
+    const int xs[] = {m, g_settings_width - m - 80, g_settings_width / 2 - 40};
+    const int top = w.top + int(g_settings_height - s * 50);
+    return {w.left + xs[index], top, w.left + xs[index] + 80, top + SkinHeight("button")};
+  }
   Rect SettingsButton() const {
     return W > 640 ? Rect{0, 0, 73, 68} : Rect{0, 0, 49, 45};
   }

@@ -1,0 +1,98 @@
+// The login and settings screens of zvclient run as a child against the
+// development server (in this process), clicked through XTest: a saved
+// login connecting untyped, and the settings turning the login screen off
+// so that the start after logs in by itself.
+#include "tools/devserver/DevServer.h"
+#include "tests/e2e/ClientScreens.h"  // last: X defines bare names
+
+namespace {
+
+using e2e::ClientProcess;
+using e2e::Shot;
+
+class ClientLoginScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zvdev::DevServerOptions options;
+    options.user = "tester";
+    options.password = "e2e-pw";
+    VTagDocument demo;
+    ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+    options.data[1] = demo.GetText();
+    server = std::make_unique<zvdev::DevServer>(options);
+    ASSERT_TRUE(server->Start());
+    home = e2e::FreshConfigHome("login-screen");
+    e2e::WriteSettings(home, true, false);
+  }
+  void TearDown() override { server->Stop(); }
+
+  std::unique_ptr<ClientProcess> StartClient() {
+    auto client = std::make_unique<ClientProcess>(
+        std::vector<std::string>{std::string(ZV_BIN_DIR) + "/zvclient"}, home, home + "/stderr.txt");
+    EXPECT_TRUE(client->Started());
+    EXPECT_TRUE(screen.Find());
+    screen.PlaceAt(900, 500);
+    return client;
+  }
+  bool WaitLoginScreen() {
+    const e2e::Rect login = layout.LoginWindow(), keys = layout.Keyboard();
+    return screen.WaitFor([&](const Shot& s) {
+      return e2e::HasContent(s, login) && e2e::HasContent(s, keys);
+    }, &shot) &&
+           screen.WaitStill(&shot);
+  }
+  bool WaitMainMenu() {
+    return screen.WaitFor([&](const Shot& s) {
+      return e2e::HasContent(s, layout.MainMenuCell(0)) && e2e::SettingsButtonShown(s, layout);
+    }, &shot) && screen.WaitStill(&shot);
+  }
+  void ExitCleanly(ClientProcess& client) {
+    screen.Close();
+    int status = 0;
+    ASSERT_TRUE(client.Wait(&status)) << client.Stderr();
+    ASSERT_TRUE(WIFEXITED(status)) << client.Stderr();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    e2e::ExpectCleanReport(client.Stderr());
+  }
+  void Click(const e2e::Rect& r) { screen.Click(r.CentreX(), r.CentreY()); }
+
+  std::unique_ptr<zvdev::DevServer> server;
+  std::string home;
+  e2e::Layout layout{320, 480};
+  e2e::ClientScreen screen;
+  Shot shot;
+};
+
+TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) {
+  // A saved login: connect untyped.
+  e2e::WriteLogin(home, server->Address(), "tester", "e2e-pw");
+  auto client = StartClient();
+  ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
+  e2e::SaveScreen(shot, "login-saved", "320x480");
+  // The first click on a freshly mapped window is now and then lost under
+  // load (as the other runs of the program see): click again then.
+  for (int attempt = 0; attempt < 3 && !server->WaitForClients(1, attempt ? 10000 : 0); ++attempt)
+    Click(layout.LoginConnect());
+  ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client->Stderr();
+  ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
+
+  // Settings: the login screen off, saved.
+  Click(layout.SettingsButton());
+  const e2e::Rect box = layout.SettingsBox(1);
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, box); }, &shot));
+  ASSERT_TRUE(screen.WaitStill(&shot));
+  e2e::SaveScreen(shot, "settings", "320x480");
+  screen.Click(box.left + (box.bottom - box.top) / 2, box.CentreY());
+  Click(layout.SettingsButtonRow(1));
+  ASSERT_TRUE(WaitMainMenu());
+  ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
+  ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+
+  // And the start after logs in by itself.
+  client = StartClient();
+  ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client->Stderr();
+  ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
+  ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
+}
+
+}  // namespace
