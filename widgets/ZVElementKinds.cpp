@@ -6,6 +6,7 @@
 #include "model/UIRecords.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVCamera.h"
+#include "widgets/ZVChrThermo.h"
 #include "widgets/ZVGfxInfo.h"
 #include "widgets/ZVLabel.h"
 #include "widgets/ZVLabelInfo.h"
@@ -52,6 +53,7 @@ const ZVElementKind kElementKinds[] = {
     {KIND_SEEKER, &MakeInRow<ZVSeeker>, true, ROW_HEIGHT_DEFAULT},
     {KIND_RGB, &MakeRGB, false, ROW_HEIGHT_RGB},
     {KIND_CAMERA, &MakeInRow<ZVCamera>, false, ROW_HEIGHT_LIST},
+    {KIND_CHRTHERMO, &MakeInRow<ZVChrThermo>, false, ROW_HEIGHT_LIST},
 };
 
 const ZVElementKind kPlainRow = {0, nullptr, true, ROW_HEIGHT_DEFAULT};

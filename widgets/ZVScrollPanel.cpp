@@ -76,6 +76,11 @@ void ZVScrollPanel::SetClock(GLTweenClock clock) {
   if (ZVWScroll* bar = GetScrollBar()) bar->SetClock(clock);
 }
 
+void ZVScrollPanel::SetDragStartCallback(DragStartCallback fn, void* user) {
+  m_onDragStart = fn;
+  m_onDragStartUser = user;
+}
+
 void ZVScrollPanel::Adopt(GLWindow* child) {
   child->SetOnMouseDown(&ForwardMouseDown, this);
   child->SetOnMouseUp(&ForwardMouseUp, this);
@@ -161,7 +166,10 @@ float ZVScrollPanel::GetAppliedEyeY() {
 
 bool ZVScrollPanel::IsCaptureHeld() { return GLGetCapture() != nullptr; }
 
-void ZVScrollPanel::BeginDrag() { SetCapture(true); }
+void ZVScrollPanel::BeginDrag() {
+  SetCapture(true);
+  if (m_onDragStart != nullptr) m_onDragStart(m_onDragStartUser);
+}
 
 void ZVScrollPanel::EndPress() {
   if (HasCapture()) SetCapture(false);

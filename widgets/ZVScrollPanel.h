@@ -31,6 +31,11 @@ class ZVScrollPanel : public GLWindow, private ZVKineticScrollHost {
   void Settle(float y) { m_kinetics.Settle(y); }
   // The clock of the tweens and the bar's fade; null is VClock::NowMs.
   void SetClock(GLTweenClock clock);
+  // Called when a drag begins (main thread, after the panel took the
+  // capture): the owner ends its children's presses, which will see no
+  // release of their own.
+  using DragStartCallback = void (*)(void* user);
+  void SetDragStartCallback(DragStartCallback fn, void* user);
 
   ZVWScroll* GetScrollBar();
   // How far the content is scrolled, in pixels: 0 at the top, positive down it.
@@ -61,4 +66,6 @@ class ZVScrollPanel : public GLWindow, private ZVKineticScrollHost {
   GLCamera* m_camera = nullptr;
   GLTweenClock m_clock = nullptr;
   int m_contentHeight = 0;
+  DragStartCallback m_onDragStart = nullptr;
+  void* m_onDragStartUser = nullptr;
 };

@@ -162,6 +162,10 @@ void ZVSlider::Press(const GLPoint* point) {
   const bool inZone = g < point->x && point->x < g + m_grabWidth;
   m_dragging = inZone ? 1 : 0;
   m_pressed = inZone ? 1 : 0;
+  // The capture distance and a drag's put-back count from where the press
+  // began: an owner's quiet sets (the RGB control, the weekly program's
+  // rows) leave no other reference.
+  if (inZone) m_startValue = m_value.load();
 }
 
 void ZVSlider::Track(const GLPoint* point) {

@@ -14,7 +14,7 @@
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
 #include "tests/gl/ImageFixtures.h"
-#include "tests/widgets/RGBPickerSupport.h"
+#include "tests/widgets/GeneratedControlSupport.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVRGBPreset.h"
 #include "widgets/ZVRGBSaturation.h"
@@ -35,7 +35,7 @@ std::vector<uint8_t> Bytes4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return
 
 // ---- spectrum ----------------------------------------------------------------
 
-class SpectrumTest : public zvtest::RGBTest {
+class SpectrumTest : public zvtest::GeneratedControlTest {
  protected:
   ZVRGBSpectrum* Open() {
     auto* spectrum = new ZVRGBSpectrum(Width(), g_spectrum_height, 0, kTop, Root());
@@ -136,9 +136,9 @@ TEST(SpectrumColumns, EveryStoredLayoutReadsTheSameColours) {
   EXPECT_FALSE(ZVRGBSpectrum::ColumnColor(empty, 0, out));
 }
 
-class SpectrumMissingTest : public zvtest::RGBTest {
+class SpectrumMissingTest : public zvtest::GeneratedControlTest {
  protected:
-  SpectrumMissingTest() : RGBTest(320, 480, zvtest::SkinSource::kFontsOnly) {}
+  SpectrumMissingTest() : GeneratedControlTest(320, 480, zvtest::SkinSource::kFontsOnly) {}
 };
 
 TEST_F(SpectrumMissingTest, WithoutThePictureAPressDoesNothingAndTheNextSpectrumLoadsIt) {
@@ -161,7 +161,7 @@ TEST_F(SpectrumMissingTest, WithoutThePictureAPressDoesNothingAndTheNextSpectrum
 
 // ---- saturation bar ------------------------------------------------------------
 
-class SaturationTest : public zvtest::RGBTest {
+class SaturationTest : public zvtest::GeneratedControlTest {
  protected:
   ZVRGBSaturation* Open(float value) {
     EXPECT_TRUE(ZVLoadRGBSkin());
@@ -232,16 +232,16 @@ TEST_F(SaturationTest, DrawsTheGradientFromTheGreyOfTheLuminosityToTheColour) {
 
 // ---- presets -------------------------------------------------------------------
 
-class PresetTest : public zvtest::RGBTest {
+class PresetTest : public zvtest::GeneratedControlTest {
  protected:
   void SetUp() override {
-    RGBTest::SetUp();
+    GeneratedControlTest::SetUp();
     if (HasFatalFailure()) return;
     m_point = std::make_unique<UIDataPoint>(KIND_RGB_PRESET, 10001);
     m_point->SetChangeCallback(&zvtest::ChangeLog::Record, &m_sent);
   }
   void TearDown() override {
-    RGBTest::TearDown();
+    GeneratedControlTest::TearDown();
     m_point.reset();
   }
   void Store(const std::vector<uint8_t>& value) {

@@ -13,7 +13,7 @@
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
-#include "tests/widgets/RGBPickerSupport.h"
+#include "tests/widgets/GeneratedControlSupport.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVRGB.h"
 #include "widgets/ZVRGBPreset.h"
@@ -33,11 +33,11 @@ std::string Bytes(std::initializer_list<uint8_t> c) { return std::string(c.begin
 const char* const kPlain = "<rgb iid='101' pid='100' sid='112'>Strip</rgb>";
 const char* const kWithOnOff = "<rgb iid='101' pid='100' sid='112'>Strip<onoff sid='113'/></rgb>";
 
-class RGBControlTest : public zvtest::RGBTest {
+class RGBControlTest : public zvtest::GeneratedControlTest {
  protected:
   explicit RGBControlTest(int width = 480, int height = 800,
                           zvtest::SkinSource source = zvtest::SkinSource::kGenerated)
-      : RGBTest(width, height, source) {}
+      : GeneratedControlTest(width, height, source) {}
 
   // Builds the tree, gives the colour point value (when not empty) as the
   // server would before the window opens, and opens the window.

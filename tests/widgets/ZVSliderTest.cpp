@@ -218,6 +218,23 @@ TEST_F(SliderTest, ServerValuesAreClampedAndUnusableOnesIgnored) {
   }
 }
 
+// An owner's quiet set moves the cursor; the capture distance then counts
+// from where the next press begins, not from the last server value.
+TEST_F(SliderTest, AfterAQuietSetTheCaptureCountsFromThePress) {
+  ZVSlider* slider = OpenSlider(0.0f);
+  slider->SetValueQuiet(0.75f);
+  Frame();
+  const int at = slider->GrabLeft() + slider->GrabWidth() / 2;
+  Press(P(at).x, P(at).y);
+  ASSERT_TRUE(slider->IsDragging());
+  MoveTo(at + 6);  // under 0.15 from 0.75, far beyond it from 0
+  EXPECT_FALSE(slider->HasCapture());
+  // A list drag now puts back the value the press began from.
+  slider->Clear();
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.75f);
+  Release(P(at).x, P(at).y);
+}
+
 TEST_F(SliderTest, AServerValueMidDragReplacesTheReferenceOfTheCapture) {
   ZVSlider* slider = OpenSlider(0.5f);
   zvtest::ChangeLog& log = Watch(0);

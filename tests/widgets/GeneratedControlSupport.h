@@ -1,7 +1,9 @@
-// Test support for the RGB control's pickers and presets: the generated data
-// folder (real rgb.vpg, rgb.xml and spectrum.vpg), the test clock on the
-// presets' press time, the shared RGB skin and spectrum released after the
-// windows, and quads cut from the RGB atlas as the control cuts them.
+// Test support for the device controls drawn on the generated skins (the RGB
+// control with its pickers and presets, the weekly program): the build's
+// data folder (real skins, pictures and fonts; the probe atlas is not
+// written), the test clock on the presets' press time, the shared RGB skin
+// and spectrum released after the windows, and quads cut from the RGB atlas
+// as the control cuts them.
 #pragma once
 
 #include <memory>
@@ -13,9 +15,9 @@
 
 namespace zvtest {
 
-class RGBTest : public ListTest {
+class GeneratedControlTest : public ListTest {
 protected:
-  explicit RGBTest(int width = 320, int height = 480, SkinSource source = SkinSource::kGenerated)
+  explicit GeneratedControlTest(int width = 320, int height = 480, SkinSource source = SkinSource::kGenerated)
       : ListTest(width, height, source) {}
   void SetUp() override;
   void TearDown() override;

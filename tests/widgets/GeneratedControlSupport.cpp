@@ -1,4 +1,4 @@
-#include "tests/widgets/RGBPickerSupport.h"
+#include "tests/widgets/GeneratedControlSupport.h"
 
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
@@ -8,7 +8,7 @@
 
 namespace zvtest {
 
-void RGBTest::SetUp() {
+void GeneratedControlTest::SetUp() {
   // The generated data folder must not receive the probe atlas.
   WidgetTest::SetUp();
   if (HasFatalFailure()) return;
@@ -17,7 +17,7 @@ void RGBTest::SetUp() {
   ZVRGBPreset::SetPressClock(&TestNow);
 }
 
-void RGBTest::TearDown() {
+void GeneratedControlTest::TearDown() {
   g_window_manager.DestroyAll();
   g_window_manager.ProcessFrame();
   m_quads.clear();
@@ -28,7 +28,7 @@ void RGBTest::TearDown() {
   ListTest::TearDown();
 }
 
-GLWindow* RGBTest::Root() {
+GLWindow* GeneratedControlTest::Root() {
   if (m_root == nullptr || !GLIsWindow(m_root)) {
     m_root = new GLWindow();
     m_root->Create(Width(), Height(), nullptr);
@@ -36,7 +36,7 @@ GLWindow* RGBTest::Root() {
   return m_root;
 }
 
-GLTex* RGBTest::Quad(int slot, int width, int height) {
+GLTex* GeneratedControlTest::Quad(int slot, int width, int height) {
   m_quads.push_back(std::make_unique<GLTex>());
   GLTex* quad = m_quads.back().get();
   ZVSetSkinQuad(quad, ZVPixelSpace(width, height), 0, 0, static_cast<float>(width),
