@@ -147,7 +147,9 @@ void ZVChrThermo::OnDestroy(GLWindow*) {
   if (m_point == nullptr) return;
   m_point->ClearUpdateCallback(&ZVChrThermo::OnValueUpdate, this);
   DataLock lock;
-  if (!m_changed || m_point->GetLength() != VALUE_SIZE) return;
+  // In demo mode nothing reaches a server: the week is kept for the run.
+  const bool demo = g_demo_mode.load() != 0;
+  if (!m_changed || (!demo && m_point->GetLength() != VALUE_SIZE)) return;
   uint8_t buffer[VALUE_SIZE];
   buffer[0] = m_onoff ? 1 : 0;
   std::memcpy(buffer + 1, m_program, sizeof m_program);

@@ -11,7 +11,8 @@
 // 1 + 4 (24 d + h). Only a value of exactly 673 bytes is read, whenever it
 // arrives; the program is sent (UIDataPoint::SetValue, 673 bytes, not
 // forced) from OnDestroy, and only over a stored value of 673 bytes: a week
-// of defaults never replaces a program the control has not seen. Hours the
+// of defaults never replaces a program the control has not seen (in demo
+// mode, which sends nothing, the week is stored for the run). Hours the
 // user did not touch go back bit for bit.
 //
 // Threads: constructed, created, drawn and destroyed on the render thread;

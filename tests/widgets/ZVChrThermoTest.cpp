@@ -180,6 +180,18 @@ TEST_F(ChrThermoTest, OnlyWholeWeeksAreReadWhenTheyComeAndNothingIsSentOverAnoth
   Close();
   EXPECT_TRUE(m_sent.values.empty());
 
+  // In demo mode an edit of the default week is kept for the run.
+  g_demo_mode = 1;
+  ZVChrThermo* demo = Open("");
+  ASSERT_NE(demo, nullptr);
+  Slide(demo, 0, 60);
+  Close();
+  ASSERT_EQ(m_sent.values.size(), 1u);
+  EXPECT_EQ(Point()->GetLength(), kSize);
+  EXPECT_FLOAT_EQ(HourOf(m_sent.values[0], 0, 1), ZVChrThermo::DEFAULT_TEMPERATURE);
+  g_demo_mode = 0;
+  m_sent.values.clear();
+
   // Opened before the week came: followed when it arrives, then edited.
   ZVChrThermo* late = Open("");
   ASSERT_NE(late, nullptr);
