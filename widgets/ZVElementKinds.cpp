@@ -21,6 +21,8 @@
 #include "widgets/ZVSwitch.h"
 #include "widgets/ZVThermo.h"
 #include "widgets/ZVTuner.h"
+#include "widgets/ZVWeb.h"
+#include "widgets/ZVWElement.h"
 
 namespace {
 
@@ -35,6 +37,13 @@ ZVWListElement* MakeSlider(ZVWElement* row, UIBinding* binding) {
 
 ZVWListElement* MakeRGB(ZVWElement* row, UIBinding* binding) {
   return new ZVRGB(g_rgb_width, g_rgb_height, row, binding);
+}
+
+// The page fills its row.
+ZVWListElement* MakeWeb(ZVWElement* row, UIBinding* binding) {
+  int width, height;
+  row->GetSize(&width, &height);
+  return new ZVWeb(width, height, row, binding);
 }
 
 const ZVElementKind kElementKinds[] = {
@@ -54,6 +63,7 @@ const ZVElementKind kElementKinds[] = {
     {KIND_RGB, &MakeRGB, false, ROW_HEIGHT_RGB},
     {KIND_CAMERA, &MakeInRow<ZVCamera>, false, ROW_HEIGHT_LIST},
     {KIND_CHRTHERMO, &MakeInRow<ZVChrThermo>, false, ROW_HEIGHT_LIST},
+    {KIND_WEB, &MakeWeb, false, ROW_HEIGHT_LIST},
 };
 
 const ZVElementKind kPlainRow = {0, nullptr, true, ROW_HEIGHT_DEFAULT};

@@ -4,7 +4,7 @@
 // the rectangle, the inner one inside it the whole rectangle) and one helper
 // process, `zvweb`, which runs WebKitGTK (GTK never runs in this process): the
 // helper's window is reparented into the inner window, and a socket pair
-// carries the commands ("load URL", "size W H", "quit") and the results
+// carries the commands ("load URL", "size W H", "redraw", "quit") and the results
 // ("loaded STATUS", "failed REASON"). The host thread (m_thread) starts the
 // helper, waits for the first outcome and reports it through the callback:
 // (1, null) once the page has loaded and shows, (-1, text) on failure, text

@@ -104,19 +104,34 @@ HostWindow::~HostWindow()
     m_window.Destroy();
 }
 
-zvtest::Image HostWindow::Screenshot() const
+XConnection::XConnection() : m_display(XOpenDisplay(nullptr)) {}
+
+XConnection::~XConnection()
+{
+    if (m_display)
+        XCloseDisplay(Dpy(m_display));
+}
+
+void XConnection::Move(unsigned long window, int x, int y)
+{
+    if (!m_display)
+        return;
+    XMoveWindow(Dpy(m_display), window, x, y);
+    XSync(Dpy(m_display), False);
+}
+
+zvtest::Image ScreenshotOf(void* display, unsigned long window, int width, int height)
 {
     zvtest::Image image;
-    Display* dpy = Dpy(m_display);
+    Display* dpy = Dpy(display);
     if (!dpy)
         return image;
-    XRaiseWindow(dpy, Id());
+    XRaiseWindow(dpy, window);
     XSync(dpy, False);
     // From the root window: a child of another depth keeps its pixels there.
     Window root = DefaultRootWindow(dpy), child = 0;
     int x = 0, y = 0;
-    XTranslateCoordinates(dpy, Id(), root, 0, 0, &x, &y, &child);
-    const int width = m_window.Width(), height = m_window.Height();
+    XTranslateCoordinates(dpy, window, root, 0, 0, &x, &y, &child);
     XImage* shot = XGetImage(dpy, root, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!shot)
         return image;
@@ -135,6 +150,11 @@ zvtest::Image HostWindow::Screenshot() const
     }
     XDestroyImage(shot);
     return image;
+}
+
+zvtest::Image HostWindow::Screenshot() const
+{
+    return ScreenshotOf(m_display, Id(), m_window.Width(), m_window.Height());
 }
 
 zvtest::Rgba HostWindow::Pixel(int x, int y) const

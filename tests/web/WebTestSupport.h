@@ -62,6 +62,27 @@ private:
     void* m_display = nullptr;  // a connection of the test's own
 };
 
+// An X connection of the test's own, for tests that must not see Xlib's
+// macros.
+class XConnection {
+public:
+    XConnection();
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    void* Get() const { return m_display; }
+    // Moves a top-level window and waits until the server did.
+    void Move(unsigned long window, int x, int y);
+
+private:
+    void* m_display = nullptr;
+};
+
+// The pixels of window (width x height) as X shows them, its child windows
+// included, read from the root window after raising it; display is an open
+// X connection.
+zvtest::Image ScreenshotOf(void* display, unsigned long window, int width, int height);
+
 // Every process below pid (its WebKit processes).
 std::vector<int> Descendants(int pid);
 bool ProcessAlive(int pid);

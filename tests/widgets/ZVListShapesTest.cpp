@@ -23,6 +23,7 @@ const FillingKind kFillingKinds[] = {
     {KIND_RGB, ROW_HEIGHT_RGB},
     {KIND_CAMERA, ROW_HEIGHT_LIST},
     {KIND_CHRTHERMO, ROW_HEIGHT_LIST},
+    {KIND_WEB, ROW_HEIGHT_LIST},
 };
 
 TEST(ElementKinds, OnlyTheDeviceControlsAreBuiltAndEveryOtherKindIsAPlainRow) {

@@ -1,6 +1,6 @@
 // zvweb: the client's web page helper. Shows one WebKitGTK view inside an X
 // window of the client and talks to the client's web host over fd 3 (a
-// stream socket): commands "load URL", "size W H", "quit" come in, results
+// stream socket): commands "load URL", "size W H", "redraw", "quit" come in, results
 // "loaded STATUS" and "failed [REASON]" go out, one per load (the first
 // outcome). It ends when the socket ends, on "quit", on SIGTERM and when its
 // window goes away with the client's.
@@ -214,6 +214,10 @@ void Command(Helper* helper, const std::string& line)
         const long w = ParseSide(width), h = ParseSide(height);
         if (w && h)
             gtk_window_resize(GTK_WINDOW(helper->window), static_cast<int>(w), static_cast<int>(h));
+        return;
+    }
+    if (line == "redraw") {
+        gtk_widget_queue_draw(helper->window);
         return;
     }
     if (line == "quit")
