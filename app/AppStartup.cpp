@@ -28,6 +28,7 @@
 #include "widgets/ZVVKeyboard.h"
 #include "widgets/ZVThermo.h"
 #include "widgets/ZVTuner.h"
+#include "widgets/ZVWeb.h"
 #include "widgets/ZVWinSkin.h"
 
 #include <unistd.h>
@@ -134,6 +135,8 @@ void OnRenderStart(void*) {
 }
 
 void OnRenderFrame(void*, int) {
+  // Pages follow their rows' last frame, also rows no longer painted.
+  ZVWeb::FollowAll();
   g_background.Draw();
   ++s_frames;
 }
@@ -150,6 +153,7 @@ void OnRenderEnd(void*) {
 
 void AppStart(GLRenderLoop* loop) {
   SetShuttingDown(false);
+  ZVWeb::StartUp();
   g_render_loop = loop;
   vaskel::g_log_flags = 0;
   g_client.m_on_connect = HandleConnectResult;
@@ -175,6 +179,8 @@ void AppStart(GLRenderLoop* loop) {
 }
 
 bool AppShutdown() {
+  // The pages' helpers end before the render loop stops.
+  ZVWeb::CloseAll();
   const int half = g_screen_height / 2;
   new ZVMessageBox(g_screen_width - 40, half, 20, (g_screen_height - half) / 2, u"uvo remote",
                    u"Shutting down...", 0);
@@ -201,6 +207,7 @@ bool AppShutdown() {
 
 void SetScreenRotation(int degrees) {
   ZVCamera::SetRotationAll(degrees);
+  ZVWeb::SetRotationAll(degrees);
 }
 
 void ReleaseSharedSkins() {
