@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -118,6 +119,34 @@ void XConnection::Move(unsigned long window, int x, int y)
         return;
     XMoveWindow(Dpy(m_display), window, x, y);
     XSync(Dpy(m_display), False);
+}
+
+void XConnection::Click(unsigned long window, int x, int y)
+{
+    Display* dpy = Dpy(m_display);
+    if (!dpy)
+        return;
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+}
+
+void XConnection::Type(const std::string& letters)
+{
+    Display* dpy = Dpy(m_display);
+    if (!dpy)
+        return;
+    for (char letter : letters) {
+        const char name[2] = {letter, 0};
+        const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(name));
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    }
+    XSync(dpy, False);
 }
 
 zvtest::Image ScreenshotOf(void* display, unsigned long window, int width, int height)

@@ -73,6 +73,10 @@ public:
     void* Get() const { return m_display; }
     // Moves a top-level window and waits until the server did.
     void Move(unsigned long window, int x, int y);
+    // Through XTest, as the user: a left click at (x, y) of window, and
+    // typing lower-case letters.
+    void Click(unsigned long window, int x, int y);
+    void Type(const std::string& letters);
 
 private:
     void* m_display = nullptr;

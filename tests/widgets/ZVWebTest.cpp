@@ -83,6 +83,7 @@ class WebViewTestBase : public zvtest::ListTest {
 
   // One frame as the client draws it: the pages follow, the window pass, the swap.
   void ShownFrame() {
+    while (Window().HasEvent()) Env().GetInput().HandleEvent(Window().NextEvent(0));
     ZVWeb::FollowAll();
     Frame();
     Env().SwapBuffers();
@@ -364,6 +365,50 @@ TEST_F(WebViewTest, NoHelperOutlivesItsViewAndCloseAllEndsThemAll) {
   window->ActivateElements();
   ShownFrame();
   EXPECT_EQ(view->GetHost(), nullptr);
+}
+
+// A window of the client's own that records the keys it gets once a click
+// gave it the focus.
+class KeyLog : public GLWindow {
+ public:
+  void OnKeyDown(GLWindow*, int, const char*, const char16_t* unicode) override {
+    if (unicode != nullptr) typed += unicode;
+  }
+  std::u16string typed;
+};
+
+TEST_F(WebViewTest, AClickGivesThePageTheKeysAndAClickOnTheClientTakesThemBack) {
+  HttpPage page = ColourPage("#3366cc");
+  page.body =
+      "<html><body style='margin:0;background:#3366cc'><input id='f' style='font-size:30px;"
+      "width:90%' onfocus=\"fetch('/focused')\" onkeyup=\"fetch('/typed?v=' + this.value)\"></body></html>";
+  m_server.SetPage("/field", page);
+  UIWindowRecord* record = Tree(WebRow(101, 6));
+  ASSERT_NE(record, nullptr);
+  SetPoint(6, UrlValue(m_server.Url("/field")));
+  // The window leaves the screen's lowest 80 pixels to the key log.
+  ZVWindow* window = OpenWindow(record, Width(), Height() - 80);
+  Frames(3);
+  window->ActivateElements();
+  auto* log = new KeyLog;
+  log->Create(Width(), 80, nullptr);
+  log->SetPosition(0, Height() - 80);
+  ZVWeb* view = View(window, 0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return Loaded(view); }));
+  const VWebRect shown = Expected(window, view);
+  ASSERT_TRUE(PixelBecomes(shown.left + 4, shown.bottom - 4, kBlue));
+
+  // Typed once the page has the field focused, as a user would.
+  m_x.Click(Window().NativeWindow(), shown.left + 20, shown.top + 15);
+  ASSERT_TRUE(m_server.WaitForRequest("/focused", kWaitMs));
+  m_x.Type("abc");
+  EXPECT_TRUE(FramesUntil([&] { return m_server.HasRequest("/typed?v=abc"); }));
+  m_x.Click(Window().NativeWindow(), Width() / 2, Height() - 40);
+  ASSERT_TRUE(FramesUntil([&] { return log->HasFocus(); }, 5000));
+  m_x.Type("xy");
+  EXPECT_TRUE(FramesUntil([&] { return log->typed == u"xy"; }, 5000));
+  EXPECT_FALSE(m_server.HasRequest("/typed?v=abcx"));
 }
 
 // The demo's Energy window in demo mode, from the generated skins, as the
