@@ -7,6 +7,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +24,10 @@ GLXFBConfig ConfigById(Display* dpy, int id) {
   return config;
 }
 
+std::atomic<unsigned> g_last_serial{0};
+// Set by MakeCurrent; OpenGL's current context is per thread too.
+thread_local unsigned t_current_serial = 0;
+
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
 using SwapIntervalMesa = int (*)(unsigned);
 
@@ -37,6 +42,7 @@ bool RenderContext::Create(const MainWindowSurface& surface) {
   if (!dpy) return false;
   m_display = dpy;
   m_window = surface.window;
+  m_serial = ++g_last_serial;
   GLXFBConfig config = ConfigById(dpy, surface.fbConfigId);
   if (config) m_context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
   if (!m_context || !MakeCurrent(true)) {
@@ -54,8 +60,10 @@ void RenderContext::Destroy() {
   Display* dpy = Dpy(m_display);
   if (!dpy) return;
   if (m_context) {
-    if (glXGetCurrentContext() == static_cast<GLXContext>(m_context))
+    if (glXGetCurrentContext() == static_cast<GLXContext>(m_context)) {
       glXMakeCurrent(dpy, None, nullptr);
+      t_current_serial = 0;
+    }
     glXDestroyContext(dpy, static_cast<GLXContext>(m_context));
   }
   m_context = nullptr;
@@ -67,8 +75,13 @@ void RenderContext::Destroy() {
 bool RenderContext::MakeCurrent(bool on) {
   Display* dpy = Dpy(m_display);
   if (!dpy) return false;
-  if (!on) return glXMakeCurrent(dpy, None, nullptr);
-  return m_context && glXMakeCurrent(dpy, m_window, static_cast<GLXContext>(m_context));
+  if (!on) {
+    t_current_serial = 0;
+    return glXMakeCurrent(dpy, None, nullptr);
+  }
+  if (!m_context || !glXMakeCurrent(dpy, m_window, static_cast<GLXContext>(m_context))) return false;
+  t_current_serial = m_serial;
+  return true;
 }
 
 void RenderContext::Swap() {
@@ -122,6 +135,10 @@ bool PlatformListHasName(const char* list, const char* name) {
 }
 
 bool PlatformHasCurrentContext() { return glXGetCurrentContext() != nullptr; }
+
+unsigned PlatformCurrentContextSerial() {
+  return glXGetCurrentContext() ? t_current_serial : 0;
+}
 
 const char* PlatformCurrentGLXExtensions() {
   Display* dpy = glXGetCurrentDisplay();

@@ -22,6 +22,9 @@ class RenderContext {
   // Makes no context current, destroys the context, closes the connection.
   void Destroy();
   bool IsCreated() const { return m_context != nullptr; }
+  // Tells this context apart from every other made in the process, also
+  // one made later at the same address; 0 before Create.
+  unsigned GetSerial() const { return m_serial; }
 
   // glXMakeCurrent with the window and context (on) or with none (off).
   bool MakeCurrent(bool on);
@@ -38,11 +41,15 @@ class RenderContext {
   void* m_display = nullptr;  // Display*
   void* m_context = nullptr;  // GLXContext
   unsigned long m_window = 0;
+  unsigned m_serial = 0;
 };
 
 // Whether a name appears as a whole word in a space-separated list.
 bool PlatformListHasName(const char* list, const char* name);
 // Whether any OpenGL context is current on the calling thread.
 bool PlatformHasCurrentContext();
+// The serial of the RenderContext current on the calling thread (0: none), so
+// that objects shared within one context can tell when it is another.
+unsigned PlatformCurrentContextSerial();
 // The GLX extension string of the current context's connection ("" without one).
 const char* PlatformCurrentGLXExtensions();

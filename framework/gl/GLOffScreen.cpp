@@ -2,6 +2,7 @@
 
 #include "framework/gl/GLExtensions.h"
 #include "framework/gl/GLState.h"
+#include "framework/gl/GLSurfaceAtlas.h"
 #include "platform/RenderContext.h"
 
 #include <cstdint>
@@ -65,6 +66,8 @@ bool GLOffScreen::CreateSurface(int textureWidth, int textureHeight, bool depth,
   if (m_created) Release();
   if (textureWidth <= 0 || textureHeight <= 0 || !PlatformHasCurrentContext()) return false;
   if (!HasFramebufferObjects()) return false;
+  ++m_generation;
+  if (PlaceInAtlas(textureWidth, textureHeight, depth, format)) return true;
   // Errors left by earlier calls must not count as this surface's.
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -128,6 +131,7 @@ bool GLOffScreen::Begin() {
 void GLOffScreen::End() {
   if (!m_active) return;
   m_active = false;
+  if (m_atlas) CopyIntoCell();
   g_gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(m_prevFramebuffer));
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
@@ -152,6 +156,10 @@ void GLOffScreen::UpdateProjection() {
 
 void GLOffScreen::Release() {
   if (m_active) End();
+  if (m_atlas) {
+    LeaveAtlas();
+    return;
+  }
   // Without a context the objects went with it; only the names are dropped.
   if (PlatformHasCurrentContext()) {
     if (m_framebuffer && g_gl.DeleteFramebuffersEXT) g_gl.DeleteFramebuffersEXT(1, &m_framebuffer);
@@ -164,4 +172,60 @@ void GLOffScreen::Release() {
   m_framebuffer = 0;
   m_depthBuffer = 0;
   m_created = false;
+}
+
+// ---- a cell of the shared atlas -------------------------------------------------
+
+bool GLOffScreen::PlaceInAtlas(int textureWidth, int textureHeight, bool depth, int format) {
+  if (!m_shareable || depth || format != GL_RGBA) return false;
+  std::shared_ptr<GLSurfaceAtlas> atlas = GLSurfaceAtlas::Current();
+  if (!atlas || !atlas->Place(textureWidth, textureHeight, &m_slot)) return false;
+  m_atlas = atlas;
+  m_texture = atlas->GetTexture();
+  m_framebuffer = atlas->GetScratchFramebuffer();
+  m_texSize[0] = textureWidth;
+  m_texSize[1] = textureHeight;
+  m_origin[0] = m_slot.x + GLSurfaceAtlas::kBorder;
+  m_origin[1] = m_slot.y + GLSurfaceAtlas::kBorder;
+  const float side = float(GLSurfaceAtlas::kSide);
+  m_u0 = float(m_origin[0]) / side;
+  m_v0 = float(m_origin[1]) / side;
+  m_usedU = float(m_origin[0] + m_width) / side;
+  m_usedV = float(m_origin[1] + m_height) / side;
+  m_created = true;
+  return true;
+}
+
+// The cell goes back; the atlas's objects go with its last cell.
+void GLOffScreen::LeaveAtlas() {
+  m_atlas->Remove(m_slot);
+  m_atlas.reset();
+  m_slot = GLShelfSlot();
+  m_texture = 0;
+  m_framebuffer = 0;
+  m_origin[0] = m_origin[1] = 0;
+  m_u0 = m_v0 = 0.0f;
+  m_usedU = m_texSize[0] > 0 ? float(m_width) / float(m_texSize[0]) : 1.0f;
+  m_usedV = m_texSize[1] > 0 ? float(m_height) / float(m_texSize[1]) : 1.0f;
+  m_created = false;
+  ++m_generation;
+}
+
+// The scratch texture holds what a texture of the surface's own would; the
+// cell gets it, and its border what that texture's repeat wrap reads beyond
+// each edge and corner, which a filtered sample at the edge of a turned or
+// scaled quad takes in.
+void GLOffScreen::CopyIntoCell() {
+  const int w = m_texSize[0], h = m_texSize[1];
+  const int x = m_origin[0], y = m_origin[1];
+  GLBindTexture2D(m_texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, 0, 0, w, h);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x - 1, y, w - 1, 0, 1, h);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x + w, y, 0, 0, 1, h);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y - 1, 0, h - 1, w, 1);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y + h, 0, 0, w, 1);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x - 1, y - 1, w - 1, h - 1, 1, 1);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x + w, y - 1, 0, h - 1, 1, 1);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x - 1, y + h, w - 1, 0, 1, 1);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x + w, y + h, 0, 0, 1, 1);
 }

@@ -14,7 +14,10 @@ std::atomic<unsigned> g_window_serial{0};
 
 }  // namespace
 
-GLWindow::GLWindow() : m_serial(++g_window_serial) { g_window_manager.Register(this); }
+GLWindow::GLWindow() : m_serial(++g_window_serial) {
+    m_surface.SetShareable(true);
+    g_window_manager.Register(this);
+}
 
 GLWindow::~GLWindow() { g_window_manager.Unregister(this); }
 
@@ -437,7 +440,6 @@ void GLWindow::ProcessCreate() {
     m_surfaceSet = true;
     m_aspect = float(m_size[0]) / float(m_size[1]);
     BuildQuad(ph);
-    m_quad.SetTexture(m_surface.GetTexture());
     if (m_parent && !resizing && !GetParent()->m_children.Contains(this)) {
         GetParent()->m_children.Add(this);
         GetParent()->Invalidate();

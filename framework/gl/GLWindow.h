@@ -319,5 +319,6 @@ private:
     std::atomic<bool> m_visible{true};
     std::atomic<bool> m_enabled{true};
     GLTex m_quad;
+    unsigned m_quadGeneration = 0;  // the surface generation the quad shows
     VPtrList m_children;
 };

@@ -75,19 +75,22 @@ void GLWindow::Relayout() {
 }
 
 // Four GL_T2F_V3F vertices for a triangle strip, in world units of a parent
-// of the given height, showing the used part of the surface texture.
+// of the given height, showing the used part of the surface texture (which
+// may lie anywhere in the shared atlas).
 void GLWindow::BuildQuad(int parentHeight) {
     float hw = float(m_size[0]) / float(parentHeight);
     float hh = float(m_size[1]) / float(parentHeight);
-    float u = m_surface.GetU();
-    float v = m_surface.GetV();
+    float u0 = m_surface.GetU0(), v0 = m_surface.GetV0();
+    float u = m_surface.GetU(), v = m_surface.GetV();
     const float vertices[4][5] = {
-        {0, 0, -hw, -hh, 0},
-        {0, v, -hw, hh, 0},
-        {u, 0, hw, -hh, 0},
+        {u0, v0, -hw, -hh, 0},
+        {u0, v, -hw, hh, 0},
+        {u, v0, hw, -hh, 0},
         {u, v, hw, hh, 0},
     };
     m_quad.SetVertices(vertices, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+    m_quad.SetTexture(m_surface.GetTexture());
+    m_quadGeneration = m_surface.GetGeneration();
 }
 
 // ---- rectangles --------------------------------------------------------------
@@ -329,7 +332,13 @@ void GLWindow::RenderToSurface() {
     GLWindowManager::ScreenSize(&sw, &sh);
     SetTextScale(float(sh) / float(m_size[1]), float(sh) / float(m_size[1]), 1);
     if (GLWindowManager::CanDraw() && m_surface.Begin()) {
-        if (m_quad.GetTexture() == 0) m_quad.SetTexture(m_surface.GetTexture());
+        // A lazy surface gets its texture (perhaps a cell of the atlas) here.
+        int pw, ph;
+        ParentSize(&pw, &ph);
+        if (m_quadGeneration != m_surface.GetGeneration()) {
+            if (ph > 0) BuildQuad(ph);
+            if (m_quad.GetTexture() == 0) m_quad.SetTexture(m_surface.GetTexture());
+        }
         // Transparent black whatever colour the frame clears to: what the
         // window leaves unpainted must show what lies under its quad.
         GLfloat clear[4];

@@ -15,3 +15,11 @@ if(TARGET zv_gl)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLWindowDrawTest.cpp
     LIBS zv_gl zv_gl_testsupport)
 endif()
+if(TARGET zv_gl)
+  zv_add_test(NAME gl_surface_atlas_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLSurfaceAtlasTest.cpp
+    LIBS zv_gl zv_gl_testsupport)
+  zv_add_test(NAME gl_shelf_packer_test LABELS gl
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLShelfPackerTest.cpp
+    LIBS zv_gl)
+endif()
