@@ -7,6 +7,7 @@
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVCamera.h"
 #include "widgets/ZVChrThermo.h"
+#include "widgets/ZVDropDown.h"
 #include "widgets/ZVGfxInfo.h"
 #include "widgets/ZVLabel.h"
 #include "widgets/ZVLabelInfo.h"
@@ -60,6 +61,7 @@ const ZVElementKind kElementKinds[] = {
     {KIND_LABELINFO, &MakeInRow<ZVLabelInfo>, true, ROW_HEIGHT_DEFAULT},
     {KIND_TUNER, &MakeInRow<ZVTuner>, true, ROW_HEIGHT_DEFAULT},
     {KIND_SEEKER, &MakeInRow<ZVSeeker>, true, ROW_HEIGHT_DEFAULT},
+    {KIND_DROPDOWN, &MakeInRow<ZVDropDown>, true, ROW_HEIGHT_DEFAULT},
     {KIND_RGB, &MakeRGB, false, ROW_HEIGHT_RGB},
     {KIND_CAMERA, &MakeInRow<ZVCamera>, false, ROW_HEIGHT_LIST},
     {KIND_CHRTHERMO, &MakeInRow<ZVChrThermo>, false, ROW_HEIGHT_LIST},

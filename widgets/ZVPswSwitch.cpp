@@ -7,6 +7,7 @@
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
+#include "widgets/ZVParamUnits.h"
 #include "widgets/ZVPswForm.h"
 
 namespace {
@@ -38,16 +39,8 @@ ZVPswSwitch::ZVPswSwitch(int width, int height, int x, int y, UIDataPoint* point
     : ZVOnOffBase(width, height, x, y, point, parent, FUNC_PSW_SWITCH_OFF, FUNC_PSW_SWITCH_ON) {}
 
 std::u16string ZVPswSwitch::ReadPassword(const uint8_t* params, int32_t size) {
-    std::u16string password;
-    if (params == nullptr || size < MIN_PARAMS) return password;
-    const uint8_t* bytes = params + PASSWORD_OFFSET;
-    const size_t units = static_cast<size_t>(size - PASSWORD_OFFSET) / 2;
-    for (size_t i = 0; i < units; ++i) {
-        const auto unit = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        if (unit == 0) break;
-        password.push_back(unit);
-    }
-    return password;
+    if (size < MIN_PARAMS) return {};
+    return ZVParamUnits(params, size, PASSWORD_OFFSET);
 }
 
 void ZVPswSwitch::SetToggleCallback(ToggleCallback callback, void* user) {

@@ -45,7 +45,8 @@ TEST(ElementKinds, OnlyTheDeviceControlsAreBuiltAndEveryOtherKindIsAPlainRow) {
                        kind == KIND_PULSE ||
                        kind == KIND_SCENE || kind == KIND_SHUTTER || kind == KIND_THERMO ||
                        kind == KIND_SLIDER || kind == KIND_INFO || kind == KIND_GFXINFO ||
-                       kind == KIND_LABELINFO || kind == KIND_TUNER || kind == KIND_SEEKER;
+                       kind == KIND_LABELINFO || kind == KIND_TUNER || kind == KIND_SEEKER ||
+                       kind == KIND_DROPDOWN;
     EXPECT_EQ(entry.make != nullptr, built) << "kind " << kind;
     EXPECT_TRUE(entry.caption) << "kind " << kind;
     EXPECT_EQ(entry.height, ROW_HEIGHT_DEFAULT) << "kind " << kind;

@@ -29,3 +29,8 @@ if(TARGET zv_widgets AND TARGET zv_gl_testsupport AND TARGET zv_devserver)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVPswSwitchTest.cpp
     LIBS zv_lists_testsupport zv_devserver)
 endif()
+if(TARGET zv_widgets AND TARGET zv_gl_testsupport AND TARGET zv_devserver)
+  zv_add_test(NAME widgets_dropdown_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVDropDownTest.cpp
+    LIBS zv_lists_testsupport zv_devserver)
+endif()
