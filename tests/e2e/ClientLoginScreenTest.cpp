@@ -1,7 +1,9 @@
 // The login and settings screens of zvclient run as a child against the
 // development server (in this process), clicked through XTest: a saved
 // login connecting untyped, and the settings turning the login screen off
-// so that the start after logs in by itself.
+// so that the start after logs in by itself; a refused login (wrong
+// password, user disabled) shows its two boxes, whose OKs give the login
+// screen back, ready to connect again.
 #include "tools/devserver/DevServer.h"
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
 
@@ -93,6 +95,52 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client->Stderr();
   ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
   ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
+}
+
+// A refused login shows the client's text in a first box and "Connection
+// failed" above it; the user acknowledges both.
+// A refused login shows the client's text in a first box and "Connection
+// failed" above it; the user acknowledges both and may connect again.
+TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginScreenBack) {
+  const e2e::Rect ok = layout.OkButton(), connect = layout.LoginConnect();
+  // The connect button is light; a box over the whole screen is dark there
+  // and has its OK button (a window read as all black has neither).
+  auto boxShown = [&](const Shot& s) {
+    const zvtest::Rgba c = s.At(connect.left + 6, connect.CentreY());
+    return c.r < 100 && c.g < 100 && c.b < 100 && e2e::HasContent(s, ok);
+  };
+  struct Case {
+    const char* name;
+    const char* password;
+    zvdev::LoginAnswer answer;
+  } cases[] = {{"login-wrong-password", "not-the-password", zvdev::LoginAnswer::kNormal},
+               {"login-user-disabled", "e2e-pw", zvdev::LoginAnswer::kUserDisabled}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->SetAnswer(c.answer);
+    e2e::WriteLogin(home, server->Address(), "tester", c.password);
+    auto client = StartClient();
+    ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
+    for (int round = 0; round < 2; ++round) {  // the second: connect again
+      // As above: a click on a freshly shown window may be lost under load.
+      bool shown = false;
+      for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        Click(connect);
+        shown = screen.WaitFor(boxShown, &shot);
+      }
+      ASSERT_TRUE(shown) << client->Stderr();
+      for (int box = 1; box <= 2; ++box) {
+        ASSERT_TRUE(screen.WaitStill(&shot));
+        ASSERT_TRUE(boxShown(shot)) << "box " << box;
+        if (round == 0) e2e::SaveScreen(shot, std::string(c.name) + "-" + std::to_string(box), "320x480");
+        Click(ok);
+      }
+      ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return !boxShown(s); }, &shot)) << client->Stderr();
+      ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
+    }
+    EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
+  }
 }
 
 }  // namespace

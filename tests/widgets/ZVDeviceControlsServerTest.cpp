@@ -280,7 +280,8 @@ TEST(DemoValuesTest, EveryValueFitsItsDemoControl) {
     const std::string& name = elements[sid];
     if (name == "slider" || name == "thermo" || name == "tuner") {
       EXPECT_EQ(bytes.size(), 4u) << sid;
-    } else if (name == "shutter" || name == "gfxinfo" || name == "labelinfo") {
+    } else if (name == "shutter" || name == "gfxinfo" || name == "labelinfo" ||
+               name == "dropdown") {
       EXPECT_EQ(bytes.size(), 1u) << sid;
     } else {
       EXPECT_EQ(name, "info") << sid;
