@@ -1,7 +1,9 @@
 #include "tests/widgets/ListTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "framework/gl/GLWindowManager.h"
 #include "model/ParseInterface.h"
@@ -105,6 +107,15 @@ bool WriteFuncProbe(const std::string& folder, bool image) {
   std::string error;
   return picture.WritePng(folder + "icons_func.vpg", &error) &&
          picture.WritePng(folder + "icons_func_big.vpg", &error);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
 }
 
 uint32_t TestNow() { return g_test_now; }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ int FuncSlotOf(const Rgba& c);
 // the probe into folder (with a final "/"); image false leaves the pictures
 // out. False on a write failure.
 bool WriteFuncProbe(const std::string& folder, bool image = true);
+
+// Polls pred every 5 ms until it holds (true) or ms have passed (false):
+// for what another thread, such as the client's receive thread, brings.
+bool WaitUntil(const std::function<bool()>& pred, int ms = 10000);
 
 // The test clock of every tween a test's list and bar run on.
 uint32_t TestNow();

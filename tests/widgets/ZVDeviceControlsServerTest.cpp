@@ -41,7 +41,6 @@ using vaskel::vskZorClient;
 using zvtest::FloatBytes;
 using zvtest::FloatOf;
 
-constexpr int kWaitMs = 10000;
 const char kPassword[] = "home-pw";
 enum Sid { kShutterSid = 401, kThermoSid, kSliderSid, kTunerSid, kBackSid, kForwardSid, kLampSid, kStateSid, kInfoSid };
 const zvtest::Rgba kPendingMark{255, 200, 0, 255};
@@ -71,14 +70,7 @@ std::string SidBytes(int sid) {
   return bytes;
 }
 
-bool WaitUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
+using zvtest::WaitUntil;
 
 struct ScreenSize {
   int width, height;

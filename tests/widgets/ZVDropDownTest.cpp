@@ -93,18 +93,10 @@ TEST(DropDownBlockLimit, OnlyTheFirstEntriesAByteCanNameAreKept) {
 
 // ---- against the development server ------------------------------------------
 
-constexpr int kWaitMs = 10000;
 const char kLogin[] = "home-pw";
 enum Sid { kTwoSid = 301, kPastSid, kReadOnlySid, kEmptySid, kNoValueSid, kManySid, kDemoSid };
 
-bool WaitUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
+using zvtest::WaitUntil;
 
 std::string Items(int count) {
   std::string items = "<parameters>";

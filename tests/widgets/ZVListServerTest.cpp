@@ -30,7 +30,6 @@ namespace {
 
 using vaskel::vskZorClient;
 
-constexpr int kWaitMs = 10000;
 const char kPassword[] = "home-pw";
 constexpr int kSwitchSid = 301, kPowerSid = 302, kPulseSid = 303, kSceneSid = 304;
 const zvtest::Rgba kPendingMark{255, 200, 0, 255};
@@ -41,14 +40,7 @@ std::string SidBytes(int sid) {
   return bytes;
 }
 
-bool WaitUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
+using zvtest::WaitUntil;
 
 class ListServerTest : public zvtest::ListTest {
  protected:

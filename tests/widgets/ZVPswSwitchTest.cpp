@@ -35,7 +35,6 @@ namespace {
 
 using vaskel::vskZorClient;
 
-constexpr int kWaitMs = 10000;
 constexpr int kSid = 190;
 const char kLogin[] = "home-pw";
 // The demo description's element, in the test window.
@@ -43,14 +42,7 @@ const char kAlarm[] =
     "<pswswitch iid='601' pid='100' sid='190' psw='2468' rev='0'>Alarm system</pswswitch>"
     "<pswswitch iid='602' pid='100' sid='191'>Motion detectors</pswswitch>";
 
-bool WaitUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
+using zvtest::WaitUntil;
 
 template <class T>
 T* ChildOf(GLWindow* parent) {
