@@ -123,12 +123,15 @@ void ZVWinBase::BuildFrame() {
     ZVSetSkinQuad(&m_bottomStrip, space, bw, h - dh, w - bw, h, g_win_uv[WIN_DOWN_STRIP]);
     BuildBackground(space, w, sh, h - dh);
     BuildBorder(space, w, sh, h - dh);
+    // The icon keeps the bar's right end; the close sprite then keeps its
+    // distance from the icon's left edge instead, so neither covers the other.
+    const float iconLeft = PlaceIcon(space, w, ch);
     const ZVSkinRect& close = Rect(WIN_CLOSE);
-    const float closeRight = static_cast<float>(w - g_win_rects.closePos.x);
+    const float closeRight = (iconLeft >= 0 ? iconLeft : static_cast<float>(w)) -
+                             static_cast<float>(g_win_rects.closePos.x);
     const float closeTop = static_cast<float>(g_win_rects.closePos.y);
     ZVSetSkinQuad(&m_closeButton, space, closeRight - close.Width(), closeTop, closeRight,
                   closeTop + close.Height(), g_win_uv[WIN_CLOSE]);
-    PlaceIcon(space, w, ch);
 }
 
 void ZVWinBase::BuildBackground(const ZVPixelSpace& space, int width, int top, int bottom) {
@@ -158,9 +161,13 @@ void ZVWinBase::BuildBorder(const ZVPixelSpace& space, int width, int top, int b
 
 // Only the icon's positions change: its own texture coordinates, vertex
 // count, primitive and format stay, its extent mapped onto the new place.
-void ZVWinBase::PlaceIcon(const ZVPixelSpace& space, int width, int cornerHeight) {
+// Gives the icon's left edge in pixels, or -1 when there is no icon to show.
+float ZVWinBase::PlaceIcon(const ZVPixelSpace& space, int width, int cornerHeight) {
     const GLGeometry* geometry = m_icon.GetGeometry();
-    if (m_icon.GetTexture() == 0 || geometry->format != GL_T2F_V3F || !geometry->data) return;
+    if (m_icon.GetTexture() == 0 || geometry->format != GL_T2F_V3F || !geometry->data ||
+        geometry->count == 0) {
+        return -1;
+    }
     const float iw = static_cast<float>(cornerHeight - 4);
     const float ih = iw * g_menu_cell_width / g_menu_cell_height;
     const float right = static_cast<float>(width - ICON_RIGHT_MARGIN);
@@ -182,6 +189,7 @@ void ZVWinBase::PlaceIcon(const ZVPixelSpace& space, int width, int cornerHeight
         y = space.Y(bottom - (y - minY) / spanY * ih);
     }
     m_icon.SetVertices(vertices.data(), geometry->count, geometry->mode, GL_T2F_V3F);
+    return left;
 }
 
 // Render thread, m_titleLock held. GLText centres the text on its anchor.

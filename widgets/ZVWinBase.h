@@ -79,7 +79,7 @@ private:
     void BuildFrame();
     void BuildBackground(const ZVPixelSpace& space, int width, int top, int bottom);
     void BuildBorder(const ZVPixelSpace& space, int width, int top, int bottom);
-    void PlaceIcon(const ZVPixelSpace& space, int width, int cornerHeight);
+    float PlaceIcon(const ZVPixelSpace& space, int width, int cornerHeight);
     void PlaceTitle();
     void PaintTitle();
     void ReportBarClick(const GLPoint* point);

@@ -209,7 +209,9 @@ TEST_F(WinBaseTest, CloseDisabledPaintsNoSprite) {
     EXPECT_EQ(In(closeLeft + 1, r.closePos.y + 1), zvtest::ProbeColor(WIN_UP_STRIP));
 }
 
-TEST_F(WinBaseTest, IconSitsAtTheRightOfTheTitleBar) {
+// The icon keeps the bar's right end and the close sprite moves to its left,
+// at its usual distance from the icon: neither covers the other.
+TEST_F(WinBaseTest, IconAtTheRightOfTheTitleBarAndTheCloseSpriteBesideIt) {
     // A flat orange picture as the icon, with its own quad.
     zvtest::Image picture;
     picture.width = picture.height = 8;
@@ -228,6 +230,20 @@ TEST_F(WinBaseTest, IconSitsAtTheRightOfTheTitleBar) {
     EXPECT_EQ(In(kW - 5 - iw + 1, 3), orange);
     EXPECT_NE(In(kW - 5 - iw - 2, 3), orange);
     EXPECT_NE(In(kW - 4, 10), orange);
+    const ZVWinRects& r = zvtest::ProbeRects();
+    const Rgba close = zvtest::ProbeColor(WIN_CLOSE);
+    const int iconLeft = kW - 5 - iw;
+    const int closeRight = iconLeft - r.closePos.x;  // one past the sprite's last column
+    EXPECT_EQ(In(closeRight - 1, r.closePos.y), close);
+    EXPECT_EQ(In(closeRight - r.rect[WIN_CLOSE].Width(), r.closePos.y + r.rect[WIN_CLOSE].Height() - 1),
+              close);
+    EXPECT_EQ(In(closeRight, r.closePos.y + 2), zvtest::ProbeColor(WIN_UP_STRIP));
+    EXPECT_EQ(In(closeRight - r.rect[WIN_CLOSE].Width() - 1, r.closePos.y + 2),
+              zvtest::ProbeColor(WIN_UP_STRIP));
+    // No close pixel anywhere over the icon or right of it.
+    for (int y = 0; y < ch; ++y) {
+        for (int x = iconLeft; x < kW; ++x) ASSERT_NE(In(x, y), close) << x << "," << y;
+    }
     g_window_manager.DestroyAll();
     g_window_manager.ProcessFrame();
 }
