@@ -13,6 +13,7 @@ namespace {
 constexpr int BUTTON_WIDTH = 80;
 constexpr int EDIT_HEIGHT = 20;
 constexpr int WIDE_WINDOW_ABOVE = 640;  // wider windows leave more room under the buttons
+constexpr int BUTTON_CLEARANCE = 6;     // between the buttons and the field or the bottom band
 
 }  // namespace
 
@@ -33,16 +34,26 @@ void ZVPswWindow::FocusEdit() {
     if (m_edit) m_edit->SetFocus(true);
 }
 
-// The buttons stand on a quarter and three quarters of the width.
+// The buttons stand on a quarter and three quarters of the width, a fixed
+// gap above the bottom, kept clear of the field above them and of the
+// bottom band below: a wide but short window (800 x 600) would otherwise put
+// them over the field, a tall one's big skin into the band.
 void ZVPswWindow::OnCreate(GLWindow* window, GLCamera* camera) {
     ZVWinBase::OnCreate(window, camera);
     int width, height;
     GetSize(&width, &height);
+    const int editY = (height >> 1) - EDIT_HEIGHT / 2;
     const int gap = width > WIDE_WINDOW_ABOVE ? 60 : 40;
-    const int y = height - ZVButton::GetCornerWidth() - gap;
+    GLRect client;
+    GetClientRect(&client);
+    const int highest = editY + EDIT_HEIGHT + BUTTON_CLEARANCE;
+    const int lowest = client.bottom - BUTTON_CLEARANCE - ZVButton::GetFaceHeight();
+    int y = height - ZVButton::GetCornerWidth() - gap;
+    if (y > lowest) y = lowest;
+    if (y < highest) y = highest;
     m_okButton = AddButton((width >> 2) - BUTTON_WIDTH / 2, y, u"Ok");
     m_cancelButton = AddButton((width >> 1) + (width >> 2) - BUTTON_WIDTH / 2, y, u"Cancel");
-    m_edit = new ZVEdit(width - 40, EDIT_HEIGHT, 20, (height >> 1) - EDIT_HEIGHT / 2,
+    m_edit = new ZVEdit(width - 40, EDIT_HEIGHT, 20, editY,
                         VSystem::DataFolder() + g_font_file, g_font_size, this);
     m_edit->SetPassword(true);
     m_edit->SetTextColor(0, 255, 255, 255);

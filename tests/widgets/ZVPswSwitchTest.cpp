@@ -297,14 +297,18 @@ TEST_F(PswTest, ASwitchWithoutPasswordOpensNothing) {
     EXPECT_EQ(open->GetState(), 0);
 }
 
-// Window and button places by screen size: the password window is 240
-// pixels high from a 641-pixel screen, 160 below; the buttons stand 60
-// pixels (plus the corner's width) above its bottom when it is wider than
-// 640, else 40.
+// Window and button places by screen size, at every size the client runs
+// at: the password window is 240 pixels high from a 641-pixel screen, 160
+// below; the buttons stand 60 pixels (plus the corner's width) above its
+// bottom when it is wider than 640, else 40, unless that would put them over
+// the field (wide and short: 700 x 600, 800 x 600) or into the bottom band
+// (the big skin's taller buttons at 480 wide). Nothing overlaps anywhere:
+// field, buttons, frame, and the window above the keyboard.
 struct SizeCase {
     const char* name;
     int width, height;
     int windowHeight, gap;
+    bool gapKept;  // false: the buttons moved to stay clear
 };
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
@@ -314,7 +318,7 @@ protected:
     PswSizeTest() : PswTest(GetParam().width, GetParam().height) {}
 };
 
-TEST_P(PswSizeTest, PlacesTheWindowAndButtons) {
+TEST_P(PswSizeTest, PlacesTheWindowAndButtonsWithNothingOverlapping) {
     const SizeCase& c = GetParam();
     OpenAlarmWindow();
     OpenForm();
@@ -327,18 +331,41 @@ TEST_P(PswSizeTest, PlacesTheWindowAndButtons) {
     EXPECT_EQ(win.left, 10);
     EXPECT_EQ(win.top, (c.height - g_keyboard_height - c.windowHeight) >> 1);
     const GLRect ok = window->GetOkButton()->GetAbsoluteRect();
-    EXPECT_EQ(win.bottom - ok.top, ZVButton::GetCornerWidth() + c.gap);
+    const GLRect cancel = window->GetCancelButton()->GetAbsoluteRect();
+    const GLRect edit = window->GetEdit()->GetAbsoluteRect();
+    if (c.gapKept) {
+        EXPECT_EQ(win.bottom - ok.top, ZVButton::GetCornerWidth() + c.gap);
+    } else {
+        EXPECT_NE(win.bottom - ok.top, ZVButton::GetCornerWidth() + c.gap);
+    }
     EXPECT_EQ(ok.left - win.left, (w >> 2) - 40);
+    EXPECT_EQ(cancel.left - win.left, (w >> 1) + (w >> 2) - 40);
+    EXPECT_EQ(cancel.top, ok.top);
+    GLRect client;
+    window->GetClientRect(&client);
+    EXPECT_GT(edit.top, win.top + client.top) << "field under the title bar";
+    EXPECT_GT(ok.top, edit.bottom) << "buttons over the field";
+    EXPECT_LT(ok.bottom, win.top + client.bottom) << "buttons in the bottom band";
+    EXPECT_LT(ok.right, cancel.left);
+    EXPECT_LE(cancel.right, win.left + client.right);
     const GLRect kb = m_keyboard->GetAbsoluteRect();
     EXPECT_EQ(kb.bottom, c.height);
+    EXPECT_GE(win.top, 0);
+    EXPECT_LE(win.bottom, kb.top) << "window over the keyboard";
     SaveScreenshot(std::string("psw_form_") + c.name);
 }
 
 const SizeCase kSizes[] = {
-    {"w700", 700, 600, 160, 60},
-    {"w640", 640, 600, 160, 40},
-    {"h641", 480, 641, 240, 40},
-    {"h640", 480, 640, 160, 40},
+    {"w700", 700, 600, 160, 60, false},
+    {"w640", 640, 600, 160, 40, true},
+    {"h641", 480, 641, 240, 40, false},
+    {"h640", 480, 640, 160, 40, true},
+    {"s320x480", 320, 480, 160, 40, true},
+    {"s480x800", 480, 800, 240, 40, false},
+    {"s640x480", 640, 480, 160, 40, true},
+    {"s641x480", 641, 480, 160, 40, true},
+    {"s800x600", 800, 600, 160, 60, false},
+    {"s1024x768", 1024, 768, 240, 60, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, PswSizeTest, ::testing::ValuesIn(kSizes),
