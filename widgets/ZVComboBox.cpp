@@ -93,6 +93,11 @@ std::u16string ZVComboBox::GetShownText() {
   return m_shownText;
 }
 
+std::u16string ZVComboBox::GetDrawnText() {
+  std::lock_guard<VCriticalSection> lock(m_textLock);
+  return m_drawnText;
+}
+
 void ZVComboBox::SetSelection(int index) {
   Callback onChange;
   void* user;
@@ -159,12 +164,17 @@ void ZVComboBox::BuildSprites(int width, int height) {
   }
 }
 
+// A long text is cut where it would run under the arrow sprite, the same
+// two pixels short of the sprite as it starts from the left edge.
 void ZVComboBox::MeasureText() {
   m_textDirty = false;
+  m_drawnText.clear();
   int width, height;
   GetSize(&width, &height);
   if (m_shownText.empty() || width <= 0) return;
-  const int textWidth = m_textObject.GetPixelWidth(m_shownText);
+  const int room = width - g_win_rects.rect[WIN_COMBO_UP].Width() - 2 * TEXT_LEFT_PIXELS;
+  m_drawnText = ZVFitText(m_textObject, m_shownText, room);
+  const int textWidth = m_textObject.GetPixelWidth(m_drawnText);
   m_textX = -m_aspect + static_cast<float>(textWidth + 2 * TEXT_LEFT_PIXELS) / width * m_aspect;
 }
 
@@ -173,10 +183,10 @@ void ZVComboBox::OnPaint(GLWindow*, GLCamera*, int) {
   {
     std::lock_guard<VCriticalSection> text(m_textLock);
     if (m_textDirty && m_created) MeasureText();
-    if (!m_shownText.empty()) {
+    if (!m_drawnText.empty()) {
       m_textObject.SetColor(IsEnabled() ? TEXT_ENABLED : TEXT_DISABLED);
       m_textObject.Translate(m_textX, 0, 0);
-      m_textObject.Draw(m_shownText);
+      m_textObject.Draw(m_drawnText);
     }
   }
   if (m_open) {

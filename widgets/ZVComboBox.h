@@ -69,6 +69,8 @@ class ZVComboBox : public GLWindow {
   ZVComboWin* GetPopup() const { return m_popup; }
   bool IsOpen() const { return m_open.load(); }
   std::u16string GetShownText();
+  // What the box last drew of it (render thread's measure; tests).
+  std::u16string GetDrawnText();
 
   void OnCreate(GLWindow* window, GLCamera* camera) override;
   void OnDestroy(GLWindow* window) override;
@@ -83,7 +85,8 @@ class ZVComboBox : public GLWindow {
  private:
   void Open();
   void BuildSprites(int width, int height);
-  // Render thread, m_textLock held: the text's anchor for the current text.
+  // Render thread, m_textLock held: the drawn text and its anchor for the
+  // current text.
   void MeasureText();
 
   std::string m_fontFile;
@@ -94,6 +97,7 @@ class ZVComboBox : public GLWindow {
   GLTex m_closedSprite;
   GLTex m_openSprite;
   std::u16string m_shownText;  // as the fonts draw it
+  std::u16string m_drawnText;  // the same, cut to end before the arrow
   bool m_textDirty = false;
   GLText m_textObject;
   VCriticalSection m_textLock;

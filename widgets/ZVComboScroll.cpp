@@ -93,14 +93,19 @@ void ZVComboScroll::OnCreate(GLWindow*, GLCamera* camera) {
   int width, height;
   GetSize(&width, &height);
   const float a = GetAspect();
+  // A long item is cut to end as far from the right edge as it starts from
+  // the left, and clear of the scroll bar when the list scrolls.
+  const int barWidth = g_win_rects.rect[WIN_SCROLL_UP].Width();
+  const bool scrolls = m_contentHeight > m_visibleHeight;
+  const int room = width - 2 * TEXT_LEFT_PIXELS - (scrolls ? barWidth + 2 : 0);
   for (size_t i = 0; i < m_itemStrings.size(); ++i) {
     auto text = std::make_unique<GLText>();
     text->SetFont(m_fontFile, m_fontSize);
+    m_itemStrings[i] = ZVFitText(*text, m_itemStrings[i], room);
     const int textWidth = text->GetPixelWidth(m_itemStrings[i]);
     if (width > 0) m_anchors[i].first = -a + static_cast<float>(textWidth + 2 * TEXT_LEFT_PIXELS) / width * a;
     m_itemTexts.push_back(std::move(text));
   }
-  const int barWidth = g_win_rects.rect[WIN_SCROLL_UP].Width();
   m_scrollBar = new ZVWScroll(barWidth, m_visibleHeight, width - barWidth - 2, 0, m_popup,
                               std::max(0, m_contentHeight - m_visibleHeight));
   const uint8_t* c = g_win_rects.scrollColor;

@@ -58,6 +58,11 @@ class ZVComboScroll : public GLWindow, private ZVKineticScrollHost {
   ZVWScroll* GetScrollBar();
   // How many item texts the last frame drew.
   int GetDrawnCount() const { return m_drawn; }
+  // An item's text as the list draws it, cut to its room once created ("" for
+  // an index outside the items).
+  std::u16string GetDrawnItem(int index) const {
+    return index >= 0 && index < static_cast<int>(m_itemStrings.size()) ? m_itemStrings[index] : std::u16string();
+  }
 
   void OnCreate(GLWindow* window, GLCamera* camera) override;
   void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;

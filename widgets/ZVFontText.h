@@ -5,6 +5,14 @@
 #include <cstddef>
 #include <string>
 
+class GLText;
+
 // At most limit units of text (null gives an empty text).
 std::u16string ZVFontText(const char16_t* text, size_t limit = std::u16string::npos);
 std::u16string ZVFontText(const std::u16string& text, size_t limit = std::u16string::npos);
+
+// The text (already in font codes) as it fits in maxPixels in object's font:
+// whole when it fits, else its longest start followed by "...", or only the
+// longest start that fits when not even the dots do. Render thread: it
+// measures with the font cache.
+std::u16string ZVFitText(GLText& object, const std::u16string& text, int maxPixels);

@@ -1,8 +1,8 @@
 // Screenshots of what the user sees, at 320 x 480 and 480 x 800, on the
 // build's generated skin: a framed window with a title, a message box, a
-// pressed button and the check styles. Written under screenshots/ in the
-// test's output folder for a person to look at; the checks only make sure
-// the pictures show the controls.
+// pressed button and the check styles, combo boxes with a long entry.
+// Written under screenshots/ in the test's output folder for a person to
+// look at; the checks only make sure the pictures show the controls.
 #include <gtest/gtest.h>
 
 #include "base/VSystem.h"
@@ -10,6 +10,7 @@
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/ZVButton.h"
 #include "widgets/ZVCheckBox.h"
+#include "widgets/ZVComboBox.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
 
@@ -90,6 +91,31 @@ TEST_P(ScreenshotTest, PressedButtonAndCheckStyles) {
     Frame();
     Save("controls");
     Release(r.left + 10, r.top + 5);
+}
+
+// A long entry stops, with dots, before the box's arrow; a short one is whole.
+TEST_P(ScreenshotTest, ComboBoxesWithALongAndAShortEntry) {
+    ZVComboBox* boxes[2] = {};
+    new zvtest::ControlHost(4, 4, g_screen_width - 8, g_screen_height / 2,
+                            [&](zvtest::ControlHost* host) {
+        host->SetTitle(u"Heating mode");
+        const char16_t* entries[2] = {u"Comfort while at home, economy at night and away",
+                                      u"Off"};
+        for (int i = 0; i < 2; ++i) {
+            boxes[i] = new ZVComboBox(g_screen_width * 2 / 3, g_dropdown_height, g_font_size,
+                                      host->GetBarHeight() + g_font_size + i * 2 * g_dropdown_height,
+                                      DataDir() + g_font_file, g_font_size, host);
+            boxes[i]->AddItem(entries[i]);
+            boxes[i]->SetSelection(0);
+        }
+    });
+    Frame();
+    Frame();
+    Save("combo_boxes");
+    ASSERT_NE(boxes[0], nullptr);
+    const std::u16string cut = boxes[0]->GetDrawnText();
+    EXPECT_EQ(cut.substr(cut.size() < 3 ? 0 : cut.size() - 3), u"...");
+    EXPECT_EQ(boxes[1]->GetDrawnText(), u"Off");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenshotTest,

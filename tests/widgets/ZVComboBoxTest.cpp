@@ -42,10 +42,13 @@ class ComboTest : public zvtest::ListTest {
  protected:
   // A box at (kBoxX, y) in a full-screen host with count items, on the test
   // clock, its callbacks logged.
-  ZVComboBox* MakeBox(int count, int y, int selection = -1) {
-    m_host = new zvtest::ControlHost(0, 0, Width(), Height(), [&, count, y, selection](zvtest::ControlHost* host) {
+  // The items are "Item <i>" but for those given in texts, at their index.
+  ZVComboBox* MakeBox(int count, int y, int selection = -1, std::vector<std::u16string> texts = {}) {
+    m_host = new zvtest::ControlHost(0, 0, Width(), Height(), [&, count, y, selection, texts](zvtest::ControlHost* host) {
       m_box = new ZVComboBox(kBoxWidth, g_dropdown_height, kBoxX, y, DataDir() + g_font_file, g_font_size, host);
-      for (int i = 0; i < count; ++i) m_box->AddItem(ItemText(i));
+      for (int i = 0; i < count; ++i) {
+        m_box->AddItem(i < static_cast<int>(texts.size()) && !texts[i].empty() ? texts[i] : ItemText(i));
+      }
       m_box->SetSelection(selection);
       m_box->SetClock(&zvtest::TestNow);
       m_box->SetChangeCallback(&Calls::Change, &m_calls);
@@ -105,6 +108,20 @@ class ComboTest : public zvtest::ListTest {
     int best = 0;
     for (size_t i = 0; i < image.rgba.size(); i += 4) best = std::max(best, static_cast<int>(image.rgba[i]));
     return best;
+  }
+
+  // The rightmost column of near-white (text) pixels in rows top..bottom-1
+  // of the frame, from left up to right-1; -1 when there is none.
+  int RightmostTextColumn(int left, int right, int top, int bottom) {
+    const zvtest::Image image = zvtest::ReadBackBuffer(left, Height() - bottom, right - left, bottom - top);
+    int found = -1;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const Rgba p = image.At(x, y);
+        if (p.r >= 200 && p.g >= 200 && p.b >= 200) found = std::max(found, left + x);
+      }
+    }
+    return found;
   }
 
   zvtest::ControlHost* m_host = nullptr;
@@ -249,6 +266,42 @@ TEST_F(ComboTest, TheClosedAndTheOpenBoxShowTheirSprites) {
   Frame();
   EXPECT_EQ(At(empty.x, empty.y), (Rgba{80, 100, 120, 255}));
   EXPECT_EQ(List()->GetHighlightRow(), 1);
+}
+
+// A long item is cut, with dots, where it would run under the box's arrow,
+// and in the pop-up where it would run under the scroll bar (a long list)
+// or up to the right edge (a short one); a short item is drawn whole.
+TEST_F(ComboTest, ALongItemStopsBeforeTheArrowAndTheScrollBar) {
+  const std::u16string kLong = u"Wohnzimmerdeckenbeleuchtungsschalter";
+  for (int count : {30, 3}) {
+    SCOPED_TRACE(count);
+    MakeBox(count, 40, 0, {kLong, u"", u"Cafe \u20AC"});
+    const GLRect box = BoxRect();
+    const int spriteLeft = box.right - zvtest::ProbeRects().rect[WIN_COMBO_UP].Width();
+    const std::u16string drawn = m_box->GetDrawnText();
+    ASSERT_GT(drawn.size(), 3u);
+    EXPECT_EQ(drawn.substr(drawn.size() - 3), u"...");
+    EXPECT_EQ(kLong.compare(0, drawn.size() - 3, drawn, 0, drawn.size() - 3), 0);
+    EXPECT_EQ(m_box->GetShownText(), kLong);  // only the drawing is cut
+    const int textRight = RightmostTextColumn(box.left, spriteLeft, box.top, box.bottom);
+    EXPECT_GT(textRight, spriteLeft - 30) << "cut far too short";
+    EXPECT_LT(textRight, spriteLeft - 2) << "text under the arrow";
+    OpenFully();
+    ZVComboScroll* list = List();
+    ASSERT_NE(list, nullptr);
+    const GLRect rows = ListRect();
+    const int barWidth = zvtest::ProbeRects().rect[WIN_SCROLL_UP].Width();
+    const int end = count == 30 ? rows.right - barWidth - 1 : rows.right;
+    const int rowRight = RightmostTextColumn(rows.left, rows.right, rows.top, rows.top + 18);
+    EXPECT_GT(rowRight, end - 40) << "cut far too short";
+    EXPECT_LT(rowRight, end - 4) << "row text under the bar or at the edge";
+    EXPECT_EQ(list->GetDrawnItem(0).substr(list->GetDrawnItem(0).size() - 3), u"...");
+    EXPECT_EQ(list->GetDrawnItem(1), u"Item 1");
+    EXPECT_EQ(list->GetDrawnItem(2).size(), 6u);  // the euro sign as the fonts' code
+    SaveScreenshot(count == 30 ? "combo_long_item_scrolling" : "combo_long_item");
+    m_host->Destroy();
+    Frames(3);
+  }
 }
 
 TEST_F(ComboTest, AClickAfterScrollingFortyPixelsPicksTheRowUnderIt) {
