@@ -132,6 +132,9 @@ void ZVWinBase::BuildFrame() {
     const float closeTop = static_cast<float>(g_win_rects.closePos.y);
     ZVSetSkinQuad(&m_closeButton, space, closeRight - close.Width(), closeTop, closeRight,
                   closeTop + close.Height(), g_win_uv[WIN_CLOSE]);
+    std::lock_guard<VCriticalSection> lock(m_titleLock);
+    m_titleEnd = m_closeEnabled ? closeRight - close.Width()
+                                : (iconLeft >= 0 ? iconLeft : static_cast<float>(w) - 1.25f * cw);
 }
 
 void ZVWinBase::BuildBackground(const ZVPixelSpace& space, int width, int top, int bottom) {
@@ -200,8 +203,12 @@ void ZVWinBase::PlaceTitle() {
     GetSize(&w, &h);
     const float height = static_cast<float>(std::max(h, 1));
     const float a = static_cast<float>(w) / height;
-    const float tw = static_cast<float>(m_titleText.GetPixelWidth(*m_title));
     const float cw = static_cast<float>(Rect(WIN_UP_CORNER).Width());
+    // A long title stops, with dots, half a corner short of the close sprite
+    // (or of the icon) instead of running under it.
+    const int room = static_cast<int>(m_titleEnd - 1.75f * cw);
+    m_drawnTitle = m_framed ? ZVFitText(m_titleText, *m_title, room) : *m_title;
+    const float tw = static_cast<float>(m_titleText.GetPixelWidth(m_drawnTitle));
     const float ch = static_cast<float>(Rect(WIN_UP_CORNER).Height());
     m_titleY = 1 - ch / height + g_font_size / (2 * height);
     if (m_titleAlign == TITLE_LEFT) {
@@ -218,13 +225,13 @@ void ZVWinBase::PlaceTitle() {
 void ZVWinBase::PaintTitle() {
     std::lock_guard<VCriticalSection> lock(m_titleLock);
     if (m_titleDirty) PlaceTitle();
-    if (!m_title || m_title->empty()) return;
+    if (!m_title || m_drawnTitle.empty()) return;
     m_titleText.SetColor(0, 0, 0, 255);
     m_titleText.Translate(m_shadowX, m_shadowY, 0);
-    m_titleText.Draw(*m_title);
+    m_titleText.Draw(m_drawnTitle);
     m_titleText.SetColor(255, 255, 255, 255);
     m_titleText.Translate(m_titleX, m_titleY, 0);
-    m_titleText.Draw(*m_title);
+    m_titleText.Draw(m_drawnTitle);
 }
 
 void ZVWinBase::OnPaint(GLWindow*, GLCamera*, int) {

@@ -5,7 +5,8 @@
 // and strip, a translucent background, grey side borders), a bold title with
 // a one-pixel shadow, an optional close sprite and an optional icon at the
 // right of the title bar, and reports clicks on the title bar to its close
-// callback. Subclasses create the window (GLWindow::Create).
+// callback. A title too long for the bar is cut with dots before the close
+// sprite (or the icon). Subclasses create the window (GLWindow::Create).
 //
 // Threads: construct on any thread. SetTitle, SetTitleAligned and
 // SetBackgroundColor may be called from any thread while the window lives
@@ -14,8 +15,8 @@
 // its next paint, since the font cache is the render thread's alone.
 // OnCreate, OnResize and OnPaint run on the render thread, the click handlers
 // on the main thread, both under the window manager's lock.
-// Locks: m_titleLock guards the title, its alignment, its dirty flag and
-// anchors; m_frameLock guards the background colour and vertices.
+// Locks: m_titleLock guards the title, its drawn cut, its alignment, its
+// dirty flag and anchors; m_frameLock guards the background colour and vertices.
 //
 // When the skin's description cannot be read the window stays unframed: it
 // paints nothing of its own and its title bar is 0 pixels high; a later
@@ -23,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -61,6 +63,11 @@ public:
     std::array<uint8_t, 4> GetBackgroundColor();
     // Title bar height in pixels (the height of up/corner; 0 until created
     // and while unframed).
+    // The title as last drawn, cut to its room in the bar (render thread; tests).
+    std::u16string GetDrawnTitle() {
+        std::lock_guard<VCriticalSection> lock(m_titleLock);
+        return m_drawnTitle;
+    }
     int GetBarHeight() const { return m_barHeight.load(); }
     bool IsFramed() const { return m_framed.load(); }
 
@@ -99,6 +106,8 @@ private:
     bool m_closeEnabled = true;
     float m_titleX = 0, m_titleY = 0, m_shadowX = 0, m_shadowY = 0;
     std::optional<std::u16string> m_title;  // as the fonts draw it
+    std::u16string m_drawnTitle;            // the same, cut to end before the close sprite
+    float m_titleEnd = 0;  // pixels: where the bar's sprites start (render thread)
     int m_titleAlign = TITLE_LEFT;
     bool m_titleDirty = false;
     VCriticalSection m_titleLock;

@@ -145,6 +145,55 @@ TEST_F(WinBaseTest, TitleLeftRightAndLeftAgainAfterAResize) {
     EXPECT_EQ(window->GetBarHeight(), zvtest::ProbeRects().rect[WIN_UP_CORNER].Height());
 }
 
+// A title too long for the bar stops, with dots, half a corner short of the
+// close sprite, which stands left of the icon when there is one; with the
+// close sprite off, short of the icon or of the bar's right inset.
+TEST_F(WinBaseTest, ALongTitleStopsBeforeTheCloseSpriteAndTheIcon) {
+    zvtest::Image picture;
+    picture.width = picture.height = 8;
+    for (int i = 0; i < 64; ++i) picture.rgba.insert(picture.rgba.end(), {242, 140, 56, 255});
+    ASSERT_TRUE(zvtest::WritePng(DataDir() + "icon.png", picture));
+    GLTex icon;
+    ASSERT_TRUE(icon.Open(DataDir() + "icon.png"));
+    const float quad[4][5] = {{0, 0, -1, -1, 0}, {0, 1, -1, 1, 0}, {1, 0, 1, -1, 0}, {1, 1, 1, 1, 0}};
+    icon.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+    const ZVWinRects& r = zvtest::ProbeRects();
+    const int cw = r.rect[WIN_UP_CORNER].Width(), ch = r.rect[WIN_UP_CORNER].Height();
+    const int iconLeft = kW - 5 - (ch - 4);
+    struct Case {
+        const char* what;
+        bool closeEnabled, withIcon;
+        int end;  // where the sprites start
+    } cases[] = {
+        {"close, no icon", true, false, kW - r.closePos.x - r.rect[WIN_CLOSE].Width()},
+        {"close and icon", true, true, iconLeft - r.closePos.x - r.rect[WIN_CLOSE].Width()},
+        {"icon only", false, true, iconLeft},
+        {"neither", false, false, kW - cw * 5 / 4},
+    };
+    const std::u16string title = u"Garage, workshop and bike store";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramedWindow* window = MakeWindow(c.closeEnabled, c.withIcon ? &icon : nullptr);
+        window->SetTitle(title.c_str());
+        Frame();
+        auto [left, right] = TitleSpan();
+        ASSERT_GE(left, 0) << "no title drawn";
+        EXPECT_LT(right, c.end - cw / 2) << "title under the sprites";
+        EXPECT_GT(right, c.end - cw / 2 - 20) << "cut far too short";
+        const std::u16string drawn = window->GetDrawnTitle();
+        ASSERT_GT(drawn.size(), 3u);
+        EXPECT_EQ(drawn.substr(drawn.size() - 3), u"...");
+        // A short title is drawn whole.
+        window->SetTitle(u"Garage");
+        Frame();
+        EXPECT_EQ(window->GetDrawnTitle(), u"Garage");
+        window->Destroy();
+        Frame();
+    }
+    g_window_manager.DestroyAll();
+    g_window_manager.ProcessFrame();
+}
+
 // The title arrives on a worker before the window exists; it is stored
 // only, and the first frame measures and draws it. Null removes it.
 TEST_F(WinBaseTest, TitleFromAnotherThreadBeforeCreationIsDrawn) {
