@@ -67,7 +67,7 @@ VFrameSlot* VMediaDecoder::TakeFrameAt(VFrameSlot* ring, int count, int64_t t)
 }
 
 const uint8_t* VMediaDecoder::CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
-                                      std::vector<uint8_t>& buffer, int64_t t, uint32_t* size)
+                                      VFrameBytes& buffer, int64_t t, uint32_t* size)
 {
     if (size)
         *size = 0;

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "base/VClock.h"
 #include "framework/media/VDecoderOpen.h"
+#include "framework/media/VFramePool.h"
 #include "framework/media/VMediaDecoder.h"
 
 using decoder_open::ToMicroseconds;
@@ -342,11 +343,20 @@ bool VMediaDecoder::StoreVideoFrame(VThread& thread, DecodeStream& stream)
         frame->height > DECODER_MAX_SIDE)
         return true;
     // The converter follows each picture's own size and format (a playlist
-    // switching variants); the destination never changes.
-    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height,
-                                    static_cast<AVPixelFormat>(frame->format), m_outputWidth,
-                                    m_outputHeight, static_cast<AVPixelFormat>(m_outputFormat),
-                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    // switching variants); the destination never changes. It is rebuilt only
+    // when they change: the library's cached lookup never matches a JPEG
+    // format (every MJPEG camera's), which it rewrites inside the converter,
+    // and would rebuild it, mapped code pages and all, for every picture.
+    if (!m_scaler || frame->width != m_scaleWidth || frame->height != m_scaleHeight ||
+        frame->format != m_scaleFormat) {
+        sws_freeContext(m_scaler);
+        m_scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                  m_outputWidth, m_outputHeight, static_cast<AVPixelFormat>(m_outputFormat),
+                                  SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        m_scaleWidth = frame->width;
+        m_scaleHeight = frame->height;
+        m_scaleFormat = frame->format;
+    }
     if (!m_scaler)
         return true;
     // Packed pictures are converted bottom-up straight away and handed to
@@ -390,17 +400,17 @@ void VMediaDecoder::FillVideoSlot(VFrameSlot* slot, int64_t timestamp)
     const size_t bytes = rowBytes * m_frameRows;
     if (m_frameBits == 8) {
         if (slot->data.size() < m_pictureBytes)
-            slot->data.resize(m_pictureBytes);
+            slot->data = VFramePool::Take(m_pictureBytes);
         // Bottom row first, as textures keep their rows.
         for (int row = 0; row < m_frameRows; ++row)
             std::memcpy(slot->data.data() + row * rowBytes,
                         m_rgbPicture.data() + (m_frameRows - 1 - row) * rowBytes, rowBytes);
     } else {
         // Already bottom-up: the slot takes the picture, the converter the
-        // slot's old buffer (made at its first use).
+        // slot's old buffer (taken at its first use).
         std::swap(slot->data, m_rgbPicture);
         if (m_rgbPicture.size() < m_pictureBytes)
-            m_rgbPicture.resize(m_pictureBytes);
+            m_rgbPicture = VFramePool::Take(m_pictureBytes);
         PointAtPicture();
     }
     slot->size = static_cast<uint32_t>(bytes);

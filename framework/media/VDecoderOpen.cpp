@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "base/VClock.h"
+#include "framework/media/VFramePool.h"
 #include "framework/media/VMediaDecoder.h"
 
 using decoder_open::ToMicroseconds;
@@ -372,8 +373,8 @@ bool VMediaDecoder::PrepareOutput()
             return false;
         const size_t bytes = (std::max(frameBytes, static_cast<size_t>(imageBytes)) + 7) / 8 * 8;
         m_pictureBytes = bytes;
-        m_rgbPicture.assign(bytes, 0);
-        m_frameBuffer.assign(bytes, 0);
+        m_rgbPicture = VFramePool::Take(bytes);
+        m_frameBuffer = VFramePool::Take(bytes);
         PointAtPicture();
         m_decodedPicture = av_frame_alloc();
         m_videoRing.resize(m_videoRingSize);
@@ -381,7 +382,7 @@ bool VMediaDecoder::PrepareOutput()
             return false;
     }
     if (m_useAudio) {
-        m_audioBuffer.assign(DECODER_AUDIO_BUFFER, 0);
+        m_audioBuffer.resize(DECODER_AUDIO_BUFFER);
         m_audioRing.resize(m_audioRingSize);
         m_decodedAudio = av_frame_alloc();
         if (!m_decodedAudio)

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "base/VClock.h"
+#include "framework/media/VFramePool.h"
 
 // ---------------------------------------------------------------- life cycle
 
@@ -45,6 +46,11 @@ VMediaDecoder::~VMediaDecoder()
     avcodec_free_context(&m_videoCodecCtx);
     avcodec_free_context(&m_audioCodecCtx);
     avformat_close_input(&m_format);
+    // The picture buffers serve the next decoder (their pages stay in memory).
+    VFramePool::Give(std::move(m_rgbPicture));
+    VFramePool::Give(std::move(m_frameBuffer));
+    for (VFrameSlot& slot : m_videoRing)
+        VFramePool::Give(std::move(slot.data));
 }
 
 void VMediaDecoder::LogCallback(void*, int, const char*, va_list)

@@ -287,7 +287,7 @@ private:
     int64_t ChunkDurationUs(uint32_t bytes) const;
 
     const uint8_t* CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
-                           std::vector<uint8_t>& buffer, int64_t t, uint32_t* size);
+                           VFrameBytes& buffer, int64_t t, uint32_t* size);
     void WaitForIdle();
     void RebaseAfterSeek(int64_t target);
     void ResumeAfterSeek(bool wasPaused);
@@ -307,10 +307,13 @@ private:
     AVCodecContext* m_videoCodecCtx = nullptr;
     AVCodecContext* m_audioCodecCtx = nullptr;
     SwsContext* m_scaler = nullptr;           // video decode thread
+    int m_scaleWidth = 0;                     // the source m_scaler was made for
+    int m_scaleHeight = 0;
+    int m_scaleFormat = -1;
     SwrContext* m_resampler = nullptr;        // audio decode thread
     AVFrame* m_decodedPicture = nullptr;      // video decode thread
     AVFrame* m_decodedAudio = nullptr;        // audio decode thread
-    std::vector<uint8_t> m_rgbPicture;        // video decode thread
+    VFrameBytes m_rgbPicture;                 // video decode thread
     size_t m_pictureBytes = 0;                // every picture buffer's size
     uint8_t* m_rgbData[4] = {};
     int m_rgbLinesize[4] = {};
@@ -330,8 +333,8 @@ private:
     int m_videoRingSize = 0;
     int m_audioRingSize = 0;
     std::atomic<bool> m_ringsReady{false};
-    std::vector<uint8_t> m_frameBuffer;   // consumer of GetVideoAt
-    std::vector<uint8_t> m_audioBuffer;   // consumer of GetAudioAt
+    VFrameBytes m_frameBuffer;            // consumer of GetVideoAt
+    VFrameBytes m_audioBuffer;            // consumer of GetAudioAt
 
     std::atomic<int> m_outputPixelFormat{-1};
     std::atomic<bool> m_ready{false};
