@@ -502,23 +502,24 @@ bool GLVideo::CreateFrameTexture(const uint8_t* picture)
         glTexImage2D(GL_TEXTURE_2D, 0, m_pixelFormat.internalFormat, texWidth, texHeight, 0, format, type,
                      picture);
     } else {
-        // The picture goes to the texture's origin, bottom row first; the
-        // rest stays zero.
-        const size_t bytesPerPixel = static_cast<size_t>(m_frameBits / 8);
-        const size_t rowBytes = size_t(m_frameWidth) * bytesPerPixel;
-        const size_t texRowBytes = size_t(texWidth) * bytesPerPixel;
-        std::unique_ptr<uint8_t[]> padded(new (std::nothrow) uint8_t[texRowBytes * texHeight]());
-        if (!padded) {
-            glDeleteTextures(1, &name);
-            GLForgetTexture(name);
-            SetTextureName(0);
-            SetOwnsTexture(false);
-            return false;
-        }
-        for (int row = 0; row < m_frameRows; ++row)
-            std::memcpy(padded.get() + row * texRowBytes, picture + row * rowBytes, rowBytes);
+        // The picture goes to the texture's origin, bottom row first. Of the
+        // rest, linear filtering with repeat wrapping reaches only the column
+        // and row beside the picture and the last column and row: those are
+        // zeroed, so the edges blend with black, and no zeroed texture of the
+        // full size is made and uploaded.
         glTexImage2D(GL_TEXTURE_2D, 0, m_pixelFormat.internalFormat, texWidth, texHeight, 0, format, type,
-                     padded.get());
+                     nullptr);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_frameWidth, m_frameRows, format, type, picture);
+        const size_t bytesPerPixel = static_cast<size_t>(m_frameBits / 8);
+        const std::vector<uint8_t> zeros(static_cast<size_t>(std::max(texWidth, texHeight)) * bytesPerPixel, 0);
+        if (texWidth > m_frameWidth) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, m_frameWidth, 0, 1, texHeight, format, type, zeros.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, texWidth - 1, 0, 1, texHeight, format, type, zeros.data());
+        }
+        if (texHeight > m_frameRows) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, m_frameRows, texWidth, 1, format, type, zeros.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, texHeight - 1, texWidth, 1, format, type, zeros.data());
+        }
     }
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &name);

@@ -95,6 +95,11 @@ TEST_F(GLVideoTest, A640x480PictureLiesPaddedAtTheTextureOrigin)
     EXPECT_TRUE(zvtest::Near(texture.At(639, 479), Rgba{255, 0, 0, 255}, 8)) << texture.At(639, 479);
     EXPECT_EQ(texture.At(640, 0), (Rgba{0, 0, 0, 255}));    // right of the picture
     EXPECT_EQ(texture.At(0, 480), (Rgba{0, 0, 0, 255}));    // above it
+    // Linear filtering with repeat wrapping blends the last column and row
+    // into the left and bottom edges.
+    EXPECT_EQ(texture.At(1023, 240), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(texture.At(320, 511), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(texture.At(640, 480), (Rgba{0, 0, 0, 255}));
     video.Draw();
     EXPECT_TRUE(zvtest::Near(Gl().ReadPixel(160, 240), Rgba{255, 0, 0, 255}, 8));
     EXPECT_TRUE(zvtest::Near(Gl().ReadPixel(2, 477), Rgba{255, 0, 0, 255}, 8));
