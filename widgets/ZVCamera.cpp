@@ -181,18 +181,18 @@ void ZVCamera::OnPointUpdate(const uint8_t*, int, int, int, GLWindow* window) {
 
 void ZVCamera::OnCreate(GLWindow*, GLCamera*) {
   if (!LoadFuncAtlas()) return;
+  // The stream opens while the spinner and the font are made.
+  const bool hasAddress = !m_address.empty();
+  if (hasAddress) StartOpen();
   int w, h;
   GetSize(&w, &h);
   SetPicture(&m_spinner, FUNC_LOAD_VIDEO, w, h, ALIGN_CENTRE, REPLACE);
   m_text.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
   m_spinnerTime = Now();
   m_created = true;
-  if (m_address.empty()) {
-    m_shared->state = CAMERA_NO_URL;
-    TakeLateValue();
-    return;
-  }
-  StartOpen();
+  if (hasAddress) return;
+  m_shared->state = CAMERA_NO_URL;
+  TakeLateValue();
 }
 
 void ZVCamera::StartOpen() {
