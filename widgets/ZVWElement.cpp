@@ -1,5 +1,6 @@
 #include "widgets/ZVWElement.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "base/VSystem.h"
@@ -7,6 +8,7 @@
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
 #include "widgets/ZVElementKinds.h"
+#include "widgets/ZVFontText.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVSkinQuad.h"
 #include "widgets/ZVWinSkin.h"
@@ -17,6 +19,7 @@ constexpr char16_t kEuroSign = 0x20AC;
 constexpr char16_t kFontEuroSlot = 0x80;
 // The arrow sits a further 2.5 % of the row height below its skin position.
 constexpr float kArrowDrop = 0.025f;
+constexpr int kCaptionGap = 4;  // pixels between a cut caption and the control
 
 void ToFontEuro(char16_t* title, size_t capacity) {
   for (size_t i = 0; i < capacity && title[i] != 0; ++i) {
@@ -111,12 +114,24 @@ void ZVWElement::PlaceCaption() {
   if (h <= 0) return;
   const float height = static_cast<float>(h);
   const float aspect = w / height;
-  const int textWidth = m_caption.GetPixelWidth(m_record->m_title);
-  const float inset = g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x;
+  const int inset = g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x;
+  const int left = 3 * inset / 2;
+  m_shownCaption = ZVFitText(m_caption, m_record->m_title, CaptionRight(w) - kCaptionGap - left);
+  const int textWidth = m_caption.GetPixelWidth(m_shownCaption);
   m_captionX = -aspect + textWidth / height + 3 * inset / height;
   m_captionY = 0;
   m_captionShadowX = m_captionX;
   m_captionShadowY = m_captionY + 2 / height;
+}
+
+int ZVWElement::CaptionRight(int width) const {
+  int right = width - g_win_rects.expandPos.x;
+  if (m_record->m_subwindow != nullptr) right -= g_win_rects.rect[WIN_EXPAND].Width();
+  const int32_t kind = m_record->m_binding.m_kind;
+  if (m_control == nullptr || kind == KIND_INFO || kind == KIND_LABELINFO) return right;
+  int cw, ch;
+  m_control->GetSize(&cw, &ch);
+  return std::min(right, width - cw);
 }
 
 void ZVWElement::ForwardCallbacks() {
@@ -141,10 +156,10 @@ void ZVWElement::OnPaint(GLWindow*, GLCamera*, int) {
     if (m_record->m_subwindow != nullptr) m_expand.Draw();
     m_caption.SetColor(0, 0, 0, 255);
     m_caption.Translate(m_captionShadowX, m_captionShadowY, 0);
-    m_caption.Draw(m_record->m_title);
+    m_caption.Draw(m_shownCaption);
     m_caption.SetColor(255, 255, 255, 255);
     m_caption.Translate(m_captionX, m_captionY, 0);
-    m_caption.Draw(m_record->m_title);
+    m_caption.Draw(m_shownCaption);
   }
   if (IsPending()) m_pendingBar.Draw();
 }

@@ -10,7 +10,10 @@
 // its control exists: the list is ready.
 //
 // The caption is the record's title, whose euro signs the constructor turns
-// into the fonts' euro slot 0x80 in the record itself.
+// into the fonts' euro slot 0x80 in the record itself. A caption too long
+// for the row is cut with dots before the row's control (or its arrow); the
+// value labels are the exception, as their windows are wider than the texts
+// they usually show.
 //
 // Threads: constructed by the list's OnCreate and created, painted and
 // destroyed on the render thread; press, click and the callback setters on
@@ -18,6 +21,8 @@
 // atomic against a setter called meanwhile, and guards the control pointer
 // while they are handed on. Paint reads the points' pending flags without the
 // data lock (an atomic byte).
+#include <string>
+
 #include "base/VCriticalSection.h"
 #include "framework/gl/GLObj.h"
 #include "framework/gl/GLTex.h"
@@ -72,6 +77,8 @@ class ZVWElement : public ZVWListElement {
 
   void BuildGeometry(int width, int height, bool shade);
   void PlaceCaption();
+  // The pixel column a caption must end before in a row of width pixels.
+  int CaptionRight(int width) const;
   void ForwardCallbacks();
   void Open();
 
@@ -79,6 +86,7 @@ class ZVWElement : public ZVWListElement {
   GLTex m_shade;
   GLTex m_expand;
   GLText m_caption;
+  std::u16string m_shownCaption;  // the title as it fits the row
   float m_captionX = 0, m_captionY = 0, m_captionShadowX = 0, m_captionShadowY = 0;
   ZVWListElement* m_control = nullptr;
   bool m_captionEnabled = true;

@@ -258,6 +258,31 @@ TEST_F(ListWindowTest, EuroCaptionsUseTheFontsEuroSlot) {
   SaveScreenshot("euro_caption");
 }
 
+// A caption too long for its row ends with dots before the control; a value
+// label's window is wider than its text, so its caption runs on.
+TEST_F(ListWindowTest, ALongCaptionIsCutBeforeItsControl) {
+  const std::string longTitle = "A caption much too long to fit beside any control at all";
+  UIWindowRecord* record = Tree("<switch iid='101' pid='100' sid='5'>" + longTitle + "</switch>" +
+                                "<info iid='102' pid='100' sid='6'>" + longTitle + "</info>");
+  ZVWindow* window = OpenLogged(record);
+  // White caption pixels of a row between two columns.
+  auto CaptionPixels = [this](const GLRect& row, int from, int to) {
+    int white = 0;
+    for (int y = row.top; y < row.bottom; ++y) {
+      for (int x = from; x < to; ++x) white += zvtest::Near(At(x, y), {255, 255, 255, 255}, 60);
+    }
+    return white;
+  };
+  const GLRect row = ScreenRectOf(Row(window, 0));
+  const GLRect control = ScreenRectOf(Control(window, 0));
+  EXPECT_GT(CaptionPixels(row, row.left, control.left), 10);
+  EXPECT_EQ(CaptionPixels(row, control.left - 3, row.right), 0);
+  const GLRect labelRow = ScreenRectOf(Row(window, 1));
+  const GLRect label = ScreenRectOf(Control(window, 1));
+  EXPECT_GT(CaptionPixels(labelRow, label.left, labelRow.right), 10);
+  SaveScreenshot("long_captions");
+}
+
 TEST_F(ListWindowTest, APendingPointMarksItsRowUntilTheServerAnswers) {
   UIWindowRecord* record = Tree(Switches(3));
   ZVWindow* window = OpenLogged(record);
