@@ -10,8 +10,9 @@
 // points before the call returns. A description nested deeper than
 // UI_MAX_NESTING elements, or with an element of more than UI_MAX_ATTRIBUTES
 // attributes, or with more than UI_MAX_RECORDS records, UI_MAX_DATA_POINTS
-// data points or UI_MAX_ELEMENTS elements, is refused before it is parsed. TinyXML's document is freed
-// as soon as the records are read, before they are linked.
+// data points or UI_MAX_ELEMENTS elements, is refused before it is parsed.
+// TinyXML never holds the whole description: main's children are parsed one
+// at a time (StreamMain) and each is freed once its record is read.
 //
 // Threads: the caller's (the client's receive thread or the demo connect
 // worker); the new points register under the data lock themselves, and

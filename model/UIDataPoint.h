@@ -110,8 +110,9 @@ private:
   UIPointUpdateFn m_update_fn = nullptr;
   GLWindow* m_update_window = nullptr;
 
-  // Links of the registry's chain for m_sid.
-  bool m_registered = false;
+  // Links of the registry's chain for m_sid; a point is registered while it
+  // has a previous point or heads its chain (no flag of its own, so that a
+  // point fits a smaller heap block: a large description makes many).
   UIDataPoint* m_sid_prev = nullptr;
   UIDataPoint* m_sid_next = nullptr;
 };

@@ -3,8 +3,9 @@
 #include "model/UIDataPoint.h"
 
 void UIPointRegistry::Add(UIDataPoint* point) {
-  if (point == nullptr || point->m_registered) return;
+  if (point == nullptr) return;
   Chain& chain = m_chains[point->m_sid];
+  if (point->m_sid_prev != nullptr || chain.head == point) return;
   point->m_sid_prev = chain.tail;
   point->m_sid_next = nullptr;
   if (chain.tail != nullptr) {
@@ -13,15 +14,15 @@ void UIPointRegistry::Add(UIDataPoint* point) {
     chain.head = point;
   }
   chain.tail = point;
-  point->m_registered = true;
   ++m_count;
 }
 
 void UIPointRegistry::Remove(UIDataPoint* point) {
-  if (point == nullptr || !point->m_registered) return;
+  if (point == nullptr) return;
   auto it = m_chains.find(point->m_sid);
   if (it == m_chains.end()) return;
   Chain& chain = it->second;
+  if (point->m_sid_prev == nullptr && chain.head != point) return;
   if (point->m_sid_prev != nullptr) {
     point->m_sid_prev->m_sid_next = point->m_sid_next;
   } else {
@@ -34,7 +35,6 @@ void UIPointRegistry::Remove(UIDataPoint* point) {
   }
   point->m_sid_prev = nullptr;
   point->m_sid_next = nullptr;
-  point->m_registered = false;
   --m_count;
   if (chain.head == nullptr) m_chains.erase(it);
 }

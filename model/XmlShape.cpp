@@ -5,19 +5,11 @@
 
 #include <tinyxml.h>
 
+#include "model/TinyXmlReaders.h"
+
 namespace {
 
 constexpr TiXmlEncoding kEncoding = TIXML_ENCODING_UTF8;
-
-// TinyXML's character-level readers are protected members of TiXmlBase; this
-// never-instantiated subclass lends them to the scan.
-class TinyXmlReaders : public TiXmlBase {
-public:
-  using TiXmlBase::IsAlpha;
-  using TiXmlBase::ReadName;
-  using TiXmlBase::SkipWhiteSpace;
-  using TiXmlBase::StringEqual;
-};
 
 enum class NodeStart { kDeclaration, kComment, kCData, kUnknown, kElement };
 

@@ -124,11 +124,13 @@ void PeakMemoryAtLimit(benchmark::State& state) {
   g_demo_mode = 1;
   const std::string text = MakeDescription(kWindowsAtLimit);
   size_t peak = 0;
+  size_t tree = 0;
   for (auto _ : state) {
     const size_t before = g_heap_now.load();
     g_heap_peak = before;
     UIMenuRecord* root = ParseInterface(text.c_str());
     peak = g_heap_peak.load() - before;
+    tree = g_heap_now.load() - before;
     if (root == nullptr) {
       state.SkipWithError("the description at the limit was refused");
       break;
@@ -137,6 +139,9 @@ void PeakMemoryAtLimit(benchmark::State& state) {
   }
   g_demo_mode = 0;
   state.counters["peak_bytes"] = static_cast<double>(peak);
+  // What the built tree with its points and their registry keeps: the part
+  // of the peak that outlives the load.
+  state.counters["tree_bytes"] = static_cast<double>(tree);
   state.counters["text_bytes"] = static_cast<double>(text.size());
 }
 

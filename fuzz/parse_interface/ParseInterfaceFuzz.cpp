@@ -1,6 +1,7 @@
 // Interface descriptions from the server: ParseInterface and FreeInterface
-// must release every record and data point, and the nesting pre-scan must
-// never count less than TinyXML really nests.
+// must release every record and data point, the nesting pre-scan must never
+// count less than TinyXML really nests, and the streamed read of main must
+// hold what TinyXML's whole document holds there.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "model/XmlShape.h"
+#include "tests/model/StreamAgainstDocument.h"
 #include "tests/model/TinyXmlTreeDepth.h"
 
 namespace {
@@ -29,6 +31,7 @@ void CheckScanAgainstParser(const std::string& text) {
   document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   // A self-closed leaf adds one level that the scan does not count.
   if (TinyXmlTreeDepth(document) > shape.depth + 1) std::abort();
+  if (!(StreamedMain(padded.c_str()) == DocumentMain(padded.c_str()))) std::abort();
 }
 
 }  // namespace

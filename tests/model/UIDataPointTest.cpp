@@ -215,6 +215,31 @@ TEST_F(DataPointTest, DeletedPointsLeaveTheRegistryAndGetNoUpdates) {
   EXPECT_EQ(m_log.calls, (std::vector<std::string>{"update kept 5/11 x"}));
 }
 
+// The registry tells a registered point by its chain links alone: a point
+// unregistered early leaves once, and neither a second Unregister nor its
+// delete touches the chain that its id's later points make.
+TEST_F(DataPointTest, AnUnregisteredPointLeavesItsChainOnlyOnce) {
+  const size_t before = RegisteredPoints();
+  auto* head = new UIDataPoint(KIND_SWITCH, 12);
+  auto* alone = new UIDataPoint(KIND_SWITCH, 13);
+  UIDataPoint middle(KIND_SWITCH, 12);
+  UIDataPoint tail(KIND_SWITCH, 12);
+  middle.SetUpdateCallback(RecordUpdate, Named("middle"));
+  tail.SetUpdateCallback(RecordUpdate, Named("tail"));
+  head->Unregister();
+  head->Unregister();
+  alone->Unregister();
+  EXPECT_EQ(RegisteredPoints(), before + 2);
+  UIDataPoint later(KIND_SWITCH, 13);
+  later.SetUpdateCallback(RecordUpdate, Named("later"));
+  delete head;
+  delete alone;
+  EXPECT_EQ(RegisteredPoints(), before + 3);
+  ServerSends(12, "y");
+  ServerSends(13, "z");
+  EXPECT_EQ(m_log.calls, (std::vector<std::string>{"update middle 5/12 y", "update tail 5/12 y", "update later 5/13 z"}));
+}
+
 TEST_F(DataPointTest, ClearingAnUpdateCallbackLeavesAnotherWindowsInPlace) {
   UIDataPoint point(KIND_SWITCH, 14);
   point.SetUpdateCallback(RecordUpdate, Named("old"));
