@@ -10,6 +10,7 @@
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
+#include "widgets/ZVFontText.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVWindow.h"
 
@@ -30,6 +31,7 @@ namespace {
 constexpr float kEyeZ = 2.4142137f;
 constexpr int kCellsPerRow = 10;
 constexpr int kLabelBelowPx = 40;
+constexpr int kLabelMarginPx = 2;  // kept clear at each side of a cut title
 constexpr int kSlideOutMarginPx = 50;
 constexpr uint32_t kNoTint = 0xFFFFFFFFu;
 
@@ -194,6 +196,8 @@ void ZVMenu::BuildEntry(ZVMenuEntry* entry, float centre, float halfW, float hal
   }
   entry->m_label.SetFont(g_data_folder + g_font_file, g_font_size);
   entry->m_label.SetColor(0xE8, 0xED, 0xF2, 255);
+  // Centred, a title wider than the menu would lose both its ends.
+  entry->m_shown_label = ZVFitText(entry->m_label, icon->m_title, m_width - 2 * kLabelMarginPx);
   entry->m_label_x = 0;
   entry->m_label_y = centre - float(2 * kLabelBelowPx) / float(m_height);
 }
@@ -573,7 +577,7 @@ void ZVMenu::DrawEntries() {
     for (int i = first; i < end; ++i) {
       ZVMenuEntry* e = m_entries[size_t(i)];
       e->m_label.Translate(e->m_label_x, e->m_label_y, 0);
-      e->m_label.Draw(e->m_icon->m_title);
+      e->m_label.Draw(e->m_shown_label);
     }
   }
   GLScale(1, 1, 1);

@@ -5,6 +5,8 @@
 // pressed flag also on the main thread (both under the window manager's lock).
 #pragma once
 
+#include <string>
+
 #include "framework/gl/GLTex.h"
 #include "framework/gl/GLText.h"
 
@@ -20,6 +22,7 @@ class ZVMenuEntry {
   GLTex* m_up;    // normal look
   GLTex* m_down;  // pressed or selected look
   GLText m_label;
+  std::u16string m_shown_label;  // the title as it fits the menu's width
   UIIconRecord* m_icon;
   bool m_pressed = false;
   float m_label_x = 0;

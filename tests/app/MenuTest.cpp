@@ -241,6 +241,22 @@ TEST_F(MenuTest, MenuWithoutIcons) {
   app->WaitFrames();
 }
 
+// A centred title wider than the menu would lose both ends: it is cut with
+// dots instead, a short one is shown whole.
+TEST_F(MenuTest, ATitleWiderThanTheMenuIsCutWithDots) {
+  const std::string longTitle = "Garage, workshop and bike store";
+  ASSERT_NO_FATAL_FAILURE(StartServer(
+      "menu-long-title", "<uinterface><main iid=\"1\"><icon iid=\"10\" pid=\"1\" index=\"0\">" +
+                             longTitle + "</icon><icon iid=\"11\" pid=\"1\" index=\"1\">Hall</icon></main></uinterface>"));
+  GLWindowLock hold;
+  const std::u16string cut = Menu()->GetEntry(0)->m_shown_label;
+  ASSERT_GT(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), u"...");
+  const std::u16string whole(longTitle.begin(), longTitle.end());
+  EXPECT_EQ(whole.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0);
+  EXPECT_EQ(Menu()->GetEntry(1)->m_shown_label, u"Hall");
+}
+
 TEST_F(MenuTest, SettingsButtonOnAWideScreen) {
   ASSERT_NO_FATAL_FAILURE(StartDemo("menu-wide", 800, 600));
   ZVMSettings* button = g_settings_button.load();
