@@ -8,6 +8,7 @@
 #include "model/UIDataPoint.h"
 #include "widgets/ZVChrTDay.h"
 #include "widgets/ZVChrTemp.h"
+#include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVFuncObj.h"
 #include "widgets/ZVScrollPanel.h"
 #include "widgets/ZVSkinQuad.h"
@@ -126,7 +127,13 @@ void ZVChrThermo::OnCreate(GLWindow*, GLCamera*) {
                                   {{0, 0, 0, 255}, -a, dark},     {{0, 0, 0, 255}, a, dark}};
   m_lines.SetVertices(lines, 4, GL_LINES, GL_C4UB_V2F);
 
-  m_switch = new ZVSwitch(kSwitchWidth, kSwitchHeight, (W - kSwitchWidth) / 2, H - kSwitchBottom, this);
+  // The switch's picture is drawn at its pixel size, and the big atlas's is
+  // wider than 33 pixels: the switch grows to it rather than cut its knob.
+  int sw = kSwitchWidth;
+  if (ZVFuncObj::LoadFuncAtlas()) {
+    sw = std::max({sw, g_func_rects[FUNC_SWITCH_OFF].Width(), g_func_rects[FUNC_SWITCH_ON].Width()});
+  }
+  m_switch = new ZVSwitch(sw, kSwitchHeight, (W - sw) / 2, H - kSwitchBottom, this);
   m_switch->SetToggleCallback(&SwitchToggled, this);
   m_panel = new ZVScrollPanel(W, H - kPanelMargin, 0, kDayHeight, this);
   m_panel->SetDragStartCallback(&ZVChrThermo::OnDragStart, this);

@@ -1,12 +1,35 @@
 #include "tests/widgets/GeneratedControlSupport.h"
 
+#include <cstring>
+
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
+#include "widgets/ZVChrThermo.h"
 #include "widgets/ZVRGBPreset.h"
 #include "widgets/ZVRGBSpectrum.h"
 #include "widgets/ZVSkinQuad.h"
+#include "widgets/ZVSlider.h"
 
 namespace zvtest {
+
+std::string ProgramWeek(uint8_t onoff, float base) {
+  std::string week(ZVChrThermo::VALUE_SIZE, '\0');
+  week[0] = static_cast<char>(onoff);
+  for (int d = 0; d < ZVChrThermo::DAYS; ++d) {
+    for (int h = 0; h < ZVChrThermo::HOURS; ++h) {
+      const float v = base + d + h / 4.0f;
+      std::memcpy(&week[1 + 4 * (ZVChrThermo::HOURS * d + h)], &v, 4);
+    }
+  }
+  return week;
+}
+
+float ProgramHour(const std::string& week, int day, int hour) {
+  float v = 0;
+  const size_t at = 1 + 4 * static_cast<size_t>(ZVChrThermo::HOURS * day + hour);
+  if (at + 4 <= week.size()) std::memcpy(&v, week.data() + at, 4);
+  return v;
+}
 
 void GeneratedControlTest::SetUp() {
   // The generated data folder must not receive the probe atlas.
@@ -34,6 +57,33 @@ GLWindow* GeneratedControlTest::Root() {
     m_root->Create(Width(), Height(), nullptr);
   }
   return m_root;
+}
+
+GLPoint GeneratedControlTest::Centre(GLWindow* window) {
+  const GLRect r = ScreenRectOf(window);
+  return GLPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void GeneratedControlTest::Tap(GLWindow* window) {
+  const GLPoint p = Centre(window);
+  Click(p.x, p.y);
+  Frame();
+}
+
+GLPoint GeneratedControlTest::CursorOf(ZVSlider* slider) {
+  const GLRect r = ScreenRectOf(slider);
+  return GLPoint{r.left + slider->GrabLeft() + slider->GrabWidth() / 2, (r.top + r.bottom) / 2};
+}
+
+void GeneratedControlTest::Slide(ZVSlider* slider, int dx) {
+  const GLPoint p = CursorOf(slider);
+  Press(p.x, p.y);
+  for (int step = 1; step <= 4; ++step) {
+    Move(p.x + dx * step / 4, p.y);
+    Frame();
+  }
+  Release(p.x + dx, p.y);
+  Frame();
 }
 
 GLTex* GeneratedControlTest::Quad(int slot, int width, int height) {

@@ -3,17 +3,27 @@
 // data folder (real skins, pictures and fonts; the probe atlas is not
 // written), the test clock on the presets' press time, the shared RGB skin
 // and spectrum released after the windows, and quads cut from the RGB atlas
-// as the control cuts them.
+// as the control cuts them; weeks of the weekly program.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/gl/GLTex.h"
 #include "tests/widgets/ListTestSupport.h"
 #include "widgets/ZVRGBSkin.h"
 
+class ZVSlider;
+
 namespace zvtest {
+
+// A week of the weekly program (673 bytes) whose every hour differs: byte 0
+// onoff, day d hour h at base + d + h / 4 degrees.
+std::string ProgramWeek(uint8_t onoff, float base = 10);
+// Hour h of day d of a week's bytes.
+float ProgramHour(const std::string& week, int day, int hour);
 
 class GeneratedControlTest : public ListTest {
 protected:
@@ -24,6 +34,14 @@ protected:
 
   // A window covering the screen, parent of the pickers under test.
   GLWindow* Root();
+  // A window's centre, main-window pixels; a click there, then a frame.
+  GLPoint Centre(GLWindow* window);
+  void Tap(GLWindow* window);
+  // The centre of a slider's cursor, main-window pixels.
+  GLPoint CursorOf(ZVSlider* slider);
+  // Drags a slider's cursor by dx pixels in four moves, a frame after each,
+  // and releases it.
+  void Slide(ZVSlider* slider, int dx);
   // A quad of slot filling a window of width x height, on the atlas (the
   // atlas must be loaded); kept until the test ends.
   GLTex* Quad(int slot, int width, int height);

@@ -30,24 +30,8 @@ namespace {
 constexpr int kSize = ZVChrThermo::VALUE_SIZE;
 const char* const kProgram = "<chrthermo iid='101' pid='100' sid='170'>Weekly</chrthermo>";
 
-float HourOf(const std::string& week, int day, int hour) {
-  float v;
-  std::memcpy(&v, week.data() + 1 + 4 * (24 * day + hour), 4);
-  return v;
-}
-
-// A week whose every hour differs: 10 + day + hour / 4 degrees.
-std::string Week(uint8_t onoff, float base = 10) {
-  std::string week(kSize, '\0');
-  week[0] = static_cast<char>(onoff);
-  for (int d = 0; d < 7; ++d) {
-    for (int h = 0; h < 24; ++h) {
-      const float v = base + d + h / 4.0f;
-      std::memcpy(&week[1 + 4 * (24 * d + h)], &v, 4);
-    }
-  }
-  return week;
-}
+using zvtest::ProgramHour;
+using zvtest::ProgramWeek;
 
 class ChrThermoTest : public zvtest::GeneratedControlTest {
  protected:
@@ -73,27 +57,9 @@ class ChrThermoTest : public zvtest::GeneratedControlTest {
     const int sid = Point()->GetSid();
     UIDataPoint::OnServerChange(nullptr, &sid, value.data(), static_cast<int>(value.size()));
   }
-  // The centre of the slider's cursor of hour row i, main-window pixels.
-  GLPoint Cursor(ZVChrThermo* program, int i) {
-    ZVSlider* slider = program->GetHour(i)->GetSlider();
-    const GLRect r = ScreenRectOf(slider);
-    return GLPoint{r.left + slider->GrabLeft() + slider->GrabWidth() / 2, (r.top + r.bottom) / 2};
-  }
-  void Tap(GLWindow* w) {
-    const GLRect r = ScreenRectOf(w);
-    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    Frame();
-  }
-  // Moves the cursor of hour row i by dx pixels and releases it.
+  GLPoint Cursor(ZVChrThermo* program, int i) { return CursorOf(program->GetHour(i)->GetSlider()); }
   void Slide(ZVChrThermo* program, int i, int dx) {
-    const GLPoint p = Cursor(program, i);
-    Press(p.x, p.y);
-    for (int step = 1; step <= 4; ++step) {
-      Move(p.x + dx * step / 4, p.y);
-      Frame();
-    }
-    Release(p.x + dx, p.y);
-    Frame();
+    GeneratedControlTest::Slide(program->GetHour(i)->GetSlider(), dx);
   }
 
   UIWindowRecord* m_record = nullptr;
@@ -102,11 +68,11 @@ class ChrThermoTest : public zvtest::GeneratedControlTest {
 };
 
 TEST_F(ChrThermoTest, ShowsMondayAndAnyOnByteAsOnAndOneEditSendsTheWholeWeekOnce) {
-  const std::string week = Week(2);
+  const std::string week = ProgramWeek(2);
   ZVChrThermo* program = Open(week);
   ASSERT_NE(program, nullptr);
   EXPECT_EQ(program->GetSwitch()->GetState(), 1);
-  for (int h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(program->GetHour(h)->GetValue(), HourOf(week, 0, h)) << h;
+  for (int h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(program->GetHour(h)->GetValue(), ProgramHour(week, 0, h)) << h;
   EXPECT_EQ(program->GetHour(4)->GetText(), "11.0\xB0" "C");
 
   // Wednesday, then the same day again: nothing more.
@@ -116,12 +82,12 @@ TEST_F(ChrThermoTest, ShowsMondayAndAnyOnByteAsOnAndOneEditSendsTheWholeWeekOnce
   EXPECT_FALSE(program->GetDay(0)->IsSelected());
   Tap(program->GetDay(2));
   EXPECT_EQ(program->GetSelectedDay(), 2);
-  for (int h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(program->GetHour(h)->GetValue(), HourOf(week, 2, h)) << h;
+  for (int h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(program->GetHour(h)->GetValue(), ProgramHour(week, 2, h)) << h;
   SaveScreenshot("chrthermo");
 
   Slide(program, 3, 60);
   const float edited = program->GetHour(3)->GetValue();
-  EXPECT_NE(edited, HourOf(week, 2, 3));
+  EXPECT_NE(edited, ProgramHour(week, 2, 3));
   EXPECT_TRUE(m_sent.values.empty());  // nothing before the close
   Close();
   ASSERT_EQ(m_sent.values.size(), 1u);
@@ -135,7 +101,7 @@ TEST_F(ChrThermoTest, ShowsMondayAndAnyOnByteAsOnAndOneEditSendsTheWholeWeekOnce
 }
 
 TEST_F(ChrThermoTest, AClosedProgramWithoutAnEditATapOrAPanelDragSendsNothing) {
-  ZVChrThermo* program = Open(Week(0));
+  ZVChrThermo* program = Open(ProgramWeek(0));
   ASSERT_NE(program, nullptr);
   // A tap on a cursor: the slider reports its release, the hour stays.
   const float before = program->GetHour(2)->GetValue();
@@ -188,18 +154,18 @@ TEST_F(ChrThermoTest, OnlyWholeWeeksAreReadWhenTheyComeAndNothingIsSentOverAnoth
   Close();
   ASSERT_EQ(m_sent.values.size(), 1u);
   EXPECT_EQ(Point()->GetLength(), kSize);
-  EXPECT_FLOAT_EQ(HourOf(m_sent.values[0], 0, 1), ZVChrThermo::DEFAULT_TEMPERATURE);
+  EXPECT_FLOAT_EQ(ProgramHour(m_sent.values[0], 0, 1), ZVChrThermo::DEFAULT_TEMPERATURE);
   g_demo_mode = 0;
   m_sent.values.clear();
 
   // Opened before the week came: followed when it arrives, then edited.
   ZVChrThermo* late = Open("");
   ASSERT_NE(late, nullptr);
-  const std::string week = Week(1, 12);
+  const std::string week = ProgramWeek(1, 12);
   Serve(week);
   Frame();
   EXPECT_EQ(late->GetSwitch()->GetState(), 1);
-  EXPECT_FLOAT_EQ(late->GetHour(5)->GetValue(), HourOf(week, 0, 5));
+  EXPECT_FLOAT_EQ(late->GetHour(5)->GetValue(), ProgramHour(week, 0, 5));
   Tap(late->GetSwitch());
   EXPECT_FALSE(late->IsOn());
   Close();
@@ -210,12 +176,12 @@ TEST_F(ChrThermoTest, OnlyWholeWeeksAreReadWhenTheyComeAndNothingIsSentOverAnoth
 }
 
 TEST_F(ChrThermoTest, TheTextShowsTemperaturesOffTheSliderAndFahrenheit) {
-  std::string week = Week(1);
+  std::string week = ProgramWeek(1);
   const float hot = 40;
   std::memcpy(&week[1 + 4 * 6], &hot, 4);
   const float mild = 20;
   std::memcpy(&week[1 + 4 * 7], &mild, 4);
-  ZVChrThermo* program = Open(Week(1));
+  ZVChrThermo* program = Open(ProgramWeek(1));
   ASSERT_NE(program, nullptr);
   const float position = program->GetHour(6)->GetSlider()->GetValue();
   Serve(week);
@@ -241,7 +207,7 @@ class ChrThermoSizeTest : public ChrThermoTest, public ::testing::WithParamInter
 };
 
 TEST_P(ChrThermoSizeTest, RowsAndSlidersFollowTheScreenHeight) {
-  ZVChrThermo* program = Open(Week(1));
+  ZVChrThermo* program = Open(ProgramWeek(1));
   ASSERT_NE(program, nullptr);
   int w, h;
   program->GetHour(0)->GetSize(&w, &h);

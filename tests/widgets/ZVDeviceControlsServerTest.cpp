@@ -5,21 +5,19 @@
 // shows until the echo, and values the server pushes redraw every control.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/gl/GLWindowManager.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tests/widgets/DeviceControlTestSupport.h"
+#include "tests/widgets/ServerTestSupport.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
 #include "widgets/ZVGfxInfo.h"
@@ -40,6 +38,7 @@ namespace {
 using vaskel::vskZorClient;
 using zvtest::FloatBytes;
 using zvtest::FloatOf;
+using zvtest::WaitUntil;
 
 const char kPassword[] = "home-pw";
 enum Sid { kShutterSid = 401, kThermoSid, kSliderSid, kTunerSid, kBackSid, kForwardSid, kLampSid, kStateSid, kInfoSid };
@@ -63,14 +62,6 @@ const char kShownWidgets[] =
     "<labelinfo iid='107' pid='100' sid='408' color0='00C853' color1='FFAB00' text0='Closed' "
     "text1='Open'>Window</labelinfo>"
     "<info iid='108' pid='100' sid='409'>Power</info>";
-
-std::string SidBytes(int sid) {
-  std::string bytes(4, '\0');
-  std::memcpy(bytes.data(), &sid, 4);
-  return bytes;
-}
-
-using zvtest::WaitUntil;
 
 struct ScreenSize {
   int width, height;
@@ -126,14 +117,7 @@ class DeviceControlsServerTest : public zvtest::DeviceControlTest, public ::test
     ZVTuner::ResetValueFontKeeper();
   }
 
-  std::vector<std::string> ChangesFor(int sid) {
-    std::vector<std::string> values;
-    for (const zvdev::DevRecord& r : m_server->Records()) {
-      if (r.login || r.link != zvdev::Link::kRequest || r.code != vaskel::CMD_KREL_PARAMETER_CHANGE) continue;
-      if (r.body.compare(0, 4, SidBytes(sid)) == 0) values.push_back(r.body.substr(4));
-    }
-    return values;
-  }
+  std::vector<std::string> ChangesFor(int sid) { return zvtest::ParameterChanges(*m_server, sid); }
   bool WaitForChanges(int sid, size_t count) {
     return WaitUntil([&] { return ChangesFor(sid).size() >= count; });
   }

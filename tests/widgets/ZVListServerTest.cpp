@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +17,7 @@
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tests/platform/XTestHelpers.h"
 #include "tests/widgets/ListTestSupport.h"
+#include "tests/widgets/ServerTestSupport.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
 #include "widgets/ZVSwitch.h"
@@ -29,18 +27,11 @@
 namespace {
 
 using vaskel::vskZorClient;
+using zvtest::WaitUntil;
 
 const char kPassword[] = "home-pw";
 constexpr int kSwitchSid = 301, kPowerSid = 302, kPulseSid = 303, kSceneSid = 304;
 const zvtest::Rgba kPendingMark{255, 200, 0, 255};
-
-std::string SidBytes(int sid) {
-  std::string bytes(4, '\0');
-  std::memcpy(bytes.data(), &sid, 4);
-  return bytes;
-}
-
-using zvtest::WaitUntil;
 
 class ListServerTest : public zvtest::ListTest {
  protected:
@@ -81,14 +72,7 @@ class ListServerTest : public zvtest::ListTest {
 
   UIDataPoint* Point(unsigned i) { return m_record->m_widgets[i].m_binding.m_points[0]; }
   // Bodies of the parameter changes the server received for sid, in order.
-  std::vector<std::string> ChangesFor(int sid) {
-    std::vector<std::string> values;
-    for (const zvdev::DevRecord& r : m_server->Records()) {
-      if (r.login || r.link != zvdev::Link::kRequest || r.code != vaskel::CMD_KREL_PARAMETER_CHANGE) continue;
-      if (r.body.compare(0, 4, SidBytes(sid)) == 0) values.push_back(r.body.substr(4));
-    }
-    return values;
-  }
+  std::vector<std::string> ChangesFor(int sid) { return zvtest::ParameterChanges(*m_server, sid); }
   bool WaitForChanges(int sid, size_t count) {
     return WaitUntil([&] { return ChangesFor(sid).size() >= count; });
   }

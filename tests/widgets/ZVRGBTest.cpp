@@ -55,15 +55,6 @@ class RGBControlTest : public zvtest::GeneratedControlTest {
     const int sid = Point(i)->GetSid();
     UIDataPoint::OnServerChange(nullptr, &sid, value.data(), static_cast<int>(value.size()));
   }
-  GLPoint Centre(GLWindow* w) {
-    const GLRect r = ScreenRectOf(w);
-    return GLPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
-  void Tap(GLWindow* w) {
-    const GLPoint p = Centre(w);
-    Click(p.x, p.y);
-    Frame();
-  }
   std::string Color(ZVRGB* rgb) {
     uint8_t c[4];
     rgb->GetColor(c);

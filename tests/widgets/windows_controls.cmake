@@ -29,3 +29,10 @@ if(TARGET zv_generated_testsupport)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVChrThermoTest.cpp
     LIBS zv_generated_testsupport)
 endif()
+
+# Both controls against the in-process development server over loopback.
+if(TARGET zv_generated_testsupport AND TARGET zv_devserver)
+  zv_add_test(NAME widgets_rgb_chrthermo_server_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVRGBChrThermoServerTest.cpp
+    LIBS zv_generated_testsupport zv_devserver)
+endif()
