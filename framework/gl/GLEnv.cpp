@@ -4,8 +4,13 @@
 #include "framework/gl/GLState.h"
 
 #include <chrono>
+#include <mutex>
 #include <sstream>
 #include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 GLEnv* g_primary_env = nullptr;
 
@@ -14,6 +19,24 @@ GLEnv* GLGetEnv() { return g_primary_env; }
 namespace {
 
 constexpr int kReadyTimeoutMs = 60000;
+
+// The driver builds every frame's commands in a few megabytes of blocks that
+// it frees when the frame is drawn. With the C library's default threshold
+// each free hands the heap's top back to the kernel and the next frame faults
+// it in again, page by page, which costs more than drawing a list of rows.
+// The heap keeps that much free memory instead; blocks up to a few
+// megabytes stay on it (setting a threshold stops the library adapting it).
+void KeepFrameMemory() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr int kKeptTop = 32 << 20;
+    constexpr int kHeapBlock = 4 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptTop);
+    mallopt(M_MMAP_THRESHOLD, kHeapBlock);
+  });
+#endif
+}
 
 }  // namespace
 
@@ -56,6 +79,7 @@ bool GLEnv::Create(MainWindow* window) {
     return false;
   }
   m_window.store(window);
+  KeepFrameMemory();
   if (!m_context.Create(window->Surface())) {
     SetState(State::kFailed);
     return false;
