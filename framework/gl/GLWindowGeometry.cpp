@@ -23,6 +23,35 @@ int ToPixel(double v) {
     return int(std::floor(std::max(-kFar, std::min(kFar, v))));
 }
 
+// While a window draws its children, what their rectangles take from its
+// camera, read once for all of them: a long list of rows, most out of view,
+// would otherwise lock and read the camera four times per row and frame.
+struct ChildPass {
+    const GLWindow* parent = nullptr;
+    bool screen = false;
+    float eye[2] = {0.0f, 0.0f};
+};
+
+ChildPass g_child_pass;
+
+// Draws the children of a window whose camera was just applied; screen tells
+// whether that camera is a screen camera.
+void DrawChildren(const GLWindow* parent, const VPtrList& children, const GLCamera* camera,
+                  bool screen) {
+    const ChildPass saved = g_child_pass;
+    g_child_pass.parent = parent;
+    g_child_pass.screen = screen;
+    if (screen) {
+        float z;
+        camera->GetAppliedEye(&g_child_pass.eye[0], &g_child_pass.eye[1], &z);
+    }
+    // The count is read at every step, as the children may change meanwhile.
+    for (unsigned i = 0; i < children.Count(); ++i) {
+        static_cast<GLWindow*>(children.Get(i))->Draw();
+    }
+    g_child_pass = saved;
+}
+
 }  // namespace
 
 // ---- placement ---------------------------------------------------------------
@@ -115,13 +144,21 @@ void GLWindow::UpdateScreenRect() {
     GLWindowLock lock;
     int pw, ph;
     ParentSize(&pw, &ph);
-    const GLCamera* camera = HitCamera();
-    if (ph == 0 || !IsScreenCamera(camera)) {
+    bool screen;
+    float eye[3] = {0.0f, 0.0f, 0.0f};
+    if (m_parent && g_child_pass.parent == GetParent()) {
+        screen = g_child_pass.screen;
+        eye[0] = g_child_pass.eye[0];
+        eye[1] = g_child_pass.eye[1];
+    } else {
+        const GLCamera* camera = HitCamera();
+        screen = IsScreenCamera(camera);
+        if (screen) camera->GetAppliedEye(&eye[0], &eye[1], &eye[2]);
+    }
+    if (ph == 0 || !screen) {
         m_screenRect = GLRect{-1, -1, -1, -1};
         return;
     }
-    float eye[3];
-    camera->GetAppliedEye(&eye[0], &eye[1], &eye[2]);
     double dx = m_center[0] - eye[0];
     double dy = m_center[1] - eye[1];
     for (const auto& offset : m_translations) {
@@ -317,8 +354,8 @@ void GLWindow::Draw() {
         glScissor(0, 0, sw, sh);
         GLDisableCap(GL_SCISSOR_TEST);
     }
-    for (unsigned i = 0; i < m_children.Count(); ++i) {
-        static_cast<GLWindow*>(m_children.Get(i))->Draw();
+    if (m_children.Count() > 0) {
+        DrawChildren(this, m_children, m_surface.GetCamera(), IsScreenCamera(m_surface.GetCamera()));
     }
 }
 
@@ -352,8 +389,9 @@ void GLWindow::RenderToSurface() {
             FirePaint(GLW_PASS_ALL);
         }
         g_in_surface_pass = true;
-        for (unsigned i = 0; i < m_children.Count(); ++i) {
-            static_cast<GLWindow*>(m_children.Get(i))->Draw();
+        if (m_children.Count() > 0) {
+            DrawChildren(this, m_children, m_surface.GetCamera(),
+                         IsScreenCamera(m_surface.GetCamera()));
         }
         g_in_surface_pass = false;
         m_surface.End();

@@ -249,6 +249,43 @@ TEST_F(WindowDrawTest, ChildrenFollowTheirParentsCamera) {
     EXPECT_NE(At(20, 160), kRed);
 }
 
+// Siblings follow their own parent's camera even when a sibling drawn before
+// them has children under a camera of its own (scrolled the other way, or
+// not a screen camera at all).
+TEST_F(WindowDrawTest, ChildrenAfterANestedSiblingStillFollowTheirParentsCamera) {
+    SolidWindow* parent = Make(kGreen, 200, 200, 0, 100, nullptr);
+    Frame();
+    SolidWindow* first = Make(kBlue, 200, 60, 0, 0, parent);
+    Frame();
+    SolidWindow* inner = Make(kYellow, 50, 20, 10, 10, first);
+    SolidWindow* second = Make(kRed, 50, 40, 10, 100, parent);
+    Frame();
+    ASSERT_EQ(second->GetRect(), (GLRect{10, 100, 60, 140}));
+
+    // The parent's content a quarter of 200 pixels down, the first child's
+    // 30 pixels up.
+    parent->GetCamera()->SetEye(0, 0.5f, GLCAMERA_EYE_Z);
+    parent->GetCamera()->SetTarget(0, 0.5f, 0);
+    first->GetCamera()->SetEye(0, -1.0f, GLCAMERA_EYE_Z);
+    first->GetCamera()->SetTarget(0, -1.0f, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(first->GetRect(), (GLRect{0, 50, 200, 110}));
+    EXPECT_EQ(inner->GetRect(), (GLRect{10, -20, 60, 0}));
+    EXPECT_EQ(second->GetRect(), (GLRect{10, 150, 60, 190}));
+    auto at = [this](int x, int y) { return At(x, y); };
+    ExpectProbes({{20, 250, kRed}, {20, 289, kRed}, {20, 290, kGreen}, {20, 200, kBlue},
+                  {20, 151, kBlue}},
+                 at);
+
+    first->GetCamera()->SetEye(0, -1.0f, 3.0f);
+    Frame();
+    Frame();
+    EXPECT_EQ(inner->GetScreenRect(), (GLRect{-1, -1, -1, -1}));
+    EXPECT_EQ(second->GetRect(), (GLRect{10, 150, 60, 190}));
+    ExpectProbes({{20, 250, kRed}, {20, 289, kRed}, {20, 290, kGreen}}, at);
+}
+
 // Two buffered siblings invalidated in the same pass re-render their
 // buffered parent once, and the parent shows both new contents.
 TEST_F(WindowDrawTest, SiblingRedrawsRenderTheirParentOnce) {
