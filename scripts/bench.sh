@@ -18,7 +18,6 @@ run_all() {
 if [ -n "${DISPLAY:-}" ]; then
   run_all
 else
-  export -f run_all
-  export dir
-  xvfb-run -a -s "-screen 0 1280x1400x24 +extension GLX -noreset" bash -c run_all
+  # xvfb-run's shell drops exported functions: run this script again under it.
+  exec xvfb-run -a -s "-screen 0 1280x1400x24 +extension GLX -noreset" bash "$0" "$@"
 fi
