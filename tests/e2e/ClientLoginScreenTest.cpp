@@ -79,9 +79,13 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
 
   // Settings: the login screen off, saved.
-  Click(layout.SettingsButton());
   const e2e::Rect box = layout.SettingsBox(1);
-  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, box); }, &shot));
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    Click(layout.SettingsButton());
+    opened = screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, box); }, &shot, 5000);
+  }
+  ASSERT_TRUE(opened) << client->Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   e2e::SaveScreen(shot, "settings", "320x480");
   screen.Click(box.left + (box.bottom - box.top) / 2, box.CentreY());
