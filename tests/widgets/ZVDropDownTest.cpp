@@ -19,6 +19,7 @@
 #include "model/UIDataPoint.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tests/widgets/ListTestSupport.h"
+#include "tests/widgets/ServerTestSupport.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
 #include "widgets/ZVComboBox.h"
@@ -156,17 +157,7 @@ class DropDownServerTest : public zvtest::ListTest {
     return dropDown != nullptr ? dropDown->GetCombo() : nullptr;
   }
 
-  // The values of the parameter changes the server received for sid.
-  std::vector<std::string> Changes(int sid) {
-    std::string id(4, '\0');
-    std::memcpy(id.data(), &sid, 4);
-    std::vector<std::string> values;
-    for (const zvdev::DevRecord& r : m_server->Records()) {
-      if (r.login || r.link != zvdev::Link::kRequest || r.code != vaskel::CMD_KREL_PARAMETER_CHANGE) continue;
-      if (r.body.compare(0, 4, id) == 0) values.push_back(r.body.substr(4));
-    }
-    return values;
-  }
+  std::vector<std::string> Changes(int sid) { return zvtest::ParameterChanges(*m_server, sid); }
 
   // Opens row's pop-up with a click, runs its opening on the test clock.
   void OpenPopup(int row) {

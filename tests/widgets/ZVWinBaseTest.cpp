@@ -45,6 +45,17 @@ protected:
 
     Rgba In(int x, int y) { return At(kX + x, kY + y); }
 
+    // A flat orange picture as an icon, with its own quad.
+    void OpenOrangeIcon(GLTex* icon) {
+        zvtest::Image picture;
+        picture.width = picture.height = 8;
+        for (int i = 0; i < 64; ++i) picture.rgba.insert(picture.rgba.end(), {242, 140, 56, 255});
+        ASSERT_TRUE(zvtest::WritePng(DataDir() + "icon.png", picture));
+        ASSERT_TRUE(icon->Open(DataDir() + "icon.png"));
+        const float quad[4][5] = {{0, 0, -1, -1, 0}, {0, 1, -1, 1, 0}, {1, 0, 1, -1, 0}, {1, 1, 1, 1, 0}};
+        icon->SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+    }
+
     // The leftmost and rightmost columns of near-white title pixels in the bar.
     std::pair<int, int> TitleSpan() {
         int left = -1, right = -1;
@@ -149,14 +160,8 @@ TEST_F(WinBaseTest, TitleLeftRightAndLeftAgainAfterAResize) {
 // close sprite, which stands left of the icon when there is one; with the
 // close sprite off, short of the icon or of the bar's right inset.
 TEST_F(WinBaseTest, ALongTitleStopsBeforeTheCloseSpriteAndTheIcon) {
-    zvtest::Image picture;
-    picture.width = picture.height = 8;
-    for (int i = 0; i < 64; ++i) picture.rgba.insert(picture.rgba.end(), {242, 140, 56, 255});
-    ASSERT_TRUE(zvtest::WritePng(DataDir() + "icon.png", picture));
     GLTex icon;
-    ASSERT_TRUE(icon.Open(DataDir() + "icon.png"));
-    const float quad[4][5] = {{0, 0, -1, -1, 0}, {0, 1, -1, 1, 0}, {1, 0, 1, -1, 0}, {1, 1, 1, 1, 0}};
-    icon.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+    ASSERT_NO_FATAL_FAILURE(OpenOrangeIcon(&icon));
     const ZVWinRects& r = zvtest::ProbeRects();
     const int cw = r.rect[WIN_UP_CORNER].Width(), ch = r.rect[WIN_UP_CORNER].Height();
     const int iconLeft = kW - 5 - (ch - 4);
@@ -261,15 +266,8 @@ TEST_F(WinBaseTest, CloseDisabledPaintsNoSprite) {
 // The icon keeps the bar's right end and the close sprite moves to its left,
 // at its usual distance from the icon: neither covers the other.
 TEST_F(WinBaseTest, IconAtTheRightOfTheTitleBarAndTheCloseSpriteBesideIt) {
-    // A flat orange picture as the icon, with its own quad.
-    zvtest::Image picture;
-    picture.width = picture.height = 8;
-    for (int i = 0; i < 64; ++i) picture.rgba.insert(picture.rgba.end(), {242, 140, 56, 255});
-    ASSERT_TRUE(zvtest::WritePng(DataDir() + "icon.png", picture));
     GLTex icon;
-    ASSERT_TRUE(icon.Open(DataDir() + "icon.png"));
-    const float quad[4][5] = {{0, 0, -1, -1, 0}, {0, 1, -1, 1, 0}, {1, 0, 1, -1, 0}, {1, 1, 1, 1, 0}};
-    icon.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+    ASSERT_NO_FATAL_FAILURE(OpenOrangeIcon(&icon));
     MakeWindow(true, &icon);
     Frame();
     const int ch = zvtest::ProbeRects().rect[WIN_UP_CORNER].Height();
