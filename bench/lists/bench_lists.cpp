@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/VSystem.h"
+#include "bench/support/BenchInput.h"
 #include "bench/support/BenchRatio.h"
 #include "bench/support/BenchWindow.h"
 #include "framework/gl/GLFontCache.h"
@@ -120,18 +121,7 @@ struct Scene {
 };
 
 // A flick upwards or downwards through the list's own input road.
-void Flick(ZVWList* list, bool up) {
-  const GLRect r = list->GetAbsoluteRect();
-  const int x = r.left + 40, from = up ? r.bottom - 40 : r.top + 40;
-  const int step = up ? -30 : 30;
-  GLPoint p{x, from};
-  g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0);
-  for (int i = 1; i <= 4; ++i) {
-    p.y = from + i * step;
-    g_window_manager.DispatchMouseMove(&p, 0);
-  }
-  g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
-}
+void Flick(ZVWList* list, bool up) { benchinput::Flick(list->GetAbsoluteRect(), up, 40); }
 
 void InertiaFrame(benchmark::State& state, int rows) {
   Scene scene;
