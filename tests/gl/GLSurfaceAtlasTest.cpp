@@ -18,8 +18,7 @@
 #include "framework/gl/GLSurfaceAtlas.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
-#include "platform/MainWindow.h"
-#include "tests/support/GLTestContext.h"
+#include "tests/support/GLEnvFixture.h"
 
 using zvtest::Image;
 using zvtest::Rgba;
@@ -73,26 +72,13 @@ private:
     unsigned m_seed;
 };
 
-class SurfaceAtlasTest : public ::testing::Test {
+class SurfaceAtlasTest : public zvtest::GLEnvTest {
 protected:
-    // A context kept for the whole run holds the driver loaded (see the
-    // window drawing test).
-    static void SetUpTestSuite() {
-        static zvtest::GLTestContext* keep = new zvtest::GLTestContext(16, 16);
-        keep->Release();
-    }
-
     void SetUp() override {
-        MainWindowConfig config;
-        config.title = "surface atlas test";
-        config.windowClass = "zvtest";
-        config.width = kWidth;
-        config.height = kHeight;
-        ASSERT_TRUE(m_window.Create(config));
-        m_env.reset(new GLEnv);
-        ASSERT_TRUE(m_env->Create(&m_window));
-        m_env->SetDepthTest(false);
-        m_env->SetClearMask(GL_COLOR_BUFFER_BIT);
+        GLEnvTest::SetUp();
+        if (HasFatalFailure()) return;
+        Env().SetDepthTest(false);
+        Env().SetClearMask(GL_COLOR_BUFFER_BIT);
         m_camera.reset(new GLCamera);
     }
 
@@ -101,14 +87,12 @@ protected:
         g_window_manager.DestroyAll();
         g_window_manager.ProcessFrame();
         m_camera.reset();
-        m_env->Create(nullptr);
-        m_env.reset();
-        m_window.Destroy();
+        GLEnvTest::TearDown();
     }
 
     void Frame() {
-        m_env->SetClearColor(0.1f, 0.2f, 0.3f, 1);
-        m_env->Clear();
+        Env().SetClearColor(0.1f, 0.2f, 0.3f, 1);
+        Env().Clear();
         m_camera->Apply();
         g_window_manager.ProcessFrame();
     }
@@ -123,22 +107,12 @@ protected:
         Frame();
         transform();
         Frame();
-        Image image = Read();
+        Image image = ReadFrame();
         std::shared_ptr<GLSurfaceAtlas> current = GLSurfaceAtlas::Current();
         *shared = current ? current.use_count() - 1 : 0;
         current.reset();
         g_window_manager.DestroyAll();
         g_window_manager.ProcessFrame();
-        return image;
-    }
-
-    Image Read() {
-        Image image;
-        image.width = kWidth;
-        image.height = kHeight;
-        image.rgba.resize(size_t(kWidth) * kHeight * 4);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
         return image;
     }
 
@@ -159,8 +133,6 @@ protected:
     }
 
 private:
-    MainWindow m_window;
-    std::unique_ptr<GLEnv> m_env;
     std::unique_ptr<GLCamera> m_camera;
 };
 
@@ -247,7 +219,7 @@ TEST_F(SurfaceAtlasTest, SurfacesBeyondAFullAtlasGetTexturesOfTheirOwn) {
     }
     Frame();
     Frame();
-    const Image frame = Read();
+    const Image frame = ReadFrame();
     std::shared_ptr<GLSurfaceAtlas> atlas = GLSurfaceAtlas::Current();
     ASSERT_TRUE(atlas);
     EXPECT_EQ(atlas.use_count() - 1, 49);
