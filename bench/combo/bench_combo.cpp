@@ -62,8 +62,6 @@ void Tap(int x, int y) {
   g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
 }
 
-// A flick upwards or downwards through the list's own input road.
-void Flick(ZVComboScroll* list, bool up) { benchinput::Flick(list->GetAbsoluteRect(), up, 20); }
 
 void PopupFrame(benchmark::State& state, int entries) {
   Scene scene;
@@ -84,14 +82,7 @@ void PopupFrame(benchmark::State& state, int entries) {
     return;
   }
   ZVComboScroll* list = popup->GetScroll();
-  bool up = true;
-  for (auto _ : state) {
-    if (!list->GetKinetics().IsMoving()) {
-      Flick(list, up);
-      up = !up;
-    }
-    scene.Frame();
-  }
+  benchinput::FlickWhileTiming(state, list, 20, [&] { scene.Frame(); });
   state.SetLabel(std::to_string(entries) + " entries");
 }
 

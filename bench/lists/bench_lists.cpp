@@ -120,8 +120,6 @@ struct Scene {
   }
 };
 
-// A flick upwards or downwards through the list's own input road.
-void Flick(ZVWList* list, bool up) { benchinput::Flick(list->GetAbsoluteRect(), up, 40); }
 
 void InertiaFrame(benchmark::State& state, int rows) {
   Scene scene;
@@ -137,14 +135,7 @@ void InertiaFrame(benchmark::State& state, int rows) {
     return;
   }
   list->SetClock(&BenchNow);
-  bool up = true;
-  for (auto _ : state) {
-    if (!list->GetKinetics().IsMoving()) {
-      Flick(list, up);
-      up = !up;
-    }
-    scene.Frame();
-  }
+  benchinput::FlickWhileTiming(state, list, 40, [&] { scene.Frame(); });
   state.SetLabel(std::to_string(rows) + " rows");
 }
 

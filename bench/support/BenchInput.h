@@ -4,6 +4,8 @@
 // Threads: the thread that runs the frames (the benchmarks' only one).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "framework/gl/GLRect.h"
 #include "framework/gl/GLWindow.h"
 #include "framework/gl/GLWindowManager.h"
@@ -22,6 +24,20 @@ inline void Flick(const GLRect& r, bool up, int margin) {
     g_window_manager.DispatchMouseMove(&p, 0);
   }
   g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
+}
+
+// The timed loop of a list scrolling by inertia: whenever list has come to
+// rest it is flicked the other way, then frame() draws one frame.
+template <class List, class Frame>
+void FlickWhileTiming(benchmark::State& state, List* list, int margin, Frame frame) {
+  bool up = true;
+  for (auto _ : state) {
+    if (!list->GetKinetics().IsMoving()) {
+      Flick(list->GetAbsoluteRect(), up, margin);
+      up = !up;
+    }
+    frame();
+  }
 }
 
 }  // namespace benchinput
