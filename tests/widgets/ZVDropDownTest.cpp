@@ -112,6 +112,7 @@ struct Calls {
 
 class DropDownServerTest : public zvtest::ListTest {
  protected:
+  explicit DropDownServerTest(int width = 320, int height = 480) : ListTest(width, height) {}
   void SetUp() override {
     ListTest::SetUp();
     if (HasFatalFailure()) return;
@@ -286,7 +287,16 @@ TEST_F(DropDownServerTest, ThreeHundredEntriesGiveTheFirst256AndTheLastOneIsReac
   EXPECT_EQ(Combo(0)->GetShownText(), u"Item 255");
 }
 
-TEST_F(DropDownServerTest, TheDemosEntryWithASemicolonKeepsTheLaterOnesInPlace) {
+// The demo's own entries at both skin sizes.
+struct ScreenSize {
+  int width, height;
+};
+class DropDownSizeTest : public DropDownServerTest, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  DropDownSizeTest() : DropDownServerTest(GetParam().width, GetParam().height) {}
+};
+
+TEST_P(DropDownSizeTest, TheDemosEntryWithASemicolonKeepsTheLaterOnesInPlace) {
   Open("<dropdown iid='109' pid='100' sid='307' ronly='0'><name>Ceiling light mode</name>"
        "<parameters><item>Off</item><item>Reading</item><item>Evening; warm white</item>"
        "<item>Party</item></parameters></dropdown>",
@@ -298,6 +308,11 @@ TEST_F(DropDownServerTest, TheDemosEntryWithASemicolonKeepsTheLaterOnesInPlace) 
   Frame();
   SaveScreenshot("dropdown_demo_open");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DropDownSizeTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
+                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
 
 // The combo box goes with the window while the receive thread keeps
 // delivering: no update may reach either once they are gone (ASan).
