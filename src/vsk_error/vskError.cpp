@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "base/VSystem.h"
@@ -18,6 +20,7 @@ std::string g_log_path = "vsk_system.log";
 namespace {
 
 std::mutex g_log_file_lock;
+std::atomic<bool> g_rebuild_allocation_fails{false};
 
 // Below this half-cap the file is never rewritten (it keeps growing).
 constexpr int kRebuildMinHalf = 16000;
@@ -45,16 +48,34 @@ int PrintOnly(int number, const char* message) {
   return number;
 }
 
+// Reads the rest of the file into *bytes; false when it does not fit in
+// memory. A failed allocation must not throw out of the log: reports come
+// from every thread, the receive thread among them.
+bool ReadWhole(FILE* in, std::vector<char>* bytes) {
+  char chunk[65536];
+  size_t n;
+  try {
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+      if (g_rebuild_allocation_fails) throw std::bad_alloc();
+      bytes->insert(bytes->end(), chunk, chunk + n);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
 // Keeps the last half of the cap when this run has written more than the cap.
 int RebuildIfOverCap() {
   if (g_log_max_size == 0 || g_log_size <= static_cast<unsigned>(g_log_max_size)) return 0;
   FILE* in = std::fopen(g_log_path.c_str(), "rb");
   if (!in) return PrintOnly(4, "Can not rebuild log error file.");
   std::vector<char> old;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) old.insert(old.end(), chunk, chunk + n);
+  const bool read = ReadWhole(in, &old);
   std::fclose(in);
+  if (!read) return PrintOnly(5, "Can not allocate buffer for to rebuild log error file.");
   const int half = g_log_max_size / 2;
   if (half <= kRebuildMinHalf) return 0;
   FILE* out = std::fopen(g_log_path.c_str(), "wb");
@@ -132,6 +153,8 @@ std::string vskErrorWindowsToString(int code) {
   }
   return std::to_string(code) + " " + text;
 }
+
+void vskErrorFailRebuildAllocationForTest(bool fail) { g_rebuild_allocation_fails = fail; }
 
 void vskErrorLogClear() {
   std::lock_guard<std::mutex> hold(g_log_file_lock);

@@ -60,6 +60,9 @@ std::string vskErrorToString(int number);
 // "<code> <system text>"; -1 takes errno.
 std::string vskErrorWindowsToString(int code);
 void vskErrorLogClear();
+// Tests only: while on, the memory for the old log cannot be had when the
+// file is rebuilt, as when the allocation fails.
+void vskErrorFailRebuildAllocationForTest(bool fail);
 
 // The qualified operation name out of __PRETTY_FUNCTION__ ("vaskel::vskSocket::Recv").
 std::string vskErrorFunctionName(const char* pretty_function);

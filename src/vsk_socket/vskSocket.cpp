@@ -9,6 +9,7 @@
 
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_netdata/vskNetDataMessage.h"
+#include "src/vsk_systemutility/vskSystemUtility.h"
 
 #define VSK_MODULE "vsk_socket"
 
@@ -142,7 +143,9 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
     return false;
   }
   m_reader.Reset();
+  unsigned started = 0;  // tick of the message's first byte
   for (;;) {
+    const bool was_begun = m_reader.Begun();
     m_rx_begin += m_reader.Feed(m_rx.data() + m_rx_begin, Buffered(), &payload);
     if (m_reader.Complete()) return true;
     if (m_reader.TooLong()) {
@@ -151,15 +154,27 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
       return false;
     }
     // Once a message has begun, a pause must not desynchronise the stream: the
-    // rest may take the message time-out, and only a stop request cuts it short.
+    // rest may take until the message's deadline, and only a stop request cuts
+    // it short.
     const bool begun = m_reader.Begun();
+    if (begun && !was_begun) started = vskSystemUtility::TickCount();
     if (begun && Aborted()) {
       Close();
       return false;
     }
-    const Fill fill = FillBuffer(begun ? m_message_timeout_ms : GetRecvTimeout());
+    const int wait_ms = begun ? MessageTimeLeft(started) : GetRecvTimeout();
+    // Past the deadline: bytes that keep trickling in (a chunk longer than its
+    // data, filled by the messages behind it) must not hold the link forever.
+    if (begun && wait_ms == 0) return FailedFill(Fill::kTimeOut, true);
+    const Fill fill = FillBuffer(wait_ms);
     if (fill != Fill::kData) return FailedFill(fill, begun);
   }
+}
+
+int vskSocket::MessageTimeLeft(unsigned started) const {
+  const unsigned elapsed = vskSystemUtility::TickCount() - started;
+  if (m_message_timeout_ms <= 0 || elapsed >= static_cast<unsigned>(m_message_timeout_ms)) return 0;
+  return m_message_timeout_ms - static_cast<int>(elapsed);
 }
 
 bool vskSocket::SendMessage(const char* payload, int len) {

@@ -21,7 +21,7 @@ namespace vaskel {
 
 enum { SOCK_FLAG_OPEN = 0x01 };
 
-// How long the rest of a message may take once its first length byte arrived.
+// How long a whole message may take from its first length byte.
 constexpr int VSK_MESSAGE_TIMEOUT_MS = 25000;
 
 class vskSocket : public vskISocket {
@@ -41,8 +41,9 @@ class vskSocket : public vskISocket {
   bool Recv(char* buf, unsigned len) override;
   // One framed message. A receive timeout before its first length byte gives
   // false with the connection open ("nothing arrived"); once a message has begun
-  // the rest may take the message timeout, and a stall, a peer that closes, a
-  // payload above VSK_MAX_PAYLOAD or a set abort flag close the connection.
+  // it must be whole within the message timeout from its first byte, and a
+  // message past that deadline, a peer that closes, a payload above
+  // VSK_MAX_PAYLOAD or a set abort flag close the connection.
   bool RecvMessage(std::vector<char>& payload) override;
   bool SendMessage(const char* payload, int len) override;
   bool Send(const char* bytes, int len) override;
@@ -81,6 +82,8 @@ class vskSocket : public vskISocket {
   size_t Buffered() const { return m_rx_end - m_rx_begin; }
   size_t TakeBuffered(char* out, size_t max);
   bool WaitForData(int wait_ms);
+  // Milliseconds left of the message that began at tick started; 0 when past.
+  int MessageTimeLeft(unsigned started) const;
   bool Aborted() const { return m_abort && m_abort->load(); }
 
   int m_flags = 0;

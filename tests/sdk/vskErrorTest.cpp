@@ -105,3 +105,25 @@ TEST_F(Log, SmallCapNeverRewrites) {
   vskErrorLogClear();
   EXPECT_EQ(sdktest::ReadAll(g_log_path), "");
 }
+
+// The rebuild holds the whole old log in memory; when that memory cannot be
+// had, the report says so and the log goes on, on whatever thread reported.
+TEST_F(Log, RebuildWithoutMemoryReportsOutOfMemory) {
+  g_log_flags = LOG_FILE;
+  g_log_max_size = 40000;
+  vskErrorLog(NoticeOfSize(25000, 'a'));
+  vskErrorFailRebuildAllocationForTest(true);
+  testing::internal::CaptureStdout();
+  int result = -1;
+  EXPECT_NO_THROW(result = vskErrorLog(NoticeOfSize(16000, 'b')));
+  const std::string printed = testing::internal::GetCapturedStdout();
+  vskErrorFailRebuildAllocationForTest(false);
+  EXPECT_EQ(result, 5);
+  EXPECT_NE(printed.find("vskError Number : 5\nOut of memory.\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Can not allocate buffer for to rebuild log error file."), std::string::npos);
+  EXPECT_EQ(sdktest::ReadAll(g_log_path), std::string(25000 - 16, 'a').insert(0, "Info Message : ") + "\n");
+
+  // Once memory is back the next report rebuilds as usual.
+  vskErrorLog(NoticeOfSize(16000, 'c'));
+  EXPECT_EQ(sdktest::ReadAll(g_log_path).size(), 36000u);
+}

@@ -123,6 +123,28 @@ TEST_F(SocketPair, StallInsideAMessageClosesTheConnection) {
   EXPECT_TRUE(reports.Contains("receiving data from socket == -1 with opened packet"));
 }
 
+// A chunk promising more than follows, then bytes that trickle in, each well
+// within the message time-out: the whole message still has one deadline from
+// its first byte.
+TEST_F(SocketPair, TrickleInsideAMessageEndsAtItsDeadline) {
+  client.SetMessageTimeout(500);
+  ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0xFF, 'a'})));
+  std::atomic<bool> stop{false};
+  std::thread trickler([&] {
+    for (int i = 0; i < 150 && !stop && sdktest::SendAll(peer, "x"); ++i) SleepMs(50);
+  });
+  std::vector<char> payload;
+  auto start = Clock::now();
+  EXPECT_FALSE(client.RecvMessage(payload));
+  const long elapsed = ElapsedMs(start);
+  stop = true;
+  trickler.join();
+  EXPECT_GE(elapsed, 450);
+  EXPECT_LT(elapsed, 5000);  // the trickle alone lasts 7.5 s
+  EXPECT_FALSE(client.IsOpen());
+  EXPECT_TRUE(reports.Contains("receiving data from socket == -1 with opened packet"));
+}
+
 TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
   client.SetMessageTimeout(60000);
   ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0xFF, 'a', 'b', 'c'})));

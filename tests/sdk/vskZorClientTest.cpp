@@ -316,6 +316,56 @@ TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
   }
 }
 
+// A chunk promising more than follows while the server's heartbeats keep
+// coming: the heartbeats fill the broken message byte by byte, but it has one
+// deadline from its first byte, after which the link is lost.
+TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
+  auto options = sdktest::DefaultServerOptions();
+  options.heartbeat_ms = 50;  // the 197 missing bytes would take 2.5 s to come
+  StartServer(options);
+  client.SetMessageTimeoutForTest(400);
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  log().Clear();
+  server->PushMalformed(zvdev::Malformed::kChunkLongerThanData);
+  ASSERT_TRUE(log().WaitFor("lost|"));
+  ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
+  EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
+}
+
+// A frame cut short and completed by the bytes of the messages behind it puts
+// the stream out of step for good: it goes on yielding messages, but none that
+// reads as what its code says (the reload notices are not understood), so they
+// are no sign of life and the link check finds the link dead.
+TEST_F(ClientTest, StreamOutOfStepIsFoundDeadByTheLinkCheck) {
+  server->SetSilent(true);
+  client.SetMessageTimeoutForTest(3600000);  // only the link check may end this link
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  log().Clear();
+  server->PushRaw(std::string{5, 'a', 'b'});
+  // Traffic faster than the receive thread's poll, whose bytes never bring the
+  // reader back to a frame's start.
+  std::atomic<bool> stop{false};
+  std::thread traffic([&] {
+    while (!stop) {
+      server->PushMessage(0, "hello");
+      server->PushReload();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int step = 0; step < 100 && log().Count("lost|") == 0; ++step) {
+    AdvanceClock(5000);  // 500 s in all, far past the link check's 70 s
+    log().WaitFor("lost|", 1, 50);
+  }
+  stop = true;
+  traffic.join();
+  ASSERT_TRUE(log().WaitFor("lost|"));
+  ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
+  EXPECT_EQ(log().Count("lost|"), 1u);
+  EXPECT_EQ(log().Count("reload|"), 0u);
+}
+
 TEST_F(ClientTest, LossesAreReportedOncePerLogin) {
   struct Case {
     const char* name;
