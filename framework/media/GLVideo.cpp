@@ -9,6 +9,10 @@
 #include "base/VClock.h"
 #include "framework/gl/GLState.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace {
 
 unsigned PowerOfTwoAtLeast(unsigned n)
@@ -17,18 +21,6 @@ unsigned PowerOfTwoAtLeast(unsigned n)
     while (p < n)
         p <<= 1;
     return p;
-}
-
-// Bytes per texel of a decoder pixel format, for CreateTextures.
-int BytesPerTexel(int pixelFormat)
-{
-    if (pixelFormat == AV_PIX_FMT_YUV420P)
-        return 1;
-    if (pixelFormat == AV_PIX_FMT_RGB24 || pixelFormat == AV_PIX_FMT_BGR24)
-        return 3;
-    if ((pixelFormat >= 43 && pixelFormat <= 50) || (pixelFormat >= 62 && pixelFormat <= 65))
-        return 2;
-    return 4;
 }
 
 void DiscardGLErrors()
@@ -364,6 +356,17 @@ void GLVideo::DeleteRingTextures()
     SetOwnsTexture(false);
 }
 
+int GLVideo::BytesPerTexel(int pixelFormat)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL))
+        return 0;
+    // A planar picture's texture holds its first plane: one component a texel.
+    if (desc->flags & AV_PIX_FMT_FLAG_PLANAR)
+        return (desc->comp[0].depth + 7) / 8;
+    return (av_get_bits_per_pixel(desc) + 7) / 8;
+}
+
 bool GLVideo::CreateTextures(int width, int height, const GLPixelFormat& format, bool keep)
 {
     DeleteRingTextures();
@@ -372,7 +375,10 @@ bool GLVideo::CreateTextures(int width, int height, const GLPixelFormat& format,
         return false;
     const unsigned texWidth = PowerOfTwoAtLeast(static_cast<unsigned>(width));
     const unsigned texHeight = PowerOfTwoAtLeast(static_cast<unsigned>(height));
-    const size_t bytes = size_t{texWidth} * texHeight * BytesPerTexel(format.pixelFormat);
+    const int texelBytes = BytesPerTexel(format.pixelFormat);
+    if (texelBytes == 0)
+        return false;
+    const size_t bytes = size_t{texWidth} * texHeight * static_cast<size_t>(texelBytes);
     std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[bytes]());
     if (!zeros)
         return false;

@@ -107,6 +107,9 @@ public:
     void Abort();
 
     bool CreateTextures(int width, int height, const GLPixelFormat& format, bool keep);
+    // Bytes of one texel of a decoder pixel format's texture; 0 for a format
+    // without pixels in memory (unknown, hardware).
+    static int BytesPerTexel(int pixelFormat);
     // Fetches (and uploads) the picture for the next draw ahead of it.
     bool FetchFrame();
 
