@@ -223,18 +223,26 @@ bool GLVideo::Open(const char* url, const char* formatName)
     SetUsedExtent(static_cast<float>(m_frameWidth) / texWidth, static_cast<float>(m_frameRows) / texHeight);
     m_videoEnabled = decoder.UsesVideo();
     m_audioEnabled = decoder.UsesAudio();
-    if (m_audioEnabled) {
-        // Without a source (no OpenAL context, none left) the pictures play alone.
-        m_audioRunning = GenSource() && m_audioThread.Start();
-        if (!m_audioRunning) {
-            decoder.StopAudioThread();
-            m_audioEnabled = false;
-        }
-        while (m_audioRunning && !m_audioPrebuffered)
-            VThread::SleepMs(1);
-    }
+    if (m_audioEnabled)
+        StartAudio(decoder);
     m_texturesStale = true;
     return true;
+}
+
+void GLVideo::StartAudio(VMediaDecoder& decoder)
+{
+    // Without a source (no OpenAL context, none left) the pictures play alone.
+    // The flag is set before the thread starts: a thread that ends at once
+    // clears it, and nothing here may set it again.
+    m_audioRunning = GenSource();
+    if (m_audioRunning && !m_audioThread.Start())
+        m_audioRunning = false;
+    while (m_audioRunning && !m_audioPrebuffered)
+        VThread::SleepMs(1);
+    if (!m_audioRunning) {
+        decoder.StopAudioThread();
+        m_audioEnabled = false;
+    }
 }
 
 bool GLVideo::Play()

@@ -1,6 +1,7 @@
 // The video's sound on OpenAL Soft's wave driver: a clip that flashes white
 // with a tone burst each second plays with every burst within 100 ms of its
-// flash's upload, through a pause, a resume and a seek.
+// flash's upload, through a pause, a resume and a seek; a sound track that
+// brings nothing leaves the sound off.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,14 @@ namespace {
 const bool g_config = (InstallWaveConfig(), true);
 
 constexpr int64_t MAX_OFFSET_US = 100000;
+
+// A short clip whose sound stream has no packets: no chunk to prebuffer.
+std::string SilentTrackClip()
+{
+    return MakeFixture("silent_track.mkv",
+                       "-f lavfi -i color=c=red:s=64x48:r=25 -f lavfi -i anullsrc=r=44100:cl=stereo "
+                       "-map 0:v -map 1:a -frames:a 0 -t 2 -c:v libx264 -preset ultrafast -c:a pcm_s16le");
+}
 
 std::string FlashClip()
 {
@@ -112,4 +121,20 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
         EXPECT_LT(nearest, MAX_OFFSET_US) << "flash at " << (flash - played.startUs) / 1000 << " ms";
     }
     EXPECT_LE(bursts.size(), m_flashes.size() + 1);
+}
+
+TEST_F(GLVideoSoundTest, ASoundTrackWithoutChunksLeavesTheSoundOff)
+{
+    const std::string clip = SilentTrackClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    // The audio thread ends at once: it must not be reported as running.
+    ASSERT_TRUE(video.Open(clip));
+    EXPECT_FALSE(video.IsAudioEnabled());
+    EXPECT_TRUE(video.IsVideoEnabled());
+    ASSERT_TRUE(video.Play());
+    bool fetched = false;
+    EXPECT_TRUE(WaitFor([&] { return fetched = fetched || video.FetchFrame(); }, 10000));
 }
