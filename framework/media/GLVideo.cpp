@@ -223,13 +223,13 @@ bool GLVideo::Open(const char* url, const char* formatName)
     SetUsedExtent(static_cast<float>(m_frameWidth) / texWidth, static_cast<float>(m_frameRows) / texHeight);
     m_videoEnabled = decoder.UsesVideo();
     m_audioEnabled = decoder.UsesAudio();
-    if (m_audioEnabled)
-        StartAudio(decoder);
+    if (m_audioEnabled && !StartAudio(decoder))
+        return false;
     m_texturesStale = true;
     return true;
 }
 
-void GLVideo::StartAudio(VMediaDecoder& decoder)
+bool GLVideo::StartAudio(VMediaDecoder& decoder)
 {
     // Without a source (no OpenAL context, none left) the pictures play alone.
     // The flag is set before the thread starts: a thread that ends at once
@@ -237,12 +237,17 @@ void GLVideo::StartAudio(VMediaDecoder& decoder)
     m_audioRunning = GenSource();
     if (m_audioRunning && !m_audioThread.Start())
         m_audioRunning = false;
-    while (m_audioRunning && !m_audioPrebuffered)
+    while (m_audioRunning && !m_audioPrebuffered && !m_aborted)
         VThread::SleepMs(1);
+    if (m_aborted) {
+        StopAudio();
+        return false;
+    }
     if (!m_audioRunning) {
         decoder.StopAudioThread();
         m_audioEnabled = false;
     }
+    return true;
 }
 
 bool GLVideo::Play()

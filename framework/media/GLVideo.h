@@ -142,8 +142,8 @@ private:
     bool BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
                      const uint8_t* chunk, uint32_t size);
     void UnqueueAll(unsigned n);
-    // Starts the audio thread and waits for its prebuffer.
-    void StartAudio(VMediaDecoder& decoder);
+    // Starts the audio thread and waits for its prebuffer; false on Abort.
+    bool StartAudio(VMediaDecoder& decoder);
     void StopAudio();
 
     bool UpdateFromDecoder();
