@@ -23,6 +23,17 @@ unsigned PowerOfTwoAtLeast(unsigned n)
     return p;
 }
 
+// Pixels of opaque black: zeros, with a full alpha byte where the format has
+// one, so the padding blends as a 24-bit texture's does.
+std::vector<uint8_t> BlackRow(size_t pixels, size_t bytesPerPixel, GLenum format, GLenum type)
+{
+    std::vector<uint8_t> row(pixels * bytesPerPixel, 0);
+    if ((format == GL_RGBA || format == GL_BGRA) && type == GL_UNSIGNED_BYTE && bytesPerPixel == 4)
+        for (size_t i = 3; i < row.size(); i += 4)
+            row[i] = 0xFF;
+    return row;
+}
+
 void DiscardGLErrors()
 {
     for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
@@ -65,7 +76,6 @@ void GLVideo::SetPixelFormat(const GLPixelFormat* format)
     if (!format)
         return;
     m_pixelFormat = *format;
-    m_pixelFormatSet = true;
     if (m_decoder)
         m_decoder->SetOutputPixelFormat(format->pixelFormat);
 }
@@ -202,8 +212,7 @@ bool GLVideo::Open(const char* url, const char* formatName)
     if (m_timeoutMs)
         decoder.m_timeoutMs = m_timeoutMs;
     decoder.m_caFile = m_caFile;
-    if (m_pixelFormatSet)
-        decoder.SetOutputPixelFormat(m_pixelFormat.pixelFormat);
+    decoder.SetOutputPixelFormat(m_pixelFormat.pixelFormat);
     {
         std::lock_guard<VCriticalSection> lock(m_decoderLock);
         m_decoder = std::move(made);
@@ -498,12 +507,6 @@ bool GLVideo::UpdateFromDecoder()
 bool GLVideo::CreateFrameTexture(const uint8_t* picture)
 {
     GLBindTexture2D(0);
-    if (!m_pixelFormatSet) {
-        const bool rgba = m_decoder->m_outputBits == 32;
-        m_pixelFormat.internalFormat = rgba ? GL_RGBA : GL_RGB;
-        m_pixelFormat.format = rgba ? GL_RGBA : GL_RGB;
-        m_pixelFormat.pixelFormat = rgba ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-    }
     GLuint name = 0;
     glGenTextures(1, &name);
     if (!name)
@@ -524,20 +527,20 @@ bool GLVideo::CreateFrameTexture(const uint8_t* picture)
         // The picture goes to the texture's origin, bottom row first. Of the
         // rest, linear filtering with repeat wrapping reaches only the column
         // and row beside the picture and the last column and row: those are
-        // zeroed, so the edges blend with black, and no zeroed texture of the
-        // full size is made and uploaded.
+        // made opaque black, so the edges blend with black, and no black
+        // texture of the full size is made and uploaded.
         glTexImage2D(GL_TEXTURE_2D, 0, m_pixelFormat.internalFormat, texWidth, texHeight, 0, format, type,
                      nullptr);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_frameWidth, m_frameRows, format, type, picture);
-        const size_t bytesPerPixel = static_cast<size_t>(m_frameBits / 8);
-        const std::vector<uint8_t> zeros(static_cast<size_t>(std::max(texWidth, texHeight)) * bytesPerPixel, 0);
+        const std::vector<uint8_t> black = BlackRow(static_cast<size_t>(std::max(texWidth, texHeight)),
+                                                    static_cast<size_t>(m_frameBits / 8), format, type);
         if (texWidth > m_frameWidth) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, m_frameWidth, 0, 1, texHeight, format, type, zeros.data());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, texWidth - 1, 0, 1, texHeight, format, type, zeros.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, m_frameWidth, 0, 1, texHeight, format, type, black.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, texWidth - 1, 0, 1, texHeight, format, type, black.data());
         }
         if (texHeight > m_frameRows) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, m_frameRows, texWidth, 1, format, type, zeros.data());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, texHeight - 1, texWidth, 1, format, type, zeros.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, m_frameRows, texWidth, 1, format, type, black.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, texHeight - 1, texWidth, 1, format, type, black.data());
         }
     }
     if (glGetError() != GL_NO_ERROR) {

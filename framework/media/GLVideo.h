@@ -84,6 +84,7 @@ public:
     float GetPrebufferTime() const { return m_prebufferSeconds; }
     void SetOutputSize(int width, int height);
     void GetOutputSize(int* width, int* height) const;
+    // Read by the next Open; RGBA (GLPixelFormat::Rgba) unless set.
     void SetPixelFormat(const GLPixelFormat* format);
     const GLPixelFormat& GetPixelFormat() const { return m_pixelFormat; }
     void SetFormatCallback(VMediaDecoder::FormatCallback fn, void* user);
@@ -156,8 +157,8 @@ private:
     VCriticalSection m_decoderLock;
     std::atomic<bool> m_texturesStale{false};
     std::unique_ptr<VMediaDecoder> m_decoder;  // written under m_decoderLock by the owner
-    GLPixelFormat m_pixelFormat;
-    bool m_pixelFormatSet = false;
+    // The decoder converts to it in the same sws_scale that any format costs.
+    GLPixelFormat m_pixelFormat = GLPixelFormat::Rgba();
     int m_frameWidth = 0;
     int m_frameRows = 0;
     int m_frameBits = 24;

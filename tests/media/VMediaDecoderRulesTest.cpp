@@ -166,8 +166,9 @@ TEST(VMediaDecoderRules, TexelBytesFollowThePixelFormat)
 
 TEST(VMediaDecoderRules, TheTexturesDefaultFormatIsTheDecodersDefaultOutput)
 {
-    // An owner that sets no format gets 24-bit RGB pictures, which the
-    // texture uploads as GL_RGB bytes.
+    // A decoder whose owner sets no format gives 24-bit RGB pictures, which a
+    // GLPixelFormat left as it is uploads as GL_RGB bytes. (The video texture
+    // asks for RGBA; GLVideoTest checks its pictures.)
     const GLPixelFormat format;
     VMediaDecoder decoder;
     EXPECT_EQ(decoder.GetOutputPixelFormat(), -1);
