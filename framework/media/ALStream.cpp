@@ -1,5 +1,6 @@
 #include "framework/media/ALStream.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -88,9 +89,9 @@ unsigned ALStream::BlockSize(VAudio& decoder)
     if (preferred > 0)
         return static_cast<unsigned>(preferred);
     const unsigned align = decoder.GetBlockAlign();
-    if (align == 0)
+    if (align == 0 || align > MAX_BLOCK_BYTES || decoder.GetSampleRate() > VAudio::MAX_SAMPLE_RATE)
         return 0;
-    const unsigned block = decoder.GetByteRate() / 4 / align * align;
+    const unsigned block = std::min(decoder.GetByteRate() / 4, MAX_BLOCK_BYTES) / align * align;
     return block ? block : align;
 }
 

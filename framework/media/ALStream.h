@@ -34,8 +34,12 @@ public:
     void SetLooping(bool looping) override { m_looping = looping; }
     bool GetLooping() const { return m_looping; }
 
+    // The largest read: the header's rate must not size the work array.
+    static constexpr unsigned MAX_BLOCK_BYTES = 1u << 20;
+
     // The read size of a decoder: its own, else a quarter second of whole
-    // sample frames (at least one frame); 0 when it has no format.
+    // sample frames (at least one frame, at most MAX_BLOCK_BYTES); 0 when it
+    // has no format or a rate above VAudio::MAX_SAMPLE_RATE.
     static unsigned BlockSize(VAudio& decoder);
 
 private:

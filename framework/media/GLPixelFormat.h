@@ -13,4 +13,8 @@ struct GLPixelFormat {
     int format = GL_RGB;             // OpenGL format of the uploaded rows
     int type = GL_UNSIGNED_BYTE;     // OpenGL type of the uploaded rows
     int pixelFormat = AV_PIX_FMT_RGB24;  // the decoder's output pixel format
+
+    // 32-bit RGBA, which OpenGL copies as it is; 24-bit RGB is widened to
+    // 32 bits on every upload.
+    static constexpr GLPixelFormat Rgba() { return {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, AV_PIX_FMT_RGBA}; }
 };

@@ -9,6 +9,10 @@
 #include "base/VClock.h"
 #include "framework/gl/GLState.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace {
 
 unsigned PowerOfTwoAtLeast(unsigned n)
@@ -19,16 +23,15 @@ unsigned PowerOfTwoAtLeast(unsigned n)
     return p;
 }
 
-// Bytes per texel of a decoder pixel format, for CreateTextures.
-int BytesPerTexel(int pixelFormat)
+// Pixels of opaque black: zeros, with a full alpha byte where the format has
+// one, so the padding blends as a 24-bit texture's does.
+std::vector<uint8_t> BlackRow(size_t pixels, size_t bytesPerPixel, GLenum format, GLenum type)
 {
-    if (pixelFormat == AV_PIX_FMT_YUV420P)
-        return 1;
-    if (pixelFormat == AV_PIX_FMT_RGB24 || pixelFormat == AV_PIX_FMT_BGR24)
-        return 3;
-    if ((pixelFormat >= 43 && pixelFormat <= 50) || (pixelFormat >= 62 && pixelFormat <= 65))
-        return 2;
-    return 4;
+    std::vector<uint8_t> row(pixels * bytesPerPixel, 0);
+    if ((format == GL_RGBA || format == GL_BGRA) && type == GL_UNSIGNED_BYTE && bytesPerPixel == 4)
+        for (size_t i = 3; i < row.size(); i += 4)
+            row[i] = 0xFF;
+    return row;
 }
 
 void DiscardGLErrors()
@@ -73,7 +76,6 @@ void GLVideo::SetPixelFormat(const GLPixelFormat* format)
     if (!format)
         return;
     m_pixelFormat = *format;
-    m_pixelFormatSet = true;
     if (m_decoder)
         m_decoder->SetOutputPixelFormat(format->pixelFormat);
 }
@@ -210,8 +212,7 @@ bool GLVideo::Open(const char* url, const char* formatName)
     if (m_timeoutMs)
         decoder.m_timeoutMs = m_timeoutMs;
     decoder.m_caFile = m_caFile;
-    if (m_pixelFormatSet)
-        decoder.SetOutputPixelFormat(m_pixelFormat.pixelFormat);
+    decoder.SetOutputPixelFormat(m_pixelFormat.pixelFormat);
     {
         std::lock_guard<VCriticalSection> lock(m_decoderLock);
         m_decoder = std::move(made);
@@ -231,17 +232,30 @@ bool GLVideo::Open(const char* url, const char* formatName)
     SetUsedExtent(static_cast<float>(m_frameWidth) / texWidth, static_cast<float>(m_frameRows) / texHeight);
     m_videoEnabled = decoder.UsesVideo();
     m_audioEnabled = decoder.UsesAudio();
-    if (m_audioEnabled) {
-        // Without a source (no OpenAL context, none left) the pictures play alone.
-        m_audioRunning = GenSource() && m_audioThread.Start();
-        if (!m_audioRunning) {
-            decoder.StopAudioThread();
-            m_audioEnabled = false;
-        }
-        while (m_audioRunning && !m_audioPrebuffered)
-            VThread::SleepMs(1);
-    }
+    if (m_audioEnabled && !StartAudio(decoder))
+        return false;
     m_texturesStale = true;
+    return true;
+}
+
+bool GLVideo::StartAudio(VMediaDecoder& decoder)
+{
+    // Without a source (no OpenAL context, none left) the pictures play alone.
+    // The flag is set before the thread starts: a thread that ends at once
+    // clears it, and nothing here may set it again.
+    m_audioRunning = GenSource();
+    if (m_audioRunning && !m_audioThread.Start())
+        m_audioRunning = false;
+    while (m_audioRunning && !m_audioPrebuffered && !m_aborted)
+        VThread::SleepMs(1);
+    if (m_aborted) {
+        StopAudio();
+        return false;
+    }
+    if (!m_audioRunning) {
+        decoder.StopAudioThread();
+        m_audioEnabled = false;
+    }
     return true;
 }
 
@@ -364,6 +378,17 @@ void GLVideo::DeleteRingTextures()
     SetOwnsTexture(false);
 }
 
+int GLVideo::BytesPerTexel(int pixelFormat)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixelFormat));
+    if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL))
+        return 0;
+    // A planar picture's texture holds its first plane: one component a texel.
+    if (desc->flags & AV_PIX_FMT_FLAG_PLANAR)
+        return (desc->comp[0].depth + 7) / 8;
+    return (av_get_bits_per_pixel(desc) + 7) / 8;
+}
+
 bool GLVideo::CreateTextures(int width, int height, const GLPixelFormat& format, bool keep)
 {
     DeleteRingTextures();
@@ -372,7 +397,10 @@ bool GLVideo::CreateTextures(int width, int height, const GLPixelFormat& format,
         return false;
     const unsigned texWidth = PowerOfTwoAtLeast(static_cast<unsigned>(width));
     const unsigned texHeight = PowerOfTwoAtLeast(static_cast<unsigned>(height));
-    const size_t bytes = size_t{texWidth} * texHeight * BytesPerTexel(format.pixelFormat);
+    const int texelBytes = BytesPerTexel(format.pixelFormat);
+    if (texelBytes == 0)
+        return false;
+    const size_t bytes = size_t{texWidth} * texHeight * static_cast<size_t>(texelBytes);
     std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[bytes]());
     if (!zeros)
         return false;
@@ -479,12 +507,6 @@ bool GLVideo::UpdateFromDecoder()
 bool GLVideo::CreateFrameTexture(const uint8_t* picture)
 {
     GLBindTexture2D(0);
-    if (!m_pixelFormatSet) {
-        const bool rgba = m_decoder->m_outputBits == 32;
-        m_pixelFormat.internalFormat = rgba ? GL_RGBA : GL_RGB;
-        m_pixelFormat.format = rgba ? GL_RGBA : GL_RGB;
-        m_pixelFormat.pixelFormat = rgba ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-    }
     GLuint name = 0;
     glGenTextures(1, &name);
     if (!name)
@@ -505,20 +527,20 @@ bool GLVideo::CreateFrameTexture(const uint8_t* picture)
         // The picture goes to the texture's origin, bottom row first. Of the
         // rest, linear filtering with repeat wrapping reaches only the column
         // and row beside the picture and the last column and row: those are
-        // zeroed, so the edges blend with black, and no zeroed texture of the
-        // full size is made and uploaded.
+        // made opaque black, so the edges blend with black, and no black
+        // texture of the full size is made and uploaded.
         glTexImage2D(GL_TEXTURE_2D, 0, m_pixelFormat.internalFormat, texWidth, texHeight, 0, format, type,
                      nullptr);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_frameWidth, m_frameRows, format, type, picture);
-        const size_t bytesPerPixel = static_cast<size_t>(m_frameBits / 8);
-        const std::vector<uint8_t> zeros(static_cast<size_t>(std::max(texWidth, texHeight)) * bytesPerPixel, 0);
+        const std::vector<uint8_t> black = BlackRow(static_cast<size_t>(std::max(texWidth, texHeight)),
+                                                    static_cast<size_t>(m_frameBits / 8), format, type);
         if (texWidth > m_frameWidth) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, m_frameWidth, 0, 1, texHeight, format, type, zeros.data());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, texWidth - 1, 0, 1, texHeight, format, type, zeros.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, m_frameWidth, 0, 1, texHeight, format, type, black.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, texWidth - 1, 0, 1, texHeight, format, type, black.data());
         }
         if (texHeight > m_frameRows) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, m_frameRows, texWidth, 1, format, type, zeros.data());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, texHeight - 1, texWidth, 1, format, type, zeros.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, m_frameRows, texWidth, 1, format, type, black.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, texHeight - 1, texWidth, 1, format, type, black.data());
         }
     }
     if (glGetError() != GL_NO_ERROR) {

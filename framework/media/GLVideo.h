@@ -84,6 +84,7 @@ public:
     float GetPrebufferTime() const { return m_prebufferSeconds; }
     void SetOutputSize(int width, int height);
     void GetOutputSize(int* width, int* height) const;
+    // Read by the next Open; RGBA (GLPixelFormat::Rgba) unless set.
     void SetPixelFormat(const GLPixelFormat* format);
     const GLPixelFormat& GetPixelFormat() const { return m_pixelFormat; }
     void SetFormatCallback(VMediaDecoder::FormatCallback fn, void* user);
@@ -107,6 +108,9 @@ public:
     void Abort();
 
     bool CreateTextures(int width, int height, const GLPixelFormat& format, bool keep);
+    // Bytes of one texel of a decoder pixel format's texture; 0 for a format
+    // without pixels in memory (unknown, hardware).
+    static int BytesPerTexel(int pixelFormat);
     // Fetches (and uploads) the picture for the next draw ahead of it.
     bool FetchFrame();
 
@@ -139,6 +143,8 @@ private:
     bool BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
                      const uint8_t* chunk, uint32_t size);
     void UnqueueAll(unsigned n);
+    // Starts the audio thread and waits for its prebuffer; false on Abort.
+    bool StartAudio(VMediaDecoder& decoder);
     void StopAudio();
 
     bool UpdateFromDecoder();
@@ -151,8 +157,8 @@ private:
     VCriticalSection m_decoderLock;
     std::atomic<bool> m_texturesStale{false};
     std::unique_ptr<VMediaDecoder> m_decoder;  // written under m_decoderLock by the owner
-    GLPixelFormat m_pixelFormat;
-    bool m_pixelFormatSet = false;
+    // The decoder converts to it in the same sws_scale that any format costs.
+    GLPixelFormat m_pixelFormat = GLPixelFormat::Rgba();
     int m_frameWidth = 0;
     int m_frameRows = 0;
     int m_frameBits = 24;

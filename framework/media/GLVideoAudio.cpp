@@ -200,8 +200,9 @@ void GLVideo::RunAudio(VThread& thread)
     // pictures and keep a seek waiting.
     if (end != AudioEnd::STOP_ASKED)
         decoder.StopAudioThread();
-    m_audioPrebuffered = true;
+    // In this order: whoever stops waiting on the prebuffer sees the thread gone.
     m_audioRunning = false;
+    m_audioPrebuffered = true;
 }
 
 void GLVideo::UnqueueAll(unsigned n)

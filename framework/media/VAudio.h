@@ -10,6 +10,10 @@
 
 class VAudio {
 public:
+    // The highest sample rate a file may claim; a format above it is none.
+    // OpenAL plays nothing faster, and the rate sizes the stream's blocks.
+    static constexpr uint32_t MAX_SAMPLE_RATE = 384000;
+
     VAudio() = default;
     virtual ~VAudio();
     VAudio(const VAudio&) = delete;

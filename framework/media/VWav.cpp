@@ -49,10 +49,12 @@ VWav::Format VWav::ParseFormat(const uint8_t* chunk, uint32_t size)
     format.channelMask = extensible ? Le32(chunk + 20) : 0;
     // The stored frame size and byte rate are not trusted (0 would divide by
     // zero, a wrong one would cut blocks off sample frames): both follow from
-    // channels, bits and rate, and a format where they come out 0 is none.
+    // channels, bits and rate, and a format where they come out 0 is none, as
+    // is one faster than any that plays.
     const uint32_t blockAlign = format.channels * ((format.bits + 7u) / 8u);
     const uint64_t byteRate = uint64_t{blockAlign} * format.sampleRate;
-    if (blockAlign == 0 || blockAlign > 0xFFFF || byteRate == 0 || byteRate > 0xFFFFFFFFu)
+    if (blockAlign == 0 || blockAlign > 0xFFFF || byteRate == 0 || byteRate > 0xFFFFFFFFu ||
+        format.sampleRate > MAX_SAMPLE_RATE)
         return Format{format.tag};
     format.blockAlign = static_cast<uint16_t>(blockAlign);
     format.byteRate = static_cast<uint32_t>(byteRate);

@@ -1,11 +1,14 @@
 // The video's sound on OpenAL Soft's wave driver: a clip that flashes white
 // with a tone burst each second plays with every burst within 100 ms of its
-// flash's upload, through a pause, a resume and a seek.
+// flash's upload, through a pause, a resume and a seek; a sound track that
+// brings nothing leaves the sound off, and Abort ends an Open that waits for
+// one.
 
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -22,6 +25,24 @@ namespace {
 const bool g_config = (InstallWaveConfig(), true);
 
 constexpr int64_t MAX_OFFSET_US = 100000;
+
+// A short clip whose sound stream has no packets: no chunk to prebuffer.
+std::string SilentTrackClip()
+{
+    return MakeFixture("silent_track.mkv",
+                       "-f lavfi -i color=c=red:s=64x48:r=25 -f lavfi -i anullsrc=r=44100:cl=stereo "
+                       "-map 0:v -map 1:a -frames:a 0 -t 2 -c:v libx264 -preset ultrafast -c:a pcm_s16le");
+}
+
+// Sound from 9 s on in a 20 s clip: the decoder prebuffers its first chunks,
+// but none is due at the stream's start, so the audio thread's prebuffer
+// finds nothing until it gives up (8000 polls, 8 s or more).
+std::string LateSoundClip()
+{
+    return MakeFixture("late_sound.mkv",
+                       "-f lavfi -i color=c=red:s=64x48:r=25 -itsoffset 9 -f lavfi -i sine=r=44100 "
+                       "-map 0:v -map 1:a -t 20 -c:v libx264 -preset ultrafast -c:a pcm_s16le");
+}
 
 std::string FlashClip()
 {
@@ -112,4 +133,45 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
         EXPECT_LT(nearest, MAX_OFFSET_US) << "flash at " << (flash - played.startUs) / 1000 << " ms";
     }
     EXPECT_LE(bursts.size(), m_flashes.size() + 1);
+}
+
+TEST_F(GLVideoSoundTest, ASoundTrackWithoutChunksLeavesTheSoundOff)
+{
+    const std::string clip = SilentTrackClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    // The audio thread ends at once: it must not be reported as running.
+    ASSERT_TRUE(video.Open(clip));
+    EXPECT_FALSE(video.IsAudioEnabled());
+    EXPECT_TRUE(video.IsVideoEnabled());
+    ASSERT_TRUE(video.Play());
+    bool fetched = false;
+    EXPECT_TRUE(WaitFor([&] { return fetched = fetched || video.FetchFrame(); }, 10000));
+}
+
+TEST_F(GLVideoSoundTest, AbortEndsAnOpenWaitingForTheSoundsPrebuffer)
+{
+    const std::string clip = LateSoundClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    std::atomic<int64_t> ended{0};
+    bool opened = true;
+    const int64_t started = static_cast<int64_t>(VClock::NowUs());
+    std::thread worker([&] {
+        opened = video.Open(clip);
+        ended = static_cast<int64_t>(VClock::NowUs());
+    });
+    // The decoder prebuffers in well under a second; by then Open waits for
+    // the audio thread. (An abort that lands earlier ends Open as fast.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int64_t aborted = static_cast<int64_t>(VClock::NowUs());
+    video.Abort();
+    worker.join();
+    EXPECT_FALSE(opened);
+    // The audio thread alone would give up 8 s or more after it started.
+    EXPECT_LT(ended - aborted, 3000000) << "Open took " << (ended - started) / 1000 << " ms";
 }

@@ -78,6 +78,9 @@ TEST_F(GLVideoTest, A640x480PictureLiesPaddedAtTheTextureOrigin)
     EXPECT_FLOAT_EQ(video.GetUsedV(), 0.9375f);
     EXPECT_EQ(video.GetImageWidth(), 640u);
     EXPECT_EQ(video.GetImageHeight(), 480u);
+    // RGBA pictures by default: OpenGL copies them without widening each one.
+    EXPECT_EQ(video.GetPixelFormat().pixelFormat, AV_PIX_FMT_RGBA);
+    EXPECT_EQ(video.GetPixelFormat().format, GL_RGBA);
     SetFullQuad(video);
     // Before Play the clock stands: nothing is uploaded, nothing shown.
     video.Draw();

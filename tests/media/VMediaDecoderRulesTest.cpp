@@ -1,11 +1,13 @@
 // The decoder's pure rules: which ring entry is due, the end state, frame
-// rates, ring lengths and the geometry of converted pictures.
+// rates, ring lengths, the geometry of converted pictures and the texels of
+// the video texture that holds them.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "framework/media/GLPixelFormat.h"
+#include "framework/media/GLVideo.h"
 #include "framework/media/VMediaDecoder.h"
 
 extern "C" {
@@ -140,10 +142,33 @@ TEST(VMediaDecoderRules, ConvertedGeometry)
     }
 }
 
+TEST(VMediaDecoderRules, TexelBytesFollowThePixelFormat)
+{
+    struct Case {
+        int format, bytes;
+    };
+    // The 16-bit formats were once counted by a numbering that names other
+    // formats here: RGB565LE came out 4 bytes, and RGB48 2 (a zero buffer a
+    // third the size OpenGL reads).
+    const Case cases[] = {
+        {AV_PIX_FMT_RGB565LE, 2}, {AV_PIX_FMT_RGB444LE, 2}, {AV_PIX_FMT_BGR555BE, 2},
+        {AV_PIX_FMT_RGBA, 4},     {AV_PIX_FMT_BGRA, 4},     {AV_PIX_FMT_RGB24, 3},
+        {AV_PIX_FMT_BGR24, 3},    {AV_PIX_FMT_RGB48LE, 6},  {AV_PIX_FMT_RGBA64BE, 8},
+        {AV_PIX_FMT_GRAY8, 1},    {AV_PIX_FMT_YUV420P, 1},  {AV_PIX_FMT_NV12, 1},
+        {AV_PIX_FMT_NONE, 0},     {AV_PIX_FMT_VAAPI, 0},    {100000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GLVideo::BytesPerTexel(c.format), c.bytes) << c.format;
+    // The decoder's frame of a packed RGB format is the texture's texel.
+    for (int format : {AV_PIX_FMT_RGB565BE, AV_PIX_FMT_BGR444BE, AV_PIX_FMT_ARGB, AV_PIX_FMT_RGB24})
+        EXPECT_EQ(GLVideo::BytesPerTexel(format) * 8, VMediaDecoder::FrameBitsFor(format)) << format;
+}
+
 TEST(VMediaDecoderRules, TheTexturesDefaultFormatIsTheDecodersDefaultOutput)
 {
-    // An owner that sets no format gets 24-bit RGB pictures, which the
-    // texture uploads as GL_RGB bytes.
+    // A decoder whose owner sets no format gives 24-bit RGB pictures, which a
+    // GLPixelFormat left as it is uploads as GL_RGB bytes. (The video texture
+    // asks for RGBA; GLVideoTest checks its pictures.)
     const GLPixelFormat format;
     VMediaDecoder decoder;
     EXPECT_EQ(decoder.GetOutputPixelFormat(), -1);

@@ -1,5 +1,6 @@
 // The WAVE reader on bytes written by the test: the standard layouts, the
-// spellings it accepts, and files whose fields lie.
+// spellings it accepts, files whose fields lie, and the stream's read size
+// that a header's format decides.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "framework/media/ALObj.h"
+#include "framework/media/ALStream.h"
 #include "framework/media/VWav.h"
 #include "tests/media/MediaFixtures.h"
 
@@ -117,6 +119,12 @@ std::vector<WavCase> Cases()
          0, 0, 0, 0, 0, 8, SAMPLES, nullptr},
         {"float tag", Riff(Chunk("fmt ", PcmFmt(3, 2, 44100, 32, 8, 352800)) + Chunk("data", SAMPLES)), true,
          0, 0, 0, 0, 0, 0, 8, SAMPLES, nullptr},
+        {"fastest rate", Riff(Chunk("fmt ", Pcm(2, VAudio::MAX_SAMPLE_RATE, 16)) + Chunk("data", SAMPLES)),
+         true, 2, 16, VAudio::MAX_SAMPLE_RATE, 4, 4 * VAudio::MAX_SAMPLE_RATE, 0, 8, SAMPLES,
+         "AL_FORMAT_STEREO16"},
+        {"rate above any that plays",
+         Riff(Chunk("fmt ", Pcm(2, VAudio::MAX_SAMPLE_RATE + 1, 16)) + Chunk("data", SAMPLES)), true, 0, 0, 0,
+         0, 0, 0, 8, SAMPLES, nullptr},
     };
 }
 
@@ -183,4 +191,30 @@ TEST(VWav, ReadAllStopsAtTheDataAndCloseClears)
     EXPECT_EQ(wav.Read(data.get(), 16), 0);
     EXPECT_FALSE(wav.Open(nullptr));
     EXPECT_FALSE(wav.Open((FixtureDir() + "/missing.wav").c_str()));
+}
+
+TEST(VWav, TheHeaderCannotSizeTheStreamsBlockPastItsBound)
+{
+    struct Case {
+        const char* name;
+        std::string fmt;
+        unsigned block;
+    };
+    const Case cases[] = {
+        {"44.1 kHz stereo: a quarter second", Pcm(2, 44100, 16), 44100},
+        {"8 kHz mono 8-bit", Pcm(1, 8000, 8), 2000},
+        {"a rate of 4294967295 Hz", PcmFmt(1, 1, 0xFFFFFFFFu, 8, 1, 0xFFFFFFFFu), 0},
+        // 32767 channels make a byte rate of 3 GB a second at 48 kHz.
+        {"32767 channels", PcmFmt(1, 32767, 48000, 16, 65534, 0), ALStream::MAX_BLOCK_BYTES / 65534 * 65534},
+        {"7.1 at the fastest rate", Pcm(8, VAudio::MAX_SAMPLE_RATE, 16), ALStream::MAX_BLOCK_BYTES},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FixtureDir() + "/block" + std::to_string(index++) + ".wav";
+        WriteFile(path, Riff(Chunk("fmt ", c.fmt) + Chunk("data", SAMPLES)));
+        VWav wav;
+        ASSERT_TRUE(wav.Open(path.c_str()));
+        EXPECT_EQ(ALStream::BlockSize(wav), c.block);
+    }
 }
