@@ -274,9 +274,10 @@ int LowestInkRow(VImage& atlas, int index) {
   return -1;
 }
 
-// Each label of the demo's menus lies under its icon's picture and inside its
-// cell at both screen sizes (the big atlas's cells are half as large again).
-TEST_F(MenuTest, TheDemosLabelsSitClearOfTheirPictures) {
+// Each label of the demo's menus reads whole and lies under its icon's
+// picture, inside its cell, at both screen sizes (the big atlas's cells are
+// half as large again).
+TEST_F(MenuTest, TheDemosLabelsReadWholeClearOfTheirPictures) {
   for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
     const std::string tag = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(tag);
@@ -291,6 +292,7 @@ TEST_F(MenuTest, TheDemosLabelsSitClearOfTheirPictures) {
       GLWindowLock hold;
       for (int i = 0; i < menu->GetEntryCount(); ++i) {
         const ZVMenuEntry* e = menu->GetEntry(i);
+        EXPECT_EQ(e->m_shown_label, std::u16string(e->m_icon->m_title)) << "entry " << i;
         // The label's line is g_font_size high, centred on its anchor;
         // descenders reach a quarter of that below the line.
         const float anchor = (1 - e->m_label_y) / menu->GetUnitsPerPixel() -
