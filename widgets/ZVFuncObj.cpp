@@ -4,6 +4,7 @@
 #include "model/UIRecords.h"
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVLayout.h"
+#include "widgets/ZVWElement.h"
 #include "widgets/ZVWListElement.h"
 
 bool ZVFuncObj::LoadFuncAtlas() {
@@ -18,7 +19,10 @@ bool ZVFuncObj::PlaceInRow(ZVWListElement* control) {
   int w, h;
   control->GetSize(&w, &h);
   int pw = w, ph = h;
-  if (GLWindow* parent = control->GetParent()) parent->GetSize(&pw, &ph);
+  GLWindow* parent = control->GetParent();
+  if (parent != nullptr) parent->GetSize(&pw, &ph);
+  // A row that opens a sub-window keeps its arrow's place free.
+  if (auto* row = dynamic_cast<ZVWElement*>(parent)) pw = row->ControlRight(pw);
   control->SetPosition(pw - w, (ph - h) >> 1);
   return true;
 }

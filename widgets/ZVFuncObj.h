@@ -4,8 +4,8 @@
 // to them, never on state of their own:
 // - LoadFuncAtlas loads the atlas once (a failed load is retried by the next
 //   control);
-// - PlaceInRow puts a row's control flush with the row's right edge,
-//   centred vertically;
+// - PlaceInRow puts a row's control flush with the row's right edge (left
+//   of the row's arrow when the row opens a sub-window), centred vertically;
 // - SetPicture builds one picture quad from an atlas slot at its pixel size;
 // - BoundPoint is the data point a control binds to.
 // Every control's OnCreate starts with PlaceInRow (built by the row

@@ -124,6 +124,11 @@ void ZVWElement::PlaceCaption() {
   m_captionShadowY = m_captionY + 2 / height;
 }
 
+int ZVWElement::ControlRight(int width) const {
+  if (m_record == nullptr || m_record->m_subwindow == nullptr) return width;
+  return width - g_win_rects.expandPos.x - g_win_rects.rect[WIN_EXPAND].Width();
+}
+
 int ZVWElement::CaptionRight(int width) const {
   int right = width - g_win_rects.expandPos.x;
   if (m_record->m_subwindow != nullptr) right -= g_win_rects.rect[WIN_EXPAND].Width();
@@ -131,7 +136,7 @@ int ZVWElement::CaptionRight(int width) const {
   if (m_control == nullptr || kind == KIND_INFO || kind == KIND_LABELINFO) return right;
   int cw, ch;
   m_control->GetSize(&cw, &ch);
-  return std::min(right, width - cw);
+  return std::min(right, ControlRight(width) - cw);
 }
 
 void ZVWElement::ForwardCallbacks() {

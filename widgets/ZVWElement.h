@@ -49,6 +49,11 @@ class ZVWElement : public ZVWListElement {
   // The row's device control while it lives; null for a row without one.
   ZVWListElement* GetControl();
   bool IsCaptionEnabled() const { return m_captionEnabled; }
+  // The caption as drawn, cut to its room in the row (render thread; tests).
+  const std::u16string& GetShownCaption() const { return m_shownCaption; }
+  // The pixel column a control placed in a row of width pixels ends at: the
+  // row's right edge, or the arrow's left edge when the row opens a sub-window.
+  int ControlRight(int width) const;
   // Any point of the row waits for the server's confirmation.
   bool IsPending() const;
 

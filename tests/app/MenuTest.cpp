@@ -15,6 +15,7 @@
 #include "widgets/ZVWindow.h"
 
 #include <cmath>
+#include <utility>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
 
@@ -255,6 +256,62 @@ TEST_F(MenuTest, ATitleWiderThanTheMenuIsCutWithDots) {
   const std::u16string whole(longTitle.begin(), longTitle.end());
   EXPECT_EQ(whole.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0);
   EXPECT_EQ(Menu()->GetEntry(1)->m_shown_label, u"Hall");
+}
+
+// The lowest row of a picture's cell in the atlas that holds any ink, in
+// pixels from the cell's top; -1 for an empty cell.
+int LowestInkRow(VImage& atlas, int index) {
+  const int w = atlas.GetWidth(), h = atlas.GetHeight();
+  const int cellW = g_menu_cell_width, cellH = g_menu_cell_height;
+  const int left = (index % 10) * cellW, top = (index / 10) * cellH;
+  for (int y = cellH - 1; y >= 0; --y) {
+    const int stored = h - 1 - (top + y);  // rows are kept bottom-up
+    if (stored < 0 || stored >= h) continue;
+    const uint8_t* row = atlas.GetPixels() + size_t(stored) * size_t(w) * 4;
+    for (int x = left; x < left + cellW && x < w; ++x)
+      if (row[x * 4 + 3] > 32) return y;
+  }
+  return -1;
+}
+
+// Each label of the demo's menus reads whole and lies under its icon's
+// picture, inside its cell, at both screen sizes (the big atlas's cells are
+// half as large again).
+TEST_F(MenuTest, TheDemosLabelsReadWholeClearOfTheirPictures) {
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(StartDemo(("menu-labels-" + tag).c_str(), width, height));
+    VImage atlas;
+    ASSERT_TRUE(atlas.Load((std::string(ZV_DATA_DIR) + "/" + g_menu_up_file).c_str()));
+    ASSERT_TRUE(atlas.ConvertToRgb());
+    ASSERT_EQ(atlas.GetLayout(), VPixelLayout::Rgba);
+    ASSERT_TRUE(app->Shoot("menu-labels", tag));
+    const int cellH = g_menu_cell_height;
+    auto Check = [&](ZVMenu* menu) {
+      GLWindowLock hold;
+      for (int i = 0; i < menu->GetEntryCount(); ++i) {
+        const ZVMenuEntry* e = menu->GetEntry(i);
+        EXPECT_EQ(e->m_shown_label, std::u16string(e->m_icon->m_title)) << "entry " << i;
+        // The label's line is g_font_size high, centred on its anchor;
+        // descenders reach a quarter of that below the line.
+        const float anchor = (1 - e->m_label_y) / menu->GetUnitsPerPixel() -
+                             float(menu->GetTopOffset() + cellH * i);
+        const int ink = LowestInkRow(atlas, e->m_icon->m_index);
+        ASSERT_GT(ink, 0) << "entry " << i;
+        EXPECT_GT(anchor - g_font_size / 2.0f, float(ink)) << "entry " << i;
+        EXPECT_LE(anchor + g_font_size * 0.75f, float(cellH)) << "entry " << i;
+      }
+    };
+    Check(Menu());
+    app->Tap(width / 2, cellH / 2 + cellH * 2);  // "Upstairs"
+    ASSERT_TRUE(e2e::Eventually([] { return g_sub_menu.load() != nullptr; }));
+    Advance(g_anim_base_ms / 6);
+    ASSERT_TRUE(app->Shoot("menu-labels-sub", tag));
+    Check(g_sub_menu.load());
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
 }
 
 TEST_F(MenuTest, SettingsButtonOnAWideScreen) {

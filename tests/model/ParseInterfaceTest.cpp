@@ -381,7 +381,7 @@ TEST(DemoDescription, UsesEveryKindAndEveryLink) {
 
   std::set<int> kinds;
   int commands = 0, sub_menus = 0, sub_windows = 0, untinted = 0, rgb_without_onoff = 0;
-  int longest_icon = 0, longest_menu = 0, longest_window = 0, longest_widget = 0;
+  int longest_menu = 0, longest_widget = 0;
   bool non_ascii = false;
   TreeVisitor visitor;
   visitor.menu = [&](const UIMenuRecord& m) {
@@ -393,13 +393,11 @@ TEST(DemoDescription, UsesEveryKindAndEveryLink) {
       commands += icon.m_command != nullptr;
       sub_menus += icon.m_menu != nullptr;
       untinted += icon.m_color == 0xFFFFFFFFu;
-      longest_icon = std::max<int>(longest_icon, static_cast<int>(Title(icon.m_title).size()));
-      for (char16_t unit : Title(icon.m_title)) non_ascii |= unit > 0x7F;
     }
   };
   visitor.window = [&](const UIWindowRecord& w) {
     kinds.insert(w.m_kind);
-    longest_window = std::max<int>(longest_window, static_cast<int>(Title(w.m_title).size()));
+    for (char16_t unit : Title(w.m_title)) non_ascii |= unit > 0x7F;
     for (int i = 0; i < w.m_widget_count; ++i) {
       const UIWidgetRecord& widget = w.m_widgets[i];
       kinds.insert(widget.m_kind);
@@ -420,9 +418,8 @@ TEST(DemoDescription, UsesEveryKindAndEveryLink) {
   EXPECT_GE(sub_windows, 1);
   EXPECT_GE(untinted, 1);
   EXPECT_EQ(rgb_without_onoff, 1);
-  EXPECT_EQ(longest_icon, 31);
+  // The titles nobody reads fill their limits; the shown ones fit their rows.
   EXPECT_EQ(longest_menu, 63);
-  EXPECT_EQ(longest_window, 127);
   EXPECT_EQ(longest_widget, 127);
   EXPECT_TRUE(non_ascii);
 }

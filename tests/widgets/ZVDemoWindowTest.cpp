@@ -5,12 +5,14 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "framework/gl/GLWindowManager.h"
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "tests/widgets/ListTestSupport.h"
 #include "widgets/ZVFuncAtlas.h"
+#include "widgets/ZVFontText.h"
 #include "widgets/ZVFuncObj.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVWElement.h"
@@ -51,6 +53,25 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
       if (window != nullptr && title == window->m_title) return window;
     }
     return nullptr;
+  }
+  // Every window of the demo: the menus', the sub menus' and the rows' sub-windows.
+  std::vector<UIWindowRecord*> AllDemoWindows() {
+    std::vector<UIWindowRecord*> windows;
+    if (DemoWindow(u"Living room") == nullptr) return windows;
+    std::vector<UIMenuRecord*> menus{m_tree};
+    for (size_t m = 0; m < menus.size(); ++m) {
+      for (int i = 0; i < menus[m]->m_icon_count; ++i) {
+        const UIIconRecord& icon = menus[m]->m_icons[i];
+        if (icon.m_window != nullptr) windows.push_back(icon.m_window);
+        if (icon.m_menu != nullptr) menus.push_back(icon.m_menu);
+      }
+    }
+    for (size_t w = 0; w < windows.size(); ++w) {
+      for (int i = 0; i < windows[w]->m_widget_count; ++i) {
+        if (UIWindowRecord* sub = windows[w]->m_widgets[i].m_subwindow) windows.push_back(sub);
+      }
+    }
+    return windows;
   }
   ZVWindow* OpenFromMenu(UIWindowRecord* record) {
     auto* window = new ZVWindow(record, g_window_width, g_window_height, g_window_left, g_window_top,
@@ -113,6 +134,64 @@ TEST_P(DemoWindowTest, TheLivingRoomAsTheUserSeesIt) {
   }
   EXPECT_FALSE(window->GetList()->GetKinetics().IsMoving());
   SaveScreenshot("living_room_end");
+}
+
+// A drag on a page goes to the page, so a web view comes last in its window
+// (every row above it stays within reach); a tuner shows the temperature
+// unit of the settings, so the demo gives it temperatures only and its
+// caption names no unit.
+TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
+  const std::vector<UIWindowRecord*> windows = AllDemoWindows();
+  ASSERT_FALSE(windows.empty());
+  int webs = 0, tuners = 0;
+  for (UIWindowRecord* record : windows) {
+    for (int i = 0; i < record->m_widget_count; ++i) {
+      const UIWidgetRecord& widget = record->m_widgets[i];
+      if (widget.m_kind == KIND_WEB) {
+        ++webs;
+        EXPECT_EQ(i, record->m_widget_count - 1) << "window " << record->m_iid;
+      }
+      if (widget.m_kind != KIND_TUNER) continue;
+      ++tuners;
+      const std::u16string caption = widget.m_title;
+      for (const char16_t* unit : {u"\u00B0", u"min", u"%", u" W"}) {
+        EXPECT_EQ(caption.find(unit), std::u16string::npos) << "window " << record->m_iid;
+      }
+    }
+  }
+  EXPECT_GE(webs, 1);
+  EXPECT_GE(tuners, 1);
+}
+
+// Every window of the demo (sub-windows and the sub menu's too) as the menu
+// opens it, with a window icon in its title bar: the title and every row's
+// caption read whole, the cut with dots is for servers' long captions.
+TEST_P(DemoWindowTest, EveryTitleAndCaptionReadsWhole) {
+  const std::vector<UIWindowRecord*> windows = AllDemoWindows();
+  EXPECT_GE(windows.size(), 12u);
+  // Any texture stands for the menu's icon: only its room in the bar counts.
+  ASSERT_TRUE(ZVLoadWinSkin());
+  GLTex icon;
+  const float quad[4][5] = {{0, 0, -1, -1, 0}, {0, 1, -1, 1, 0}, {1, 0, 1, -1, 0}, {1, 1, 1, 1, 0}};
+  icon.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+  icon.SetTexture(g_win_atlas.GetTexture());
+  for (UIWindowRecord* record : windows) {
+    auto* window = new ZVWindow(record, g_window_width, g_window_height, g_window_left, g_window_top,
+                                &icon, nullptr);
+    Frames(3);
+    const std::u16string title = ZVFontText(record->m_title);
+    EXPECT_EQ(window->GetDrawnTitle(), title) << "window " << record->m_iid;
+    ZVWList* list = window->GetList();
+    ASSERT_NE(list, nullptr);
+    for (unsigned i = 0; i < list->GetRowCount(); ++i) {
+      ZVWElement* row = list->GetRow(i);
+      if (!row->IsCaptionEnabled()) continue;
+      EXPECT_EQ(row->GetShownCaption(), ZVFontText(row->GetRecord()->m_title))
+          << "window " << record->m_iid << " row " << i;
+    }
+    window->Destroy();
+    Frame();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DemoWindowTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),

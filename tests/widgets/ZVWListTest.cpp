@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
@@ -299,6 +300,55 @@ TEST_F(ListWindowTest, APendingPointMarksItsRowUntilTheServerAnswers) {
   Frame();
   EXPECT_NE(At(row.left, row.top + 30), mark);
 }
+
+// A row that opens a sub-window keeps its arrow clear of its control, for
+// every kind whose control sits beside a caption, at both skin sizes.
+class SubWindowRowTest : public zvtest::ListTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  SubWindowRowTest() : ListTest(GetParam().first, GetParam().second) {}
+};
+
+TEST_P(SubWindowRowTest, TheArrowAndTheControlStayApart) {
+  const ZVSkinRect& arrow = g_win_rects.rect[WIN_EXPAND];
+  int checked = 0;
+  for (int kind = 0; kind <= KIND_WEB; ++kind) {
+    const ZVElementKind& entry = ZVFindElementKind(kind);
+    if (entry.make == nullptr || !entry.caption) continue;
+    ++checked;
+    UIWindowRecord* record = Tree(Switches(1) + "<window iid='150' pid='101'>Sub</window>");
+    ASSERT_NE(record->m_widgets[0].m_subwindow, nullptr);
+    // The factory reads the binding's kind, the height the record's.
+    record->m_widgets[0].m_kind = kind;
+    record->m_widgets[0].m_binding.m_kind = kind;
+    ZVWindow* window = OpenWindow(record);
+    Frames(3);
+    ASSERT_NE(Control(window, 0), nullptr) << "kind " << kind;
+    int w, h;
+    Row(window, 0)->GetSize(&w, &h);
+    const int arrowLeft = w - g_win_rects.expandPos.x - arrow.Width();
+    const GLRect control = Control(window, 0)->GetRect();
+    EXPECT_LE(control.right, arrowLeft) << "kind " << kind;
+    EXPECT_GE(control.left, 0) << "kind " << kind;
+    // The arrow shows whole: nothing of the control is drawn over it.
+    const GLRect row = ScreenRectOf(Row(window, 0));
+    const int y = row.top + g_win_rects.expandPos.y + h / 40 + arrow.Height() / 2;
+    int covered = 0;
+    for (int x = row.left + arrowLeft + 1; x < row.left + arrowLeft + arrow.Width() - 1; ++x) {
+      covered += At(x, y) != zvtest::ProbeColor(WIN_EXPAND);
+    }
+    EXPECT_EQ(covered, 0) << "kind " << kind;
+    if (kind == KIND_SWITCH) SaveScreenshot("sub_window_switch");
+    window->Destroy();
+    Frame();
+  }
+  EXPECT_EQ(checked, 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SubWindowRowTest,
+                         ::testing::Values(std::pair<int, int>{320, 480}, std::pair<int, int>{480, 800}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
+                           return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
+                         });
 
 class ListWindow800x600Test : public zvtest::ListTest {
  protected:
