@@ -20,6 +20,7 @@
 #include "src/vsk_error/vskError.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/ZVCamera.h"
+#include "widgets/ZVElementKinds.h"
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVRGBSkin.h"
 #include "widgets/ZVRGBSpectrum.h"
@@ -154,6 +155,7 @@ void OnRenderEnd(void*) {
 void AppStart(GLRenderLoop* loop) {
   SetShuttingDown(false);
   ZVWeb::StartUp();
+  ZVInstallElementKinds();
   g_render_loop = loop;
   vaskel::g_log_flags = 0;
   g_client.m_on_connect = HandleConnectResult;

@@ -78,17 +78,10 @@ const ZVElementKind& ZVFindElementKind(int32_t kind) {
   return found == std::end(kElementKinds) ? kPlainRow : *found;
 }
 
+void ZVInstallElementKinds() { ZVSetElementKindFinder(&ZVFindElementKind); }
+
 int ZVRowHeightFor(int32_t kind, int listHeight, int skinRowHeight, int switchHeight,
                    int rgbHeight) {
-  switch (ZVFindElementKind(kind).height) {
-    case ROW_HEIGHT_RGB:
-      return rgbHeight;
-    case ROW_HEIGHT_LIST:
-      return listHeight;
-    case ROW_HEIGHT_DEFAULT:
-      break;
-  }
-  // Without the skin's rows every row would be an empty request that is never
-  // created; a skin row lower than the controls would let them spill over.
-  return std::max(skinRowHeight, switchHeight);
+  return ZVRowHeightForRule(ZVFindElementKind(kind).height, listHeight, skinRowHeight,
+                            switchHeight, rgbHeight);
 }

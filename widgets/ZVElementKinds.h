@@ -1,37 +1,25 @@
 #pragma once
 // The one table of what a list row holds for each widget kind: the control
 // the element factory builds (none for a kind without an entry), whether the
-// row draws its caption, and the row's height rule. The row factory
-// (ZVWElement::OnCreate) and the list's row heights (ZVWList::OnCreate) both
-// read it, so they can never disagree.
+// row draws its caption, and the row's height rule. It stands above the
+// controls and the list: ZVInstallElementKinds hands the table's lookup to
+// the rows (ZVRowKind), so the row factory (ZVWElement::OnCreate) and the
+// list's row heights (ZVWList::OnCreate) read the same table and can never
+// disagree.
 //
 // Adding a control is one line in kElementKinds (ZVElementKinds.cpp), with
 // its header included there, plus one row in the kind table test
-// (tests/widgets/ZVElementKindsTest.cpp). A kind without an entry is a plain
-// row: default height, caption, no control.
+// (ElementKinds in tests/widgets/ZVListShapesTest.cpp). A kind without an
+// entry is a plain row: default height, caption, no control.
 //
-// Threads: a constant table, read from any thread.
+// Threads: ZVInstallElementKinds on the main thread at start-up, before any
+// row is created; the table is constant and read from any thread.
 #include <cstdint>
 
-class ZVWElement;
-class ZVWListElement;
-struct UIBinding;
+#include "widgets/ZVRowKind.h"
 
-enum ZVRowHeight {
-  ROW_HEIGHT_DEFAULT,  // the skin's row height, at least a switch high
-  ROW_HEIGHT_RGB,      // g_rgb_height
-  ROW_HEIGHT_LIST,     // the list's whole height (chrthermo, camera, web)
-};
-
-// Builds the control of a row (a child window of the row, bound to binding).
-using ZVControlMaker = ZVWListElement* (*)(ZVWElement* row, UIBinding* binding);
-
-struct ZVElementKind {
-  int32_t kind;
-  ZVControlMaker make;  // null: the row holds no control
-  bool caption;         // false for the controls that fill their row
-  ZVRowHeight height;
-};
+// Makes every row built from now on take its control from this table.
+void ZVInstallElementKinds();
 
 // The entry of kind; the plain row's entry for a kind without one.
 const ZVElementKind& ZVFindElementKind(int32_t kind);

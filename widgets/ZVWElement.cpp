@@ -7,7 +7,7 @@
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
-#include "widgets/ZVElementKinds.h"
+#include "widgets/ZVRowKind.h"
 #include "widgets/ZVFontText.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVSkinQuad.h"
@@ -93,7 +93,7 @@ bool ZVWElement::IsPending() const {
 
 void ZVWElement::OnCreate(GLWindow*, GLCamera*) {
   if (m_record != nullptr) {
-    const ZVElementKind& entry = ZVFindElementKind(m_record->m_binding.m_kind);
+    const ZVElementKind& entry = ZVRowKindOf(m_record->m_binding.m_kind);
     m_captionEnabled = entry.caption;
     if (entry.make != nullptr) {
       std::lock_guard<VCriticalSection> lock(m_lock);

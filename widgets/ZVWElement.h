@@ -2,7 +2,7 @@
 // ZVWElement: one row of a list, showing one widget record of a window. It
 // draws the row's shade, its caption and, for a widget with a sub-window, an
 // arrow; builds the row's device control from the binding's kind (the
-// element factory, through ZVElementKinds); marks the row with a one-pixel
+// element factory, through the table that ZVRowKind hands it); marks the row with a one-pixel
 // bar while any of its points waits for the server's confirmation; reports a
 // click on a row with a sub-window through the open callback; and hands the
 // list's drag callbacks on to its control, so that a drag begun on a control

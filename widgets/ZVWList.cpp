@@ -5,7 +5,7 @@
 #include "framework/gl/GLCamera.h"
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIRecords.h"
-#include "widgets/ZVElementKinds.h"
+#include "widgets/ZVRowKind.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVWScroll.h"
 #include "widgets/ZVWinSkin.h"
@@ -128,7 +128,8 @@ void ZVWList::BuildRows(int width, int height) {
   for (int i = 0; i < count; ++i) {
     UIWidgetRecord* widget = &m_record->m_widgets[i];
     const int rowHeight =
-        ZVRowHeightFor(widget->m_kind, height, skinRow, g_switch_height, g_rgb_height);
+        ZVRowHeightForRule(ZVRowKindOf(widget->m_kind).height, height, skinRow,
+                           g_switch_height, g_rgb_height);
     const bool last = i == count - 1;
     auto* row = new ZVWElement(widget, width, rowHeight, 0, y, (i & 1) != 0,
                                last ? m_onItem : nullptr, last ? m_onItemUser : nullptr, this);

@@ -24,6 +24,7 @@
 #include "framework/gl/GLWindowManager.h"
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
+#include "widgets/ZVElementKinds.h"
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVWList.h"
@@ -90,6 +91,7 @@ struct Scene {
     if (!VSystem::ChangeDir(std::string(ZV_DATA_DIR) + "/..")) return false;
     if (!bench.Open(kWidth, kHeight)) return false;
     ComputeLayout(kWidth, kHeight);
+    ZVInstallElementKinds();
     g_demo_mode = 1;
     return true;
   }

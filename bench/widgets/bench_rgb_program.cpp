@@ -22,6 +22,7 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "widgets/ZVChrThermo.h"
+#include "widgets/ZVElementKinds.h"
 #include "widgets/ZVFuncAtlas.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVRGB.h"
@@ -85,6 +86,7 @@ struct Bench {
     if (!VSystem::ChangeDir(std::string(ZV_DATA_DIR) + "/..")) return false;
     if (!bench.Open(kWidth, kHeight)) return false;
     ComputeLayout(kWidth, kHeight);
+    ZVInstallElementKinds();
     g_demo_mode = 1;
     const std::string text =
         "<uinterface><main iid='1'><icon iid='10' pid='1' index='0'>Room</icon>"

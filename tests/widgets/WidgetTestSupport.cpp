@@ -12,6 +12,7 @@
 #include "framework/gl/GLState.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tools/skinpack/SkinPack.h"
+#include "widgets/ZVElementKinds.h"
 #include "widgets/ZVKeyboardSkin.h"
 #include "widgets/ZVLayout.h"
 
@@ -90,6 +91,7 @@ WidgetTest::WidgetTest(int width, int height, SkinSource source)
 void WidgetTest::SetUp() {
     GLEnvTest::SetUp();
     if (HasFatalFailure()) return;
+    ZVInstallElementKinds();
     Env().SetDepthTest(false);
     Env().SetClearMask(GL_COLOR_BUFFER_BIT);
     m_camera = std::make_unique<GLCamera>();
