@@ -6,9 +6,9 @@
 // read it, so they can never disagree.
 //
 // Adding a control is one line in kElementKinds (ZVElementKinds.cpp), with
-// its header included there, plus one row in the kind table test
-// (tests/widgets/ZVElementKindsTest.cpp). A kind without an entry is a plain
-// row: default height, caption, no control.
+// its header included there, plus one row in the kind table test (the
+// ElementKinds test in tests/widgets/ZVListShapesTest.cpp). A kind without
+// an entry is a plain row: default height, caption, no control.
 //
 // Threads: a constant table, read from any thread.
 #include <cstdint>
