@@ -43,8 +43,11 @@ size_t CountLines(const std::u16string& text) {
 
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            const char16_t* text, int mode)
-    : ZVWinBase(nullptr), m_text(text ? text : u""), m_mode(mode) {
+    : ZVWinBase(nullptr, mode == MODE_OK), m_text(text ? text : u""), m_mode(mode) {
     SetTitle(title);
+    // The cross in the bar does what OK does; a box without OK is closed by
+    // its owner alone and shows no cross.
+    if (mode == MODE_OK) SetCloseCallback(&ZVMessageBox::OnCloseClick, nullptr);
     Create(width, height, nullptr);
     SetPosition(x, y);
 }
@@ -152,3 +155,5 @@ void ZVMessageBox::OnOkClick(GLWindow*, int mouseButton, const GLPoint*, int, vo
 void ZVMessageBox::OnOkPointerClick(GLWindow*, int, const GLPoint*, void* box) {
     static_cast<ZVMessageBox*>(box)->Destroy();
 }
+
+void ZVMessageBox::OnCloseClick(ZVWinBase* box, void*) { box->Destroy(); }

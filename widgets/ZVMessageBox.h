@@ -1,7 +1,9 @@
 #pragma once
 // ZVMessageBox: a framed window with a title, a text cut into lines at "\n"
 // (a final "\n" makes no empty last line) drawn centred, and in mode 1 an OK
-// button that destroys the box. Owners give it the whole screen (it then
+// button that destroys the box, as a click on its title bar (the cross)
+// does; a box without a button shows no cross. Owners give it the whole
+// screen (it then
 // takes every tap until closed) or a centred band, and learn of its close
 // through GLWindow::SetOnDestroy.
 //
@@ -57,6 +59,8 @@ public:
     static void OnOkClick(GLWindow* button, int mouseButton, const GLPoint* point, int keys,
                           void* box);
     static void OnOkPointerClick(GLWindow* button, int id, const GLPoint* point, void* box);
+    // The title bar's close callback in mode 1: what OK does.
+    static void OnCloseClick(ZVWinBase* box, void* user);
 
 private:
     struct Line {

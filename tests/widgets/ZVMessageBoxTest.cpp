@@ -202,6 +202,40 @@ TEST_F(MessageBoxTest, TextColour) {
     EXPECT_GT(red, 10);
 }
 
+// The cross in the bar closes the box as OK does, with the mouse's left
+// button or any pointer; a box without OK has no cross and stays.
+TEST_F(MessageBoxTest, TheCrossClosesTheBoxAsOkDoes) {
+    const ZVSkinRect& cross = zvtest::ProbeRects().rect[WIN_CLOSE];
+    const ZVSkinPos& pos = zvtest::ProbeRects().closePos;
+    const int x = Width() - pos.x - cross.Width() / 2, y = pos.y + cross.Height() / 2;
+    ASSERT_GT(cross.Width(), 0);
+    ASSERT_LT(y, zvtest::ProbeRects().rect[WIN_UP_CORNER].Height());
+    for (bool pointer : {false, true}) {
+        destroyed = DestroyRecord();
+        ZVMessageBox* box = FullScreen(u"Saved");
+        Frame();
+        EXPECT_EQ(At(x, y), zvtest::ProbeColor(WIN_CLOSE));
+        Click(x, y, GLW_BUTTON_RIGHT);
+        Frame();
+        EXPECT_TRUE(GLIsWindow(box));
+        if (pointer) {
+            PointerClick(x, y, 3);
+        } else {
+            Click(x, y);
+        }
+        Frame();
+        EXPECT_FALSE(GLIsWindow(box)) << pointer;
+        EXPECT_EQ(destroyed.calls, 1) << pointer;
+    }
+    ZVMessageBox* progress = FullScreen(u"Connecting...", ZVMessageBox::MODE_PROGRESS);
+    Frame();
+    EXPECT_NE(At(x, y), zvtest::ProbeColor(WIN_CLOSE));
+    Click(x, y);
+    PointerClick(x, y);
+    Frame();
+    EXPECT_TRUE(GLIsWindow(progress));
+}
+
 // Without the skin's description the box is unframed, but its OK button is
 // 2 x g_font_size high with a flat face, so it can still be closed.
 class MessageBoxNoSkinTest : public zvtest::WidgetTest {
