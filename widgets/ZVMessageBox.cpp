@@ -30,13 +30,64 @@ void ForEachLine(const std::u16string& text, Visit visit) {
     }
 }
 
-size_t CountLines(const std::u16string& text) {
-    size_t count = 0;
-    ForEachLine(text, [&count](size_t, size_t, size_t) {
-        ++count;
-        return true;
+// One line of the box: units [begin, end) of the text, or (cut) a word too
+// wide for any line, cut with dots when it is built.
+struct Span {
+    size_t begin, end;
+    bool cut;
+};
+
+// The lines of one "\n" line [begin, end) of the text in room pixels: whole
+// when it fits, else broken at spaces (the spaces at a break go), a word
+// wider than room on a line of its own. width(b, e) measures units [b, e)
+// and adds up (a font's advances). emit(span) returns false to stop.
+template <class Width, class Emit>
+bool WrapLine(const std::u16string& text, size_t begin, size_t end, int room, Width width,
+              Emit emit) {
+    if (width(begin, end) <= room) return emit(Span{begin, end, false});
+    bool open = false, emitted = false;
+    size_t lineBegin = begin, lineEnd = begin;
+    int lineWidth = 0;
+    for (size_t pos = begin; pos < end;) {
+        const size_t gap = pos;
+        while (pos < end && text[pos] == u' ') ++pos;
+        if (pos == end) break;
+        const size_t word = pos;
+        while (pos < end && text[pos] != u' ') ++pos;
+        const int wordWidth = width(word, pos);
+        if (open) {
+            const int joined = lineWidth + width(gap, word) + wordWidth;
+            if (joined <= room) {
+                lineEnd = pos;
+                lineWidth = joined;
+                continue;
+            }
+            open = false;
+            emitted = true;
+            if (!emit(Span{lineBegin, lineEnd, false})) return false;
+        }
+        if (wordWidth > room) {
+            emitted = true;
+            if (!emit(Span{word, pos, true})) return false;
+            continue;
+        }
+        open = true;
+        lineBegin = word;
+        lineEnd = pos;
+        lineWidth = wordWidth;
+    }
+    if (open || !emitted) return emit(Span{lineBegin, lineEnd, false});
+    return true;
+}
+
+// Every line of the text in room pixels, in order, with its index.
+template <class Width, class Visit>
+void ForEachBoxLine(const std::u16string& text, int room, Width width, Visit visit) {
+    size_t index = 0;
+    ForEachLine(text, [&](size_t, size_t begin, size_t end) {
+        return WrapLine(text, begin, end, room, width,
+                        [&](const Span& span) { return visit(index++, span); });
     });
-    return count;
 }
 
 }  // namespace
@@ -88,14 +139,36 @@ size_t ZVMessageBox::GetBuiltLineCount() {
     return m_lines.size();
 }
 
-// Render thread, m_textLock held. Line i of n sits at y = n step / 2 -
-// step / 4 - (i + 1) step (one line alone at the centre); only lines within
-// a step of the box's own range [-1, 1] are built, so a hostile text of
-// millions of lines costs a scan, not millions of text objects.
+std::vector<std::u16string> ZVMessageBox::GetBuiltLines() {
+    std::lock_guard<VCriticalSection> lock(m_textLock);
+    std::vector<std::u16string> lines;
+    for (const Line& line : m_lines) lines.push_back(line.text);
+    return lines;
+}
+
+// Render thread, m_textLock held. The text is cut at "\n" and each line
+// broken at spaces to the room inside the box. Line i of n sits at y = n
+// step / 2 - step / 4 - (i + 1) step (one line alone at the centre); only
+// lines within a step of the box's own range [-1, 1] are built, so a hostile
+// text of millions of lines costs a scan, not millions of text objects.
 void ZVMessageBox::BuildLines() {
     m_textDirty = false;
     m_lines.clear();
-    m_lineCount = CountLines(m_text);
+    const std::u16string shown = ZVFontText(m_text);
+    const std::string font = VSystem::DataFolder() + g_font_file;
+    GLText measure;
+    measure.SetFont(font, g_font_size);
+    GLRect client;
+    GetClientRect(&client);
+    const int room = std::max(1, client.right - client.left - 2 * TextMargin());
+    auto width = [&](size_t begin, size_t end) {
+        return begin == end ? 0 : measure.GetPixelWidth(shown.substr(begin, end - begin));
+    };
+    m_lineCount = 0;
+    ForEachBoxLine(shown, room, width, [this](size_t, const Span&) {
+        ++m_lineCount;
+        return true;
+    });
     if (m_lineCount == 0) return;
     const GLEnv* env = GLGetEnv();
     const int screenHeight = env && env->GetSize().second > 0 ? env->GetSize().second : 1;
@@ -106,12 +179,12 @@ void ZVMessageBox::BuildLines() {
     // y_i within [-reach, reach]: i from (top - reach) / step - 1 to (top + reach) / step - 1.
     const double first = m_lineCount < 2 ? 0 : std::max(0.0, std::ceil((top - reach) / step - 1));
     const double last = m_lineCount < 2 ? 0 : std::min(n - 1, std::floor((top + reach) / step - 1));
-    const std::string font = VSystem::DataFolder() + g_font_file;
-    ForEachLine(m_text, [&](size_t index, size_t begin, size_t end) {
+    ForEachBoxLine(shown, room, width, [&](size_t index, const Span& span) {
         if (index < first) return true;
         if (index > last) return false;
         Line line;
-        line.text = ZVFontText(m_text.substr(begin, std::min(end - begin, MAX_LINE_UNITS)));
+        line.text = shown.substr(span.begin, std::min(span.end - span.begin, MAX_LINE_UNITS));
+        if (span.cut) line.text = ZVFitText(measure, line.text, room);
         line.object = std::make_unique<GLText>();
         line.object->SetFont(font, g_font_size);
         line.x = 0;
@@ -120,6 +193,8 @@ void ZVMessageBox::BuildLines() {
         return true;
     });
 }
+
+int ZVMessageBox::TextMargin() { return std::max(1, g_font_size / 2); }
 
 void ZVMessageBox::OnCreate(GLWindow* window, GLCamera* camera) {
     ZVWinBase::OnCreate(window, camera);

@@ -1,11 +1,11 @@
 #pragma once
 // ZVMessageBox: a framed window with a title, a text cut into lines at "\n"
-// (a final "\n" makes no empty last line) drawn centred, and in mode 1 an OK
-// button that destroys the box, as a click on its title bar (the cross)
-// does; a box without a button shows no cross. Owners give it the whole
-// screen (it then
-// takes every tap until closed) or a centred band, and learn of its close
-// through GLWindow::SetOnDestroy.
+// (a final "\n" makes no empty last line) and broken at spaces where a line
+// is wider than the box (a word wider than a line is cut with dots), drawn
+// centred, and in mode 1 an OK button that destroys the box, as a click on
+// its title bar (the cross) does; a box without a button shows no cross.
+// Owners give it the whole screen (it then takes every tap until closed) or
+// a centred band, and learn of its close through GLWindow::SetOnDestroy.
 //
 // Threads and locks: construct on any thread. SetText, SetTextColor and
 // GetText may be called from any thread and never wait: the text is stored
@@ -51,6 +51,8 @@ public:
     // of them were built (those inside the box).
     size_t GetLineCount();
     size_t GetBuiltLineCount();
+    // The built lines as drawn (font codes), first to last.
+    std::vector<std::u16string> GetBuiltLines();
 
     void OnCreate(GLWindow* window, GLCamera* camera) override;
     void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
@@ -70,6 +72,8 @@ private:
     };
 
     void BuildLines();
+    // Pixels kept free at each side of the lines inside the client area.
+    static int TextMargin();
 
     std::u16string m_text;
     std::vector<Line> m_lines;

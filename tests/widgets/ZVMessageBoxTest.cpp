@@ -6,9 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "framework/gl/GLWindowManager.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -202,6 +205,70 @@ TEST_F(MessageBoxTest, TextColour) {
     EXPECT_GT(red, 10);
 }
 
+const char16_t* const kLongWarning =
+    u"A very long server warning text that goes on and on and will surely not fit on one line "
+    u"of a 320 pixel wide box";
+
+// Near-white columns of the text rows (below the bar, above OK) that lie
+// outside [left, right).
+int TextOutside(const zvtest::Image& frame, int height, int top, int bottom, int left, int right) {
+    int outside = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if (x >= left && x < right) continue;
+            outside += zvtest::Near(frame.At(x, height - 1 - y), kWhite, 40) ? 1 : 0;
+        }
+    }
+    return outside;
+}
+
+std::u16string Joined(const std::vector<std::u16string>& lines) {
+    std::u16string text;
+    for (const std::u16string& line : lines) text += (text.empty() ? u"" : u" ") + line;
+    return text;
+}
+
+// Lines wider than the box break at spaces to its width, after each "\n";
+// every word is drawn, and none outside the box.
+TEST_F(MessageBoxTest, ALongLineBreaksAtSpacesInsideTheBox) {
+    ZVMessageBox* box = FullScreen(kLongWarning);
+    Frame();
+    const std::vector<std::u16string> lines = box->GetBuiltLines();
+    EXPECT_GT(lines.size(), 2u);
+    EXPECT_EQ(box->GetLineCount(), lines.size());
+    EXPECT_EQ(Joined(lines), kLongWarning);
+    const int bar = zvtest::ProbeRects().rect[WIN_UP_CORNER].Height();
+    EXPECT_EQ(TextOutside(ReadFrame(), Height(), bar, OkRect().top, 4, Width() - 4), 0);
+    EXPECT_GT(TextRows().first, 0);
+
+    box->SetText(std::u16string(u"Server notice\n") + kLongWarning + u"\n\nend");
+    Frame();
+    const std::vector<std::u16string> parts = box->GetBuiltLines();
+    ASSERT_EQ(parts.size(), lines.size() + 3);
+    EXPECT_EQ(parts[0], u"Server notice");
+    EXPECT_EQ(std::vector<std::u16string>(parts.begin() + 1, parts.end() - 2), lines);
+    EXPECT_EQ(parts[parts.size() - 2], u"");
+    EXPECT_EQ(parts.back(), u"end");
+}
+
+// A word wider than a line has a line of its own, cut with dots; so has a
+// line of nothing but spaces (it stays one empty line).
+TEST_F(MessageBoxTest, AWordWiderThanALineIsCutWithDots) {
+    ZVMessageBox* box = FullScreen((u"Go " + std::u16string(100, u'W') + u" now").c_str());
+    Frame();
+    const std::vector<std::u16string> lines = box->GetBuiltLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], u"Go");
+    EXPECT_EQ(lines[1].substr(0, 3), u"WWW");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 3), u"...");
+    EXPECT_EQ(lines[2], u"now");
+    const int bar = zvtest::ProbeRects().rect[WIN_UP_CORNER].Height();
+    EXPECT_EQ(TextOutside(ReadFrame(), Height(), bar, OkRect().top, 4, Width() - 4), 0);
+    box->SetText(u"a\n" + std::u16string(400, u' ') + u"\nb");
+    Frame();
+    EXPECT_EQ(box->GetBuiltLines(), (std::vector<std::u16string>{u"a", u"", u"b"}));
+}
+
 // The cross in the bar closes the box as OK does, with the mouse's left
 // button or any pointer; a box without OK has no cross and stays.
 TEST_F(MessageBoxTest, TheCrossClosesTheBoxAsOkDoes) {
@@ -258,5 +325,60 @@ TEST_F(MessageBoxNoSkinTest, OkStillCloses) {
     Frame();
     EXPECT_EQ(destroyed.calls, 1);
 }
+
+const uint8_t kWarning[4] = {200, 80, 30, 200};
+
+// Server messages as the client shows them (full screen, OK, the level's
+// colour) on the generated skin at both screen forms.
+class MessageBoxScreenTest : public zvtest::WidgetTest,
+                             public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    MessageBoxScreenTest()
+        : WidgetTest(GetParam().first, GetParam().second, zvtest::SkinSource::kGenerated) {}
+
+    ZVMessageBox* ServerBox(const uint8_t* colour, const char16_t* text) {
+        auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Warning", text, ZVMessageBox::MODE_OK);
+        box->SetBackgroundColor(colour[0], colour[1], colour[2], colour[3]);
+        Frame();
+        Frame();
+        return box;
+    }
+    // Rows below the bar and above OK holding near-white pixels.
+    std::vector<int> TextRows(const zvtest::Image& frame, ZVMessageBox* box) {
+        std::vector<int> rows;
+        const int okTop = Height() - ZVButton::GetFaceHeight() -
+                          g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5;
+        for (int y = box->GetBarHeight(); y < okTop; ++y) {
+            for (int x = 0; x < Width(); ++x) {
+                if (!zvtest::Near(frame.At(x, Height() - 1 - y), kWhite, 40)) continue;
+                rows.push_back(y);
+                break;
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_P(MessageBoxScreenTest, ALongWarningShowsEveryWordInsideTheBox) {
+    ZVMessageBox* box = ServerBox(kWarning, kLongWarning);
+    const std::vector<std::u16string> lines = box->GetBuiltLines();
+    EXPECT_GT(lines.size(), 1u);
+    EXPECT_EQ(Joined(lines), kLongWarning);
+    GLRect client;
+    box->GetClientRect(&client);
+    const zvtest::Image frame = ReadFrame();
+    const std::vector<int> rows = TextRows(frame, box);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(TextOutside(frame, Height(), rows.front(), rows.back() + 1, client.left + 1,
+                          client.right - 1), 0);
+    SaveScreenshot("message_long_warning");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxScreenTest,
+                         ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
 
 }  // namespace
