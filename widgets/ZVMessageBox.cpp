@@ -9,12 +9,14 @@
 #include "widgets/ZVButton.h"
 #include "widgets/ZVFontText.h"
 #include "widgets/ZVLayout.h"
+#include "widgets/ZVSkinQuad.h"
 #include "widgets/ZVWinSkin.h"
 
 namespace {
 
 constexpr int OK_BOTTOM_GAP = 5;
 constexpr float LINE_STEP_FONTS = 5;  // a line step is 5 font sizes over the screen height
+constexpr float BAND_PAD_FONTS = 0.75f;  // the band reaches this far past the outer lines' centres
 
 // Where each line starts, by the rule that a final "\n" ends the last line
 // instead of starting an empty one.
@@ -196,6 +198,34 @@ void ZVMessageBox::BuildLines() {
 
 int ZVMessageBox::TextMargin() { return std::max(1, g_font_size / 2); }
 
+// Behind the built lines, across the client area and inside it, a band in
+// the box's colour at full opacity: the text stays legible however
+// translucent the box and whatever lies under it.
+void ZVMessageBox::BuildBand(const std::array<uint8_t, 4>& color) {
+    m_bandColor = color;
+    m_bandShown = false;
+    if (m_lines.empty()) return;
+    int width, height;
+    GetSize(&width, &height);
+    GLRect client;
+    GetClientRect(&client);
+    const ZVPixelSpace space(width, height);
+    const float pad = space.Units(BAND_PAD_FONTS * g_font_size);
+    const float top = std::min(m_lines.front().y + pad, space.Y(static_cast<float>(client.top)));
+    const float bottom =
+        std::max(m_lines.back().y - pad, space.Y(static_cast<float>(client.bottom)));
+    if (top <= bottom) return;
+    const float left = space.X(static_cast<float>(client.left));
+    const float right = space.X(static_cast<float>(client.right));
+    const uint8_t r = color[0], g = color[1], b = color[2];
+    const ZVColorVertex quad[4] = {{{r, g, b, 255}, left, bottom},
+                                   {{r, g, b, 255}, left, top},
+                                   {{r, g, b, 255}, right, bottom},
+                                   {{r, g, b, 255}, right, top}};
+    m_band.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_C4UB_V2F);
+    m_bandShown = true;
+}
+
 void ZVMessageBox::OnCreate(GLWindow* window, GLCamera* camera) {
     ZVWinBase::OnCreate(window, camera);
     {
@@ -214,8 +244,12 @@ void ZVMessageBox::OnCreate(GLWindow* window, GLCamera* camera) {
 
 void ZVMessageBox::OnPaint(GLWindow* window, GLCamera* camera, int pass) {
     ZVWinBase::OnPaint(window, camera, pass);
+    const std::array<uint8_t, 4> color = GetBackgroundColor();
     std::lock_guard<VCriticalSection> lock(m_textLock);
+    const bool rebuilt = m_textDirty;
     if (m_textDirty) BuildLines();
+    if (rebuilt || color != m_bandColor) BuildBand(color);
+    if (m_bandShown) m_band.Draw();
     for (Line& line : m_lines) {
         line.object->SetColor(m_textColor);
         line.object->Translate(line.x, line.y, 0);

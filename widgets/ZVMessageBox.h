@@ -2,8 +2,10 @@
 // ZVMessageBox: a framed window with a title, a text cut into lines at "\n"
 // (a final "\n" makes no empty last line) and broken at spaces where a line
 // is wider than the box (a word wider than a line is cut with dots), drawn
-// centred, and in mode 1 an OK button that destroys the box, as a click on
-// its title bar (the cross) does; a box without a button shows no cross.
+// centred on a band of the box's colour at full opacity (legible whatever
+// lies under a translucent box), and in mode 1 an OK button that destroys
+// the box, as a click on its title bar (the cross) does; a box without a
+// button shows no cross.
 // Owners give it the whole screen (it then takes every tap until closed) or
 // a centred band, and learn of its close through GLWindow::SetOnDestroy.
 //
@@ -19,6 +21,7 @@
 // button's click, or its owner's call). A thread other than the render
 // thread that keeps a pointer to a box calls SetText or SetBackgroundColor
 // only while it holds GLWindowLock and GLIsWindow says the box still lives.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "base/VCriticalSection.h"
+#include "framework/gl/GLObj.h"
 #include "framework/gl/GLText.h"
 #include "widgets/ZVWinBase.h"
 
@@ -72,6 +76,7 @@ private:
     };
 
     void BuildLines();
+    void BuildBand(const std::array<uint8_t, 4>& color);
     // Pixels kept free at each side of the lines inside the client area.
     static int TextMargin();
 
@@ -82,4 +87,7 @@ private:
     VCriticalSection m_textLock;
     bool m_textDirty = true;
     uint8_t m_textColor[4] = {255, 255, 255, 255};
+    GLObj m_band;  // render thread, under m_textLock like the lines
+    std::array<uint8_t, 4> m_bandColor = {};
+    bool m_bandShown = false;
 };

@@ -1,12 +1,15 @@
-// Message boxes on the probe skin: lines cut at "\n", their placement, the OK
-// button's place and clicks, mode 0, text from a worker before and after
-// creation (never waiting, never touching the font cache off the render
-// thread), a huge text, and a skin without its description.
+// Message boxes on the probe skin: lines cut at "\n" and broken at spaces to
+// the box, their placement, the OK button's place and clicks, the cross, mode
+// 0, text from a worker before and after creation (never waiting, never
+// touching the font cache off the render thread), a huge text, and a skin
+// without its description; on the generated skin at both screen forms, a
+// long server warning and each level's text over bright stripes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "widgets/ZVButton.h"
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
+#include "widgets/ZVSkinQuad.h"
 
 using zvtest::Rgba;
 
@@ -326,7 +330,60 @@ TEST_F(MessageBoxNoSkinTest, OkStillCloses) {
     EXPECT_EQ(destroyed.calls, 1);
 }
 
-const uint8_t kWarning[4] = {200, 80, 30, 200};
+// Vertical stripes of bright colours (white, yellow, cyan, green, magenta,
+// red, blue, black) over the whole screen, under the boxes.
+class Stripes : public GLWindow {
+public:
+    Stripes(int width, int height) {
+        Create(width, height, nullptr);
+        SetPosition(0, 0);
+    }
+    void OnCreate(GLWindow*, GLCamera*) override {
+        static const uint8_t colours[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
+                                              {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
+                                              {0, 0, 255},     {0, 0, 0}};
+        const float a = GetAspect();
+        std::vector<ZVColorVertex> vertices;
+        for (int i = 0; i < 8; ++i) {
+            const float l = -a + 2 * a * i / 8, r = -a + 2 * a * (i + 1) / 8;
+            const uint8_t* c = colours[i];
+            const std::pair<float, float> corners[6] = {{l, -1}, {l, 1}, {r, -1},
+                                                        {r, -1}, {l, 1}, {r, 1}};
+            for (const auto& corner : corners) {
+                vertices.push_back(ZVColorVertex{{c[0], c[1], c[2], 255}, corner.first, corner.second});
+            }
+        }
+        m_quads.SetVertices(vertices.data(), static_cast<unsigned>(vertices.size()), GL_TRIANGLES,
+                            GL_C4UB_V2F);
+    }
+    void OnPaint(GLWindow*, GLCamera*, int) override { m_quads.Draw(); }
+
+private:
+    GLObj m_quads;
+};
+
+// Each level's colour as the client gives its boxes.
+struct Level {
+    const char* name;
+    uint8_t rgba[4];
+};
+const Level kLevels[] = {{"plain", {30, 30, 30, 242}},
+                         {"warning", {200, 80, 30, 200}},
+                         {"error", {255, 0, 0, 150}},
+                         {"reconnect", {200, 0, 0, 200}}};
+
+double Luminance(const Rgba& c) {
+    auto linear = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double Contrast(const Rgba& a, const Rgba& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Server messages as the client shows them (full screen, OK, the level's
 // colour) on the generated skin at both screen forms.
@@ -336,9 +393,10 @@ protected:
     MessageBoxScreenTest()
         : WidgetTest(GetParam().first, GetParam().second, zvtest::SkinSource::kGenerated) {}
 
-    ZVMessageBox* ServerBox(const uint8_t* colour, const char16_t* text) {
+    ZVMessageBox* ServerBox(const Level& level, const char16_t* text) {
         auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Warning", text, ZVMessageBox::MODE_OK);
-        box->SetBackgroundColor(colour[0], colour[1], colour[2], colour[3]);
+        const uint8_t* c = level.rgba;
+        box->SetBackgroundColor(c[0], c[1], c[2], c[3]);
         Frame();
         Frame();
         return box;
@@ -360,7 +418,7 @@ protected:
 };
 
 TEST_P(MessageBoxScreenTest, ALongWarningShowsEveryWordInsideTheBox) {
-    ZVMessageBox* box = ServerBox(kWarning, kLongWarning);
+    ZVMessageBox* box = ServerBox(kLevels[1], kLongWarning);
     const std::vector<std::u16string> lines = box->GetBuiltLines();
     EXPECT_GT(lines.size(), 1u);
     EXPECT_EQ(Joined(lines), kLongWarning);
@@ -372,6 +430,52 @@ TEST_P(MessageBoxScreenTest, ALongWarningShowsEveryWordInsideTheBox) {
     EXPECT_EQ(TextOutside(frame, Height(), rows.front(), rows.back() + 1, client.left + 1,
                           client.right - 1), 0);
     SaveScreenshot("message_long_warning");
+}
+
+// Over bright stripes each level keeps its colour and its translucency,
+// and its text stands on the same opaque ground whatever lies under the
+// box: the text rows read the same with the stripes and without them, and
+// white on that ground has a contrast of at least 3.5.
+TEST_P(MessageBoxScreenTest, EveryLevelKeepsItsTextLegibleOverAnyBackground) {
+    auto* stripes = new Stripes(Width(), Height());
+    for (const Level& level : kLevels) {
+        SCOPED_TRACE(level.name);
+        stripes->SetVisible(true);
+        ZVMessageBox* box = ServerBox(level, kLongWarning);
+        const zvtest::Image striped = ReadFrame();
+        SaveScreenshot(std::string("message_level_") + level.name);
+        stripes->SetVisible(false);
+        Frame();
+        const zvtest::Image plain = ReadFrame();
+        const std::vector<int> rows = TextRows(plain, box);
+        ASSERT_FALSE(rows.empty());
+        GLRect client;
+        box->GetClientRect(&client);
+        int differing = 0;
+        Rgba brightest{0, 0, 0, 255};
+        for (int y = rows.front(); y <= rows.back(); ++y) {
+            for (int x = client.left; x < client.right; ++x) {
+                const Rgba p = striped.At(x, Height() - 1 - y);
+                differing += zvtest::Near(p, plain.At(x, Height() - 1 - y), 3) ? 0 : 1;
+                if (Luminance(p) > Luminance(brightest)) brightest = p;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        const Rgba ground = striped.At(client.left + 1, Height() - 1 - rows.front());
+        EXPECT_GE(Contrast(brightest, ground), 3.5) << brightest << " on " << ground;
+        EXPECT_TRUE(zvtest::Near(ground, Rgba{level.rgba[0], level.rgba[1], level.rgba[2], 255}, 3))
+            << ground;
+        // Away from the text the box still shows what lies under it.
+        const int y = box->GetBarHeight() + 4;
+        ASSERT_LT(y, rows.front() - g_font_size);
+        int through = 0;
+        for (int x = client.left; x < client.right; ++x) {
+            through += zvtest::Near(striped.At(x, Height() - 1 - y), plain.At(x, Height() - 1 - y), 3) ? 0 : 1;
+        }
+        EXPECT_GT(through, 0);
+        box->Destroy();
+        Frame();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxScreenTest,
