@@ -10,6 +10,9 @@ namespace {
 
 const uint8_t PRESS_TINT[4] = {197, 216, 255, 255};
 const uint8_t NO_TINT[4] = {255, 255, 255, 255};
+const uint8_t FLAT_BOX[4] = {217, 222, 227, 255};   // the light button face of the palette
+const uint8_t FLAT_MARK[4] = {61, 165, 244, 255};   // the palette's accent
+constexpr float FLAT_MARK_INSET = 0.25f;            // of the box's side, on every side
 const uint8_t CAPTION_ENABLED[4] = {255, 255, 255, 255};
 const uint8_t CAPTION_DISABLED[4] = {100, 100, 100, 255};
 constexpr float CAPTION_Y = 0.1f;
@@ -29,23 +32,42 @@ int MarkPart(int style) {
 ZVCheckBox::ZVCheckBox(int width, int x, int y, const char16_t* caption, int style,
                        GLWindow* parent)
     : m_style(style), m_captionString(ZVFontText(caption)) {
-    Create(width, g_win_rects.rect[WIN_CHECK_BOX].Height(), parent);
+    Create(width, GetBoxHeight(), parent);
     SetPosition(x, y);
 }
 
 ZVCheckBox::~ZVCheckBox() = default;
 
+bool ZVCheckBox::HasSkinBox() {
+    return ZVWinSkinDescribed() && g_win_rects.rect[WIN_CHECK_BOX].Height() > 0;
+}
+
+// A box 0 pixels high would be refused by the window manager, and the login
+// and settings windows would lose their check boxes without a word.
+int ZVCheckBox::GetBoxHeight() {
+    return HasSkinBox() ? g_win_rects.rect[WIN_CHECK_BOX].Height() : 2 * g_font_size;
+}
+
 void ZVCheckBox::OnCreate(GLWindow*, GLCamera*) {
     int width, height;
     GetSize(&width, &height);
     const ZVPixelSpace space(width, height);
-    const float bw = static_cast<float>(g_win_rects.rect[WIN_CHECK_BOX].Width());
-    ZVSetSkinQuad(&m_box, space, 0, 0, bw, static_cast<float>(height), g_win_uv[WIN_CHECK_BOX]);
-    ZVSetSkinQuad(&m_mark, space, 0, 0, bw, static_cast<float>(height), g_win_uv[MarkPart(m_style)]);
-    m_box.SetTexture(g_win_atlas.GetTexture());
-    m_box.SetColor(NO_TINT);
-    m_mark.SetTexture(g_win_atlas.GetTexture());
-    m_mark.SetEnvMode(static_cast<float>(GL_REPLACE));
+    m_flat = !HasSkinBox();
+    const float side = static_cast<float>(height);
+    const float bw = m_flat ? side : static_cast<float>(g_win_rects.rect[WIN_CHECK_BOX].Width());
+    ZVSetSkinQuad(&m_box, space, 0, 0, bw, side, g_win_uv[WIN_CHECK_BOX]);
+    m_box.SetTexture(m_flat ? 0 : g_win_atlas.GetTexture());
+    Press(false);
+    if (m_flat) {
+        const float inset = FLAT_MARK_INSET * side;
+        ZVSetSkinQuad(&m_mark, space, inset, inset, side - inset, side - inset, ZVSkinUV{});
+        m_mark.SetTexture(0);
+        m_mark.SetColor(FLAT_MARK);
+    } else {
+        ZVSetSkinQuad(&m_mark, space, 0, 0, bw, side, g_win_uv[MarkPart(m_style)]);
+        m_mark.SetTexture(g_win_atlas.GetTexture());
+        m_mark.SetEnvMode(static_cast<float>(GL_REPLACE));
+    }
     if (m_captionString.empty()) return;
     m_captionText.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
     const float h = static_cast<float>(height > 0 ? height : 1);
@@ -65,7 +87,7 @@ void ZVCheckBox::OnPaint(GLWindow*, GLCamera*, int) {
 
 void ZVCheckBox::Press(bool pressed) {
     m_pressed = pressed;
-    m_box.SetColor(pressed ? PRESS_TINT : NO_TINT);
+    m_box.SetColor(pressed ? PRESS_TINT : (m_flat ? FLAT_BOX : NO_TINT));
 }
 
 void ZVCheckBox::Act() {

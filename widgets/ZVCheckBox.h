@@ -12,6 +12,10 @@
 // flag are atomic and paint applies them. The press state (m_pressed) and the
 // box's tint change only in the input handlers (main thread) under the window
 // manager's lock, which paint also runs under.
+//
+// Without a loaded skin description (or with an empty box sprite) the box is
+// a flat square 2 x g_font_size high, as the button is, with a flat accent
+// square as its mark.
 #include <atomic>
 #include <string>
 
@@ -26,6 +30,10 @@ public:
     // Null caption: none.
     ZVCheckBox(int width, int x, int y, const char16_t* caption, int style, GLWindow* parent);
     ~ZVCheckBox() override;
+
+    // The height every check box takes: the check_box/box sprite's, or 2 x
+    // g_font_size without one.
+    static int GetBoxHeight();
 
     void SetChecked(bool checked) { m_checked = checked; }
     bool IsChecked() const { return m_checked.load(); }
@@ -42,6 +50,7 @@ public:
     void OnPointerClick(GLWindow* window, int id, const GLPoint* point) override;
 
 private:
+    static bool HasSkinBox();
     void Press(bool pressed);
     void Act();
 
@@ -53,4 +62,5 @@ private:
     GLText m_captionText;
     std::u16string m_captionString;  // as the fonts draw it
     float m_textX = 0, m_textY = 0;
+    bool m_flat = false;  // no skin box: untextured squares
 };

@@ -1,6 +1,7 @@
 #include "widgets/ZVChrThermo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,11 @@ ZVChrThermo::~ZVChrThermo() {
 void ZVChrThermo::Take(const uint8_t* value) {
   m_onoff = value[0] != 0 ? 1 : 0;
   std::memcpy(m_program, value + 1, sizeof m_program);
+  // A set point that is no number (a week of 0xFF bytes) would show as
+  // "nan" and go back to the server with the next edit.
+  for (float& t : m_program) {
+    if (!std::isfinite(t)) t = DEFAULT_TEMPERATURE;
+  }
   m_stale = true;
 }
 

@@ -12,8 +12,9 @@
 // arrives; the program is sent (UIDataPoint::SetValue, 673 bytes, not
 // forced) from OnDestroy, and only over a stored value of 673 bytes: a week
 // of defaults never replaces a program the control has not seen (in demo
-// mode, which sends nothing, the week is stored for the run). Hours the
-// user did not touch go back bit for bit.
+// mode, which sends nothing, the week is stored for the run). A set point
+// that is not finite is read as the default; every other hour the user did
+// not touch goes back bit for bit.
 //
 // Threads: constructed, created, drawn and destroyed on the render thread;
 // the day, hour and switch handlers on the main thread; OnValueUpdate on the

@@ -56,9 +56,9 @@ bool ZVDropDown::ReadOnly(const uint8_t* params, int32_t size) {
   return ronly != 0;
 }
 
-void ZVDropDown::ReadIndex() {
-  m_index = m_point->GetLength() >= 1 ? m_point->GetByte() : -1;
-}
+// A point without a value yet reads as byte 0: the first entry shows until
+// the server says otherwise, never an empty box.
+void ZVDropDown::ReadIndex() { m_index = m_point->GetByte(); }
 
 void ZVDropDown::OnSelect(int index, void* user) {
   auto* dropDown = static_cast<ZVDropDown*>(user);

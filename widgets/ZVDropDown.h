@@ -6,8 +6,8 @@
 // sends nothing. A read-only drop-down shows its entry in grey and does not
 // open; one without entries shows nothing (its point stays bound).
 //
-// Value: 1 byte, the index of the chosen entry (0 for the first); nothing is
-// selected until the point has a value. Parameters: bytes 0-1 ronly (signed
+// Value: 1 byte, the index of the chosen entry (0 for the first); a point
+// without a value yet shows the first entry. Parameters: bytes 0-1 ronly (signed
 // 16-bit, non-zero: read-only), from byte 2 the entries as little-endian
 // UTF-16 units, each followed by ";", then a 0 unit. Only the first
 // MAX_ENTRIES entries are kept: a byte cannot name a later one.

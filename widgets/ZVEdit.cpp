@@ -26,6 +26,7 @@ void ZVEdit::SetText(const std::u16string& text) {
     m_model.SetText(text);
     m_positionsDirty = true;
     m_followCaret = true;
+    m_resetView = true;
 }
 
 std::u16string ZVEdit::GetText() {
@@ -36,7 +37,11 @@ std::u16string ZVEdit::GetText() {
 void ZVEdit::SetPassword(bool password) {
     std::lock_guard<VCriticalSection> lock(m_lock);
     m_model.SetPassword(password);
+    // The mask is narrower or wider than the text it covers: a view left
+    // where the text had it would show neither the mask nor the caret.
     m_positionsDirty = true;
+    m_followCaret = true;
+    m_resetView = true;
 }
 
 void ZVEdit::SetTextColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -96,9 +101,11 @@ void ZVEdit::OnPaint(GLWindow*, GLCamera*, int) {
     {
         std::lock_guard<VCriticalSection> lock(m_lock);
         if (m_positionsDirty) {
+            if (m_resetView) ResetView();
             UpdatePositions(m_model.Shown(), m_model.ShownBeforeCaret(), m_followCaret);
             m_positionsDirty = false;
             m_followCaret = false;
+            m_resetView = false;
         }
     }
     m_background.Draw();
@@ -120,6 +127,14 @@ void ZVEdit::UpdatePositions(const std::u16string& shown, const std::u16string& 
                    ? 0
                    : 2 * m_aspect * m_textObject.GetPixelWidth(beforeCaret) / width;
     if (followCaret) FollowCaret();
+}
+
+// A whole new shown string is followed from its start: the caret then ends
+// on the last column when the string is longer than the field.
+void ZVEdit::ResetView() {
+    m_viewLeft = 0;
+    m_viewRight = m_width;
+    m_scrollX = 0;
 }
 
 // The view scrolls by shifting what the field draws, not by moving the

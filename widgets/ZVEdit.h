@@ -9,7 +9,7 @@
 // the main thread; OnCreate and OnPaint on the render thread. The font cache
 // is the render thread's, so the main thread only changes the text model
 // under m_lock and marks the positions dirty; OnPaint measures and places
-// the text, the caret and the view. m_lock guards m_model and the two dirty
+// the text, the caret and the view. m_lock guards m_model and the three dirty
 // flags; the focus and blink state are atomics; the measured positions are
 // the render thread's alone.
 #include <atomic>
@@ -59,12 +59,14 @@ private:
     void UpdatePositions(const std::u16string& shown, const std::u16string& beforeCaret,
                          bool followCaret);
     void FollowCaret();
+    void ResetView();
     void PaintCaret();
 
     VCriticalSection m_lock;
     ZVEditText m_model;
     bool m_positionsDirty = true;  // text or caret changed since the last paint
     bool m_followCaret = true;     // ... and the view must keep the caret inside
+    bool m_resetView = false;      // ... starting again from the text's start
 
     std::string m_fontFile;
     int m_fontSize;

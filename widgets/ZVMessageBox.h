@@ -1,9 +1,13 @@
 #pragma once
 // ZVMessageBox: a framed window with a title, a text cut into lines at "\n"
-// (a final "\n" makes no empty last line) drawn centred, and in mode 1 an OK
-// button that destroys the box. Owners give it the whole screen (it then
-// takes every tap until closed) or a centred band, and learn of its close
-// through GLWindow::SetOnDestroy.
+// (a final "\n" makes no empty last line) and broken at spaces where a line
+// is wider than the box (a word wider than a line is cut with dots), drawn
+// centred on a band of the box's colour at full opacity (legible whatever
+// lies under a translucent box), and in mode 1 an OK button that destroys
+// the box, as a click on its title bar (the cross) does; a box without a
+// button shows no cross.
+// Owners give it the whole screen (it then takes every tap until closed) or
+// a centred band, and learn of its close through GLWindow::SetOnDestroy.
 //
 // Threads and locks: construct on any thread. SetText, SetTextColor and
 // GetText may be called from any thread and never wait: the text is stored
@@ -17,6 +21,7 @@
 // button's click, or its owner's call). A thread other than the render
 // thread that keeps a pointer to a box calls SetText or SetBackgroundColor
 // only while it holds GLWindowLock and GLIsWindow says the box still lives.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "base/VCriticalSection.h"
+#include "framework/gl/GLObj.h"
 #include "framework/gl/GLText.h"
 #include "widgets/ZVWinBase.h"
 
@@ -49,6 +55,8 @@ public:
     // of them were built (those inside the box).
     size_t GetLineCount();
     size_t GetBuiltLineCount();
+    // The built lines as drawn (font codes), first to last.
+    std::vector<std::u16string> GetBuiltLines();
 
     void OnCreate(GLWindow* window, GLCamera* camera) override;
     void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
@@ -57,6 +65,8 @@ public:
     static void OnOkClick(GLWindow* button, int mouseButton, const GLPoint* point, int keys,
                           void* box);
     static void OnOkPointerClick(GLWindow* button, int id, const GLPoint* point, void* box);
+    // The title bar's close callback in mode 1: what OK does.
+    static void OnCloseClick(ZVWinBase* box, void* user);
 
 private:
     struct Line {
@@ -66,6 +76,9 @@ private:
     };
 
     void BuildLines();
+    void BuildBand(const std::array<uint8_t, 4>& color);
+    // Pixels kept free at each side of the lines inside the client area.
+    static int TextMargin();
 
     std::u16string m_text;
     std::vector<Line> m_lines;
@@ -74,4 +87,7 @@ private:
     VCriticalSection m_textLock;
     bool m_textDirty = true;
     uint8_t m_textColor[4] = {255, 255, 255, 255};
+    GLObj m_band;  // render thread, under m_textLock like the lines
+    std::array<uint8_t, 4> m_bandColor = {};
+    bool m_bandShown = false;
 };

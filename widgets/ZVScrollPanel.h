@@ -6,10 +6,12 @@
 // while the content moves and fades when it stops. The weekly program puts
 // its hour rows in one.
 //
-// Threads: the input handlers and UpdateContent run on the main thread,
-// OnCreate and OnPaint on the render thread; both hold the window manager's
-// lock (UpdateContent takes it to walk the window list), which guards the
-// press state and the camera; the tweens and the bar's position are atomic.
+// Threads: the input handlers run on the main thread, OnCreate and OnPaint
+// on the render thread, UpdateContent on the owner's thread (the weekly
+// program calls it from its render-thread OnPaint); all of them hold the
+// window manager's lock (UpdateContent takes it to walk the window list),
+// which guards the press state and the camera; the tweens and the bar's
+// position are atomic.
 #include "framework/gl/GLTween.h"
 #include "framework/gl/GLWindow.h"
 #include "widgets/ZVKineticScroll.h"

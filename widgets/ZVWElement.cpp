@@ -40,6 +40,7 @@ ZVWElement::ZVWElement(UIWidgetRecord* record, int width, int height, int x, int
   if (m_record != nullptr) ToFontEuro(m_record->m_title, UI_WIDGET_TITLE_UNITS);
   Create(width, height, parent);
   SetPosition(x, y);
+  m_constructed = true;
 }
 
 ZVWElement::~ZVWElement() = default;
@@ -103,7 +104,22 @@ void ZVWElement::OnCreate(GLWindow*, GLCamera*) {
   PlaceCaption();
   ForwardCallbacks();
   // The list's owner learns that its last row, and so the list, is ready.
-  if (m_onItem != nullptr) m_onItem(m_onItemUser);
+  ReportReady();
+}
+
+void ZVWElement::OnError(GLWindow*, int code) {
+  if (code == GLW_ERROR_EMPTY_RESIZE) return;
+  m_refused = true;
+  // A row whose surface cannot be made never runs OnCreate; its window must
+  // open all the same. One refused in the constructor is reported by the
+  // list, once every row exists.
+  if (m_constructed) ReportReady();
+}
+
+void ZVWElement::ReportReady() {
+  ItemCallback callback = m_onItem;
+  m_onItem = nullptr;
+  if (callback != nullptr) callback(m_onItemUser);
 }
 
 void ZVWElement::PlaceCaption() {

@@ -7,7 +7,7 @@
 // click on a row with a sub-window through the open callback; and hands the
 // list's drag callbacks on to its control, so that a drag begun on a control
 // still scrolls the list. The last row of a list calls the item callback once
-// its control exists: the list is ready.
+// its control exists, or once its creation failed: the list is ready.
 //
 // The caption is the record's title, whose euro signs the constructor turns
 // into the fonts' euro slot 0x80 in the record itself. A caption too long
@@ -56,9 +56,13 @@ class ZVWElement : public ZVWListElement {
   int ControlRight(int width) const;
   // Any point of the row waits for the server's confirmation.
   bool IsPending() const;
+  // The row's creation was refused (no surface can be that large): it will
+  // never be made, and the list must not wait for it.
+  bool IsRefused() const { return m_refused; }
 
   void OnCreate(GLWindow* window, GLCamera* camera) override;
   void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
+  void OnError(GLWindow* window, int code) override;
   void OnMouseDown(GLWindow* window, int button, const GLPoint* point, int keys) override;
   void OnClick(GLWindow* window, int button, const GLPoint* point, int keys) override;
   void SetOnMouseDown(GLButtonCallback callback, void* user) override;
@@ -86,6 +90,8 @@ class ZVWElement : public ZVWListElement {
   int CaptionRight(int width) const;
   void ForwardCallbacks();
   void Open();
+  // The item callback, at most once.
+  void ReportReady();
 
   UIWidgetRecord* m_record;
   GLTex m_shade;
@@ -99,6 +105,8 @@ class ZVWElement : public ZVWListElement {
   void* m_onOpenUser = nullptr;
   ItemCallback m_onItem;
   void* m_onItemUser;
+  bool m_refused = false;
+  bool m_constructed = false;
   GLObj m_pendingBar;
   VCriticalSection m_lock;
   Pair<GLButtonCallback> m_mouseDown, m_mouseUp, m_pointerDown, m_pointerUp;

@@ -117,8 +117,9 @@ void ZVWList::OnCreate(GLWindow*, GLCamera* camera) {
   if (m_record != nullptr) BuildRows(w, h);
   m_kinetics.SetExtent(h, m_kinetics.GetContentHeight());
   if (m_record != nullptr) BuildScrollBar(w, h);
-  // Without rows no row will report the list ready.
-  if (m_rows.empty() && m_onItem != nullptr) m_onItem(m_onItemUser);
+  // Without rows, or with a last row that can never be made, no row will
+  // report the list ready.
+  if (m_onItem != nullptr && (m_rows.empty() || m_rows.back()->IsRefused())) m_onItem(m_onItemUser);
 }
 
 void ZVWList::BuildRows(int width, int height) {

@@ -61,13 +61,13 @@ public:
     void SetItemCallback(ItemCallback callback, void* user);
     void SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     std::array<uint8_t, 4> GetBackgroundColor();
-    // Title bar height in pixels (the height of up/corner; 0 until created
-    // and while unframed).
     // The title as last drawn, cut to its room in the bar (render thread; tests).
     std::u16string GetDrawnTitle() {
         std::lock_guard<VCriticalSection> lock(m_titleLock);
         return m_drawnTitle;
     }
+    // Title bar height in pixels (the height of up/corner; 0 until created
+    // and while unframed).
     int GetBarHeight() const { return m_barHeight.load(); }
     bool IsFramed() const { return m_framed.load(); }
 

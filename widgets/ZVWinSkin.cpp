@@ -7,6 +7,8 @@
 
 #include "base/VSystem.h"
 #include "base/VTagDocument.h"
+#include "framework/gl/GLWindow.h"
+#include "framework/gl/VImage.h"
 #include "widgets/ZVLayout.h"
 
 GLTex& g_win_atlas = *new GLTex;
@@ -36,6 +38,14 @@ int Leaf(VTagDocument& doc, const char* name) {
     return std::clamp(value, -WIN_SKIN_COORD_LIMIT, WIN_SKIN_COORD_LIMIT);
 }
 
+static_assert(WIN_SKIN_COORD_LIMIT == VImage::MAX_SIDE, "no picture is larger");
+static_assert(WIN_SKIN_COORD_LIMIT <= GLWindow::kMaxSide, "a skin sprite must fit a window");
+
+// A picture coordinate: inside the largest picture there can be.
+int Coord(VTagDocument& doc, const char* name) {
+    return std::clamp(Leaf(doc, name), 0, WIN_SKIN_COORD_LIMIT);
+}
+
 // A document holding the value of the next element called name in doc.
 VTagDocument Child(VTagDocument& doc, const char* name) {
     VTagDocument child;
@@ -45,7 +55,7 @@ VTagDocument Child(VTagDocument& doc, const char* name) {
 
 // x, y, x1, y1 searched from the start of doc (the element's own come first).
 ZVSkinRect OwnRect(VTagDocument& doc) {
-    return ZVSkinRect{Leaf(doc, "x"), Leaf(doc, "y"), Leaf(doc, "x1"), Leaf(doc, "y1")};
+    return ZVSkinRect{Coord(doc, "x"), Coord(doc, "y"), Coord(doc, "x1"), Coord(doc, "y1")};
 }
 
 ZVSkinRect RectOf(VTagDocument& container, const char* name) {

@@ -81,9 +81,11 @@ extern ZVWinRects g_win_rects;
 extern ZVSkinUV g_win_uv[WIN_PART_COUNT];
 
 // Reads a description's text into *out (zeroed first); a missing or malformed
-// leaf reads as 0, colour bytes are clamped to 0-255 and coordinates to
-// +-WIN_SKIN_COORD_LIMIT.
-constexpr int WIN_SKIN_COORD_LIMIT = 1 << 16;
+// leaf reads as 0, colour bytes are clamped to 0-255, rectangle coordinates
+// to 0..WIN_SKIN_COORD_LIMIT and the pos distances to +-WIN_SKIN_COORD_LIMIT.
+// The limit is the largest picture there can be, so every sprite size also
+// fits a window (a row higher than any surface would never be made).
+constexpr int WIN_SKIN_COORD_LIMIT = 16384;  // VImage::MAX_SIDE
 void ZVReadWinSkin(const std::string& text, ZVWinRects* out);
 // The same from a file; false (and *out zeroed) when it cannot be read.
 bool ZVReadWinSkinFile(const std::string& path, ZVWinRects* out);

@@ -10,6 +10,7 @@
 #include "tests/widgets/ControlHost.h"
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/ZVCheckBox.h"
+#include "widgets/ZVLayout.h"
 
 using zvtest::Rgba;
 
@@ -20,6 +21,9 @@ constexpr int kCX = 20, kCY = 80, kCW = 200;
 
 class CheckBoxTest : public zvtest::WidgetTest {
 protected:
+    explicit CheckBoxTest(zvtest::SkinSource source = zvtest::SkinSource::kProbe)
+        : WidgetTest(320, 480, source) {}
+
     ZVCheckBox* MakeBox(int style, const char16_t* caption = nullptr) {
         ZVCheckBox* box = nullptr;
         new zvtest::ControlHost(kHostX, kHostY, 300, 400, [&](zvtest::ControlHost* host) {
@@ -131,6 +135,41 @@ TEST_F(CheckBoxTest, CheckedFromAnotherThreadIsDrawn) {
     });
     worker.join();
     EXPECT_EQ(Mark(), zvtest::ProbeColor(WIN_CHECK_STAR));
+}
+
+// Without the skin's description the box is a flat square 2 x g_font_size
+// high, as the button is, and still toggles and shows its mark and caption.
+class CheckBoxNoSkinTest : public CheckBoxTest {
+protected:
+    CheckBoxNoSkinTest() : CheckBoxTest(zvtest::SkinSource::kFontsOnly) {}
+};
+
+TEST_F(CheckBoxNoSkinTest, AFlatBoxStandsInForTheSkin) {
+    ZVCheckBox* box = MakeBox(ZVCheckBox::STYLE_CHECK, u"Fahrenheit");
+    const int side = 2 * g_font_size;
+    EXPECT_EQ(ZVCheckBox::GetBoxHeight(), side);
+    int w, h;
+    box->GetSize(&w, &h);
+    EXPECT_EQ(h, side);
+    const Rgba face{217, 222, 227, 255}, accent{61, 165, 244, 255};
+    Frame();
+    EXPECT_EQ(At(X(2), Y(2)), face);
+    EXPECT_EQ(At(X(side / 2), Y(side / 2)), face);
+    EXPECT_NE(At(X(side / 2), Y(side + 2)), face);  // no taller than its side
+    ClickBox();
+    EXPECT_TRUE(box->IsChecked());
+    Frame();
+    EXPECT_EQ(At(X(side / 2), Y(side / 2)), accent);
+    EXPECT_EQ(At(X(2), Y(2)), face);
+    // The caption stands right of the box.
+    int caption = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = side; x < kCW; ++x) caption += At(X(x), Y(y)).g > 200 ? 1 : 0;
+    }
+    EXPECT_GT(caption, 10);
+    SaveScreenshot("checkbox_no_skin");
+    ClickBox();
+    EXPECT_FALSE(box->IsChecked());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // screen forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +174,41 @@ TEST_F(ChrThermoTest, OnlyWholeWeeksAreReadWhenTheyComeAndNothingIsSentOverAnoth
   std::string expected = week;
   expected[0] = 0;
   EXPECT_EQ(m_sent.values[0], expected);
+}
+
+TEST_F(ChrThermoTest, SetPointsThatAreNoNumbersShowAndGoBackAsTheDefault) {
+  // 0xFF bytes: the switch on and every set point a NaN; infinities too,
+  // in a week that comes later.
+  ZVChrThermo* program = Open(std::string(kSize, '\xFF'));
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(program->IsOn());
+  const std::string shown = "20.0\xB0" "C";
+  for (int h = 0; h < 24; ++h) {
+    EXPECT_FLOAT_EQ(program->GetHour(h)->GetValue(), ZVChrThermo::DEFAULT_TEMPERATURE) << h;
+    EXPECT_EQ(program->GetHour(h)->GetText(), shown) << h;
+  }
+  SaveScreenshot("chrthermo_nan");
+  std::string week = ProgramWeek(1);
+  const float infinite = HUGE_VALF;
+  std::memcpy(&week[1 + 4 * 5], &infinite, 4);
+  Serve(week);
+  Frame();
+  EXPECT_EQ(program->GetHour(5)->GetText(), shown);
+  Serve(std::string(kSize, '\xFF'));
+  Frame();
+
+  Slide(program, 3, 60);
+  const float edited = program->GetHour(3)->GetValue();
+  Close();
+  ASSERT_EQ(m_sent.values.size(), 1u);
+  const std::string& sent = m_sent.values[0];
+  ASSERT_EQ(sent.size(), static_cast<size_t>(kSize));
+  for (int d = 0; d < 7; ++d) {
+    for (int h = 0; h < 24; ++h) {
+      const float expected = d == 0 && h == 3 ? edited : ZVChrThermo::DEFAULT_TEMPERATURE;
+      EXPECT_FLOAT_EQ(ProgramHour(sent, d, h), expected) << d << " " << h;
+    }
+  }
 }
 
 TEST_F(ChrThermoTest, TheTextShowsTemperaturesOffTheSliderAndFahrenheit) {

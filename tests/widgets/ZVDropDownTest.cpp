@@ -268,16 +268,21 @@ TEST_F(DropDownServerTest, OneWithoutEntriesShowsNothingButItsPointFollowsTheSer
   }));
 }
 
-TEST_F(DropDownServerTest, WithoutAValueNothingIsSelectedUntilOneArrives) {
+// A point without a value reads as byte 0: the first entry shows (not an
+// empty box) until the server's value arrives, and nothing is sent.
+TEST_F(DropDownServerTest, WithoutAValueTheFirstEntryShowsUntilOneArrives) {
   Open("<dropdown iid='101' pid='100' sid='305'><name>Late</name>"
        "<parameters><item>A</item><item>B</item></parameters></dropdown>",
        0);
   ASSERT_NE(Combo(0), nullptr);
-  EXPECT_EQ(Combo(0)->GetSelection(), -1);
-  EXPECT_EQ(Combo(0)->GetShownText(), u"");
-  ASSERT_GT(m_server->PushParameterChange(kNoValueSid, std::string(1, '\0')), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Combo(0)->GetSelection() == 0; }));
+  EXPECT_EQ(Combo(0)->GetSelection(), 0);
   EXPECT_EQ(Combo(0)->GetShownText(), u"A");
+  Frame();
+  SaveScreenshot("dropdown_no_value");
+  ASSERT_GT(m_server->PushParameterChange(kNoValueSid, "\x01"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Combo(0)->GetSelection() == 1; }));
+  EXPECT_EQ(Combo(0)->GetShownText(), u"B");
+  EXPECT_TRUE(Changes(kNoValueSid).empty());
 }
 
 TEST_F(DropDownServerTest, ThreeHundredEntriesGiveTheFirst256AndTheLastOneIsReached) {

@@ -168,6 +168,32 @@ TEST_F(EditTest, PasswordShowsStarsAndGivesThePlainText) {
     SaveScreenshot("edit_password");
 }
 
+// A long text shown and scrolled, then masked, then replaced by a short
+// one: each time the view follows the caret over what is now shown.
+TEST_F(EditTest, MaskingOrReplacingAScrolledTextShowsTheTextAndTheCaret) {
+    ZVEdit* edit = MakeEdit();
+    edit->SetText(std::u16string(100, u'W'));
+    Frame();
+    Frame();
+    ASSERT_EQ(CaretColumn(), kW - 1);
+    edit->SetPassword(true);
+    Frame();
+    EXPECT_EQ(CaretColumn(), kW - 1);
+    EXPECT_GE(FirstTextColumn(), 0);
+    EXPECT_GE(LastTextColumn(), kW - 10);
+    SaveScreenshot("edit_masked_long");
+    edit->SetPassword(false);
+    Frame();
+    EXPECT_EQ(CaretColumn(), kW - 1);
+    EXPECT_GE(LastTextColumn(), kW - 20);
+    edit->SetText(u"Hi");
+    Frame();
+    EXPECT_GE(FirstTextColumn(), 0);
+    EXPECT_LE(FirstTextColumn(), 3);
+    EXPECT_GT(CaretColumn(), LastTextColumn());
+    EXPECT_EQ(edit->GetScrollX(), 0.0f);
+}
+
 TEST_F(EditTest, CaretBlinksAcrossTheClockWrap) {
     s_now = 0u - 100;  // 100 ms before the millisecond clock wraps
     MakeEdit();

@@ -15,6 +15,7 @@
 #include "widgets/ZVWElement.h"
 #include "widgets/ZVWList.h"
 #include "widgets/ZVWScroll.h"
+#include "widgets/ZVWinSkin.h"
 #include "widgets/ZVWindow.h"
 
 using zvtest::Rgba;
@@ -127,6 +128,26 @@ TEST_F(ListWindowTest, AWindowWithoutWidgetsIsReadyToo) {
   EXPECT_EQ(m_items.calls, 1);
   Frames(2);
   EXPECT_EQ(m_items.calls, 1);
+}
+
+// A skin row taller than any surface (a driver whose texture limit lies
+// below the skin's rows, or just at the largest window): the row is never
+// made or is made, and either way the window is ready once.
+TEST_F(ListWindowTest, AWindowWhoseRowsCannotBeMadeIsReadyAllTheSame) {
+  ASSERT_TRUE(ZVLoadWinSkin());
+  for (int rowHeight : {GLWindow::kMaxSide + 1, GLWindow::kMaxSide}) {
+    ZVSkinRect& row = g_win_rects.rect[WIN_ROW_0];
+    const ZVSkinRect kept = row;
+    row.y1 = row.y + rowHeight;
+    m_items = ItemLog();
+    ZVWindow* window = OpenLogged(Tree(Switches(2)));
+    row = kept;
+    EXPECT_EQ(m_items.calls, 1) << rowHeight;
+    Frames(2);
+    EXPECT_EQ(m_items.calls, 1) << rowHeight;
+    window->Destroy();
+    Frame();
+  }
 }
 
 TEST_F(ListWindowTest, ATapOpensASubWindowOnceAndADragOpensNothing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "framework/gl/GLWindow.h"
 #include "widgets/ZVFontText.h"
 #include "widgets/ZVWinSkin.h"
 
@@ -104,20 +105,28 @@ TEST(WinSkinReaderTest, MissingAndMalformedLeavesReadAsZero) {
     EXPECT_EQ(rects.rect[WIN_UP_CORNER].x1, 0);
 }
 
-// Values from a file: colours clamp to a byte, coordinates to a range whose
-// differences cannot overflow.
+// Values from a file: colours clamp to a byte, coordinates to the largest
+// picture, so that no sprite (a row's shade sets the row's height) is larger
+// than a window can be.
 TEST(WinSkinReaderTest, HostileValuesAreBounded) {
     ZVWinRects rects;
     ZVReadWinSkin(
         Element("gfx_elements",
                 Element("up", Element("corner", "<x>-99999999999</x><y>0</y><x1>99999999999</x1>"
                                                 "<y1>2147483647</y1>")) +
-                    Element("scroll", Element("color", "<r>300</r><g>-5</g><b>255</b><a>x</a>"))),
+                    Element("scroll", Element("color", "<r>300</r><g>-5</g><b>255</b><a>x</a>")) +
+                    Element("close", "<x>0</x><y>0</y><x1>1</x1><y1>1</y1>"
+                                     "<pos><x>-99999999</x><y>99999999</y></pos>") +
+                    Element("rows", Element("row", "<x>0</x><y>-65536</y><x1>8</x1><y1>65536</y1>"))),
         &rects);
-    EXPECT_EQ(rects.rect[WIN_UP_CORNER].x, -WIN_SKIN_COORD_LIMIT);
+    EXPECT_EQ(rects.rect[WIN_UP_CORNER].x, 0);
     EXPECT_EQ(rects.rect[WIN_UP_CORNER].x1, WIN_SKIN_COORD_LIMIT);
-    EXPECT_EQ(rects.rect[WIN_UP_CORNER].Width(), 2 * WIN_SKIN_COORD_LIMIT);
+    EXPECT_EQ(rects.rect[WIN_UP_CORNER].Width(), WIN_SKIN_COORD_LIMIT);
     EXPECT_EQ(rects.rect[WIN_UP_CORNER].Height(), WIN_SKIN_COORD_LIMIT);
+    EXPECT_EQ(rects.rect[WIN_ROW_0].Height(), WIN_SKIN_COORD_LIMIT);
+    EXPECT_LE(WIN_SKIN_COORD_LIMIT, GLWindow::kMaxSide);
+    EXPECT_EQ(rects.closePos.x, -WIN_SKIN_COORD_LIMIT);
+    EXPECT_EQ(rects.closePos.y, WIN_SKIN_COORD_LIMIT);
     EXPECT_EQ(rects.scrollColor[0], 255);
     EXPECT_EQ(rects.scrollColor[1], 0);
     EXPECT_EQ(rects.scrollColor[2], 255);
