@@ -45,7 +45,7 @@ TEST_P(ClientDemoTest, WelcomeDemoMenuRoomSwitchAndHomeWithoutNetwork) {
   const e2e::Rect upstairs = layout.MainMenuCell(2);
   ASSERT_TRUE(screen.WaitFor([&](const Shot& s) {
     return (!welcome || !e2e::LooksLightButton(s, demo)) && e2e::HasContent(s, upstairs) &&
-           e2e::SettingsButtonShown(s, layout);
+           e2e::MainMenuShown(s, layout);
   }, &shot)) << client.Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   e2e::SaveScreen(shot, "main-menu", tag);
@@ -67,13 +67,9 @@ TEST_P(ClientDemoTest, WelcomeDemoMenuRoomSwitchAndHomeWithoutNetwork) {
   ASSERT_TRUE(screen.WaitStill(&shot));
   const Shot before = shot;
   e2e::SaveScreen(shot, "room", tag);
-  // The rows take taps once the window's entrance has ended, which a loaded
-  // machine can make later than the screen looks still: tap again then.
-  for (int attempt = 0; attempt < 3 && !e2e::Differs(shot, before, lamp); ++attempt) {
-    screen.Click(lamp.CentreX(), lamp.CentreY());
-    screen.WaitFor([&](const Shot& s) { return e2e::Differs(s, before, lamp); }, &shot, 5000);
-  }
-  ASSERT_TRUE(e2e::Differs(shot, before, lamp)) << client.Stderr();
+  screen.Click(lamp.CentreX(), lamp.CentreY());
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::Differs(s, before, lamp); }, &shot))
+      << client.Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   e2e::SaveScreen(shot, "room-switch-on", tag);
 

@@ -44,9 +44,8 @@ class ClientLoginScreenTest : public ::testing::Test {
            screen.WaitStill(&shot);
   }
   bool WaitMainMenu() {
-    return screen.WaitFor([&](const Shot& s) {
-      return e2e::HasContent(s, layout.MainMenuCell(0)) && e2e::SettingsButtonShown(s, layout);
-    }, &shot) && screen.WaitStill(&shot);
+    return screen.WaitFor([&](const Shot& s) { return e2e::MainMenuShown(s, layout); }, &shot) &&
+           screen.WaitStill(&shot);
   }
   void ExitCleanly(ClientProcess& client) {
     screen.Close();
@@ -71,21 +70,17 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   auto client = StartClient();
   ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
   e2e::SaveScreen(shot, "login-saved", "320x480");
-  // The first click on a freshly mapped window is now and then lost under
-  // load (as the other runs of the program see): click again then.
-  for (int attempt = 0; attempt < 3 && !server->WaitForClients(1, attempt ? 10000 : 0); ++attempt)
-    Click(layout.LoginConnect());
+  Click(layout.LoginConnect());
   ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client->Stderr();
   ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
 
-  // Settings: the login screen off, saved.
+  // Settings: the login screen off, saved. The window shows where the menu
+  // has only the background: the box's row left of the menu's column.
   const e2e::Rect box = layout.SettingsBox(1);
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    Click(layout.SettingsButton());
-    opened = screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, box); }, &shot, 5000);
-  }
-  ASSERT_TRUE(opened) << client->Stderr();
+  const e2e::Rect boxBeside{box.left, box.top, layout.MainMenuColumn().left - 4, box.bottom};
+  Click(layout.SettingsButton());
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, boxBeside); }, &shot))
+      << client->Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   e2e::SaveScreen(shot, "settings", "320x480");
   screen.Click(box.left + (box.bottom - box.top) / 2, box.CentreY());
@@ -126,13 +121,8 @@ TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginS
     auto client = StartClient();
     ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
     for (int round = 0; round < 2; ++round) {  // the second: connect again
-      // As above: a click on a freshly shown window may be lost under load.
-      bool shown = false;
-      for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-        Click(connect);
-        shown = screen.WaitFor(boxShown, &shot);
-      }
-      ASSERT_TRUE(shown) << client->Stderr();
+      Click(connect);
+      ASSERT_TRUE(screen.WaitFor(boxShown, &shot)) << client->Stderr();
       for (int box = 1; box <= 2; ++box) {
         ASSERT_TRUE(screen.WaitStill(&shot));
         ASSERT_TRUE(boxShown(shot)) << "box " << box;

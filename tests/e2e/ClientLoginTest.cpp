@@ -41,9 +41,8 @@ class ClientLoginTest : public ::testing::Test {
     return client;
   }
   bool WaitMainMenu() {
-    return screen.WaitFor([&](const Shot& s) {
-      return e2e::HasContent(s, layout.MainMenuCell(0)) && e2e::SettingsButtonShown(s, layout);
-    }, &shot) && screen.WaitStill(&shot);
+    return screen.WaitFor([&](const Shot& s) { return e2e::MainMenuShown(s, layout); }, &shot) &&
+           screen.WaitStill(&shot);
   }
   // Every window of the login gone and the login screen shown: the login
   // window, the keyboard, and between them nothing but the background.
@@ -76,22 +75,14 @@ TEST_F(ClientLoginTest, SwitchMessageReloadAndServerShutdown) {
   // The living room; its ceiling light on: the change reaches the server.
   const e2e::Rect living = layout.MainMenuCell(0);
   const e2e::Rect lamp = layout.RowControl(0);
-  // Once more if the first tap found no window (seen once under a loaded
-  // sanitizer run; the second always opened it).
-  for (int attempt = 0; attempt < 2 && !e2e::HasContent(shot, lamp); ++attempt) {
-    screen.Click(living.CentreX(), living.CentreY());
-    screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, lamp); }, &shot, 10000);
-  }
-  ASSERT_TRUE(e2e::HasContent(shot, lamp));
+  screen.Click(living.CentreX(), living.CentreY());
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, lamp); }, &shot))
+      << client->Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   const Shot off = shot;
   const size_t changesBefore = server->CountCode(8);
-  // The rows take taps once the window's entrance has ended, which a loaded
-  // machine can make later than the screen looks still: tap again then.
-  for (int attempt = 0; attempt < 3 && server->CountCode(8) == changesBefore; ++attempt) {
-    screen.Click(lamp.CentreX(), lamp.CentreY());
-    server->WaitForCode(8, changesBefore + 1, 5000);
-  }
+  screen.Click(lamp.CentreX(), lamp.CentreY());
+  server->WaitForCode(8, changesBefore + 1, e2e::kWaitMs);
   ASSERT_EQ(server->CountCode(8), changesBefore + 1) << client->Stderr();
   ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::Differs(s, off, lamp); }, &shot));
   // The server turns it off again: the switch follows.

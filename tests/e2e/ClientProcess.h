@@ -159,7 +159,25 @@ class ClientScreen {
     XRaiseWindow(m_desktop.Dpy(), m_window);
     XSync(m_desktop.Dpy(), False);
   }
+  // False also while the window shows nothing of the client's yet (see
+  // Painted): a screen is only ever looked for in the client's own frames.
   bool Read(Shot* shot) {
+    return ReadPixels(shot) && Painted(*shot);
+  }
+  // Until the client's first frame reaches the window, the X server shows the
+  // window's background pixel, black, all over it; the client draws its
+  // background picture into every frame, so a window black all over is one
+  // it has not painted yet (and black differs from that picture everywhere,
+  // so every check for content would pass on it). Without the picture the
+  // client's frames are black too, and so is what the checks compare with.
+  static bool Painted(const Shot& shot) {
+    static const bool picture = std::filesystem::exists(std::string(ZV_DATA_DIR) + "/fondo.vpg");
+    if (!picture) return true;
+    for (uint8_t byte : shot.rgb)
+      if (byte != 0) return true;
+    return false;
+  }
+  bool ReadPixels(Shot* shot) {
     XWindowAttributes attrs = {};
     if (!XGetWindowAttributes(m_desktop.Dpy(), m_window, &attrs)) return false;
     XImage* image = XGetImage(m_desktop.Dpy(), m_window, 0, 0, unsigned(attrs.width),

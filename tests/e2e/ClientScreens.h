@@ -100,6 +100,11 @@ class Layout {
     const int top = content < H ? (H - content) / 2 : 0;
     return Icon((W - g_menu_cell_width) / 2, top + index * g_menu_cell_height);
   }
+  // The main menu's column of cells, in the middle of the screen.
+  Rect MainMenuColumn() const {
+    const int left = (W - g_menu_cell_width) / 2;
+    return {left, 0, left + g_menu_cell_width, H};
+  }
   Rect SubMenuCell(int index, int count) const {
     const int content = count * g_menu_cell_height;
     const int top = content < H ? (H - content) / 2 : 0;
@@ -252,6 +257,18 @@ inline bool WelcomePicturesExist() {
 inline bool SettingsButtonShown(const Shot& s, const Layout& layout) {
   return !PictureExists(layout.W > 640 ? "settings_big.vpg" : "settings.vpg") ||
          HasContent(s, layout.SettingsButton());
+}
+
+// The main menu and nothing over it: its first cell and the settings button
+// drawn, and beside its column only the background. The screen before it
+// (the login window, the progress box) also covers the places of the first
+// cell and of the button, and a click meant for the menu would reach it.
+inline bool MainMenuShown(const Shot& s, const Layout& layout) {
+  const Rect column = layout.MainMenuColumn(), button = layout.SettingsButton();
+  const Rect left{0, button.bottom + 4, column.left - 4, layout.H};
+  const Rect right{column.right + 4, 0, layout.W, layout.H};
+  return HasContent(s, layout.MainMenuCell(0)) && SettingsButtonShown(s, layout) &&
+         !HasContent(s, left) && !HasContent(s, right);
 }
 
 inline void SaveScreen(const Shot& s, const std::string& name, const std::string& tag) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "base/VSystem.h"
@@ -29,6 +30,10 @@ using zvtest::HttpPage;
 using zvtest::Rgba;
 
 constexpr int kWaitMs = 30000;
+// A page's load may take as long as the host's own deadline before the view
+// gives up with a message; on a loaded machine two helpers starting WebKit at
+// once come near kWaitMs.
+constexpr int kLoadWaitMs = kWebLoadTimeoutMs + kWaitMs;
 // Away from (0, 0), where the drawing tests map their windows.
 constexpr int kPlaceX = 560, kPlaceY = 100;
 const Rgba kBlue{0x33, 0x66, 0xcc, 255};
@@ -124,6 +129,15 @@ class WebViewTestBase : public zvtest::ListTest {
     return window;
   }
   ZVWeb* View(ZVWindow* window, unsigned row) { return dynamic_cast<ZVWeb*>(Control(window, row)); }
+  // Draws frames until no view of views is loading any more: shown, or with
+  // the message of a failed or timed-out load.
+  bool LoadsEnd(std::initializer_list<ZVWeb*> views) {
+    return FramesUntil([&] {
+      for (ZVWeb* view : views)
+        if (view->GetViewState() == ZVWeb::STATE_LOADING) return false;
+      return true;
+    }, kLoadWaitMs);
+  }
   static bool Loaded(ZVWeb* view) {
     VWebHost* host = view->GetHost();
     return view->GetViewState() == ZVWeb::STATE_SHOWN && host != nullptr && host->IsShown();
@@ -180,6 +194,7 @@ TEST_F(WebViewTest, ThePageSitsOnItsRowFollowsADragAndHidesUnderAMessageBox) {
   ZVWeb* view = View(window, 1);
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(Row(window, 1)->IsCaptionEnabled());
+  ASSERT_TRUE(LoadsEnd({view}));
   ASSERT_TRUE(FramesUntil([&] { return Loaded(view); })) << view->GetMessage();
   // Placed on its row's origin, the row as high as the list.
   EXPECT_EQ(ScreenRectOf(view).top, ScreenRectOf(Row(window, 1)).top);
@@ -234,6 +249,7 @@ TEST_F(WebViewTest, TwoRowsShowTwoPagesAndARowScrolledOutHidesItsPage) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   // Both open at once, one helper each; the second row lies below the list.
+  ASSERT_TRUE(LoadsEnd({first, second}));
   ASSERT_TRUE(FramesUntil([&] { return Loaded(first) && second->GetViewState() == ZVWeb::STATE_SHOWN; }))
       << first->GetMessage() << " / " << second->GetMessage();
   EXPECT_NE(first->GetHost()->HelperPid(), second->GetHost()->HelperPid());
@@ -354,6 +370,7 @@ TEST_F(WebViewTest, NoHelperOutlivesItsViewAndCloseAllEndsThemAll) {
   ZVWindow* window = OpenActive(record);
   ZVWeb* view = View(window, 0);
   ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(LoadsEnd({view}));
   ASSERT_TRUE(FramesUntil([&] { return Loaded(view); }));
   const int pid = view->GetHost()->HelperPid();
   ZVWeb::CloseAll();
@@ -395,6 +412,7 @@ TEST_F(WebViewTest, AClickGivesThePageTheKeysAndAClickOnTheClientTakesThemBack) 
   log->SetPosition(0, Height() - 80);
   ZVWeb* view = View(window, 0);
   ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(LoadsEnd({view}));
   ASSERT_TRUE(FramesUntil([&] { return Loaded(view); }));
   const VWebRect shown = Expected(window, view);
   ASSERT_TRUE(PixelBecomes(shown.left + 4, shown.bottom - 4, kBlue));
@@ -443,6 +461,7 @@ TEST_P(WebDemoTest, DemoModeShowsTheBuiltInChart) {
   ZVWeb* view = View(window, 0);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->GetAddress(), VWebHost::DemoAddress());
+  ASSERT_TRUE(LoadsEnd({view}));
   ASSERT_TRUE(FramesUntil([&] { return Loaded(view); })) << view->GetMessage();
   // The page's own background at its corner, then the chart drawn: two
   // screenshots alike.
