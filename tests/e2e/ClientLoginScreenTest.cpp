@@ -97,8 +97,6 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
 }
 
 // A refused login shows the client's text in a first box and "Connection
-// failed" above it; the user acknowledges both.
-// A refused login shows the client's text in a first box and "Connection
 // failed" above it; the user acknowledges both and may connect again.
 TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginScreenBack) {
   const e2e::Rect ok = layout.OkButton(), connect = layout.LoginConnect();

@@ -164,7 +164,9 @@ class Layout {
   Rect BackButton() const { return {0, 0, g_back_width, g_back_height}; }
   // The strip's grey right edge below the return button.
   Rect StripEdge() const { return {g_back_width - 1, g_back_height, g_back_width, H}; }
-  // The control of a row of a window opened from a menu (right end of the row).
+  // The control of a row of a window opened from a menu (right end of the row;
+  // in a row that opens a sub-window the control stands left of the arrow, a
+  // little left of this rectangle, whose middle it still covers).
   Rect RowControl(int row) const {
     const int bar = H > 640 ? 42 : 28;
     const int right = g_window_left + g_window_width - 4;
