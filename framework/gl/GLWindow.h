@@ -270,6 +270,7 @@ private:
     void BuildQuad(int parentHeight);
     void QueueRotation(float x, float y, float z, bool radians);
     void PaintWithAlpha(bool reportErrors);
+    void DrawSurfaceQuad();
     bool ContainsPoint(int x, int y) const;
     void ParentSize(int* width, int* height);
     const GLCamera* HitCamera();

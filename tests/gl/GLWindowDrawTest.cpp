@@ -338,8 +338,8 @@ TEST_F(WindowDrawTest, AlphaPaintingWithAndWithoutSeparateBlending) {
     }
     g_gl.BlendFuncSeparate = separate;
     EXPECT_TRUE(zvtest::Near(seen[0], seen[1])) << seen[0] << " " << seen[1];
-    // The surface holds red at 1/2 with alpha 1/4 (source alpha squared over
-    // a transparent clear, whatever colour the frame is cleared to); its
-    // quad blends that over the blue frame.
-    EXPECT_TRUE(zvtest::Near(seen[0], Rgba{32, 0, 191, 255}, 3)) << seen[0];
+    // The surface holds red premultiplied to 1/2 with alpha 1/2 (over a
+    // transparent clear, whatever colour the frame is cleared to); its quad
+    // lays that over the blue frame as one blend of the red at 1/2 would.
+    EXPECT_TRUE(zvtest::Near(seen[0], Rgba{128, 0, 127, 255}, 3)) << seen[0];
 }
