@@ -271,6 +271,8 @@ private:
     void QueueRotation(float x, float y, float z, bool radians);
     void PaintWithAlpha(bool reportErrors);
     void DrawSurfaceQuad();
+    // No buffered window above it or itself: it is drawn into the screen.
+    bool DrawsOnScreen();
     bool ContainsPoint(int x, int y) const;
     void ParentSize(int* width, int* height);
     const GLCamera* HitCamera();

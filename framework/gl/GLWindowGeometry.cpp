@@ -214,6 +214,11 @@ void GLWindow::GetTargetOffset(int* x, int* y) {
     *y = m_screenRect.top + py;
 }
 
+bool GLWindow::DrawsOnScreen() {
+    if (m_buffered) return false;
+    return m_parent ? GetParent()->DrawsOnScreen() : true;
+}
+
 void GLWindow::GetClipRect(int* x, int* y, int* width, int* height) {
     if (m_buffered) {
         *x = 0;
@@ -338,16 +343,19 @@ void GLWindow::Draw() {
     if (tw < r.left || th < r.top || r.right < 0 || r.bottom < 0) return;
     int sw, sh;
     GLWindowManager::ScreenSize(&sw, &sh);
+    // GL counts from the target's bottom; on the screen that is the screen's
+    // bottom edge, which lies off the window's once the window was resized.
+    const int base = DrawsOnScreen() ? GLWindowManager::ScreenOriginY() : 0;
     if (m_parent) {
         int cx, cy, cw, ch;
         GetParent()->GetClipRect(&cx, &cy, &cw, &ch);
         if (cw < 1 || ch < 1) return;
         GLEnableCap(GL_SCISSOR_TEST);
-        glScissor(cx, th - cy - ch, cw, ch);
+        glScissor(cx, base + th - cy - ch, cw, ch);
     }
     int ox, oy;
     GetTargetOffset(&ox, &oy);
-    glViewport(ox, th - oy - m_size[1], m_size[0], m_size[1]);
+    glViewport(ox, base + th - oy - m_size[1], m_size[0], m_size[1]);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -368,9 +376,9 @@ void GLWindow::Draw() {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glViewport(0, 0, sw, sh);
+    glViewport(0, base, sw, sh);
     if (m_parent) {
-        glScissor(0, 0, sw, sh);
+        glScissor(0, base, sw, sh);
         GLDisableCap(GL_SCISSOR_TEST);
     }
     if (m_children.Count() > 0) {
