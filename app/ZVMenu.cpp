@@ -16,6 +16,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -178,6 +179,8 @@ void ZVMenu::BuildEntries() {
   float centre = m_content_height >= m_height
                      ? 1 - halfH
                      : 1 - (float(m_height - m_content_height) / 2 + float(cellH) / 2) * m_units_per_pixel;
+  m_first_centre = centre;
+  m_cell_half_height = halfH;
   for (int i = 0; i < count; ++i, centre -= 2 * halfH) {
     auto* entry = new ZVMenuEntry(&m_record->m_icons[i]);
     BuildEntry(entry, centre, halfW, halfH);
@@ -563,15 +566,28 @@ void ZVMenu::PaintSlide() {
   m_scale = float(w) / float(m_width);
 }
 
+// The cells that lie in this frame's view. The view is the camera as it was
+// applied for this paint, not its eye now: PaintScroll (and a drag on the
+// main thread) move the eye after the apply, and cells culled against the
+// moved eye left a blank band at the end the flick moves away from.
+void ZVMenu::VisibleEntries(int* first, int* end) const {
+  const int count = int(m_entries.size());
+  float x, y, z;
+  m_camera->GetAppliedEye(&x, &y, &z);
+  // Cell i spans scale * (c0 - N - 2Ni .. c0 + N - 2Ni) and is in view when
+  // that overlaps y - 1 .. y + 1: its bottom under the view's top (i > low)
+  // and its top over the view's bottom (i < high).
+  const double n = m_cell_half_height, c0 = m_first_centre, s = m_scale;
+  const double low = (c0 - n - (double(y) + 1) / s) / (2 * n);
+  const double high = (c0 + n - (double(y) - 1) / s) / (2 * n);
+  *first = int(std::max(0.0, std::min(double(count), std::floor(low) + 1)));
+  *end = int(std::max(double(*first), std::min(double(count), std::ceil(high))));
+}
+
 void ZVMenu::DrawEntries() {
-  if (!HasEntries()) return;
-  const float cell = m_scale * float(g_menu_cell_height);
-  int first = 0;
-  if (float(m_content_height) * m_scale > float(m_height)) {
-    const int scrolled = -int((GetCameraY() - m_max_y) / m_units_per_pixel);
-    first = int(float(std::max(0, scrolled)) / cell);
-  }
-  const int end = std::min(int(m_entries.size()), int(float(first) + float(m_height) / cell + 1.5f));
+  if (!HasEntries() || !m_camera || m_scale <= 0) return;
+  int first, end;
+  VisibleEntries(&first, &end);
   glPushMatrix();
   GLScale(m_scale, m_scale, 1);
   for (int i = first; i < end; ++i) {

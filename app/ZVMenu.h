@@ -113,6 +113,7 @@ class ZVMenu : public GLWindow {
   void PaintWindowTweens();
   void PaintScroll();
   void PaintSlide();
+  void VisibleEntries(int* first, int* end) const;
   void DrawEntries();
 
   std::vector<ZVMenuEntry*> m_entries;
@@ -134,6 +135,8 @@ class ZVMenu : public GLWindow {
   int m_home_y;
   float m_scale = 1.0f;
   int m_top_offset = 0;
+  float m_first_centre = 0;      // cell 0's centre, unscaled menu units
+  float m_cell_half_height = 0;  // unscaled menu units
   bool m_is_main;
   bool m_labels_shown = true;
   GLTween m_bounce_tween;

@@ -127,7 +127,14 @@ void GLEnv::SetDepthTest(bool on) {
     GLDisableCap(GL_DEPTH_TEST);
 }
 
-void GLEnv::Clear() { glClear(m_clearMask); }
+void GLEnv::Clear() {
+  int w = 0, h = 0;
+  if (m_context.GetClientSize(&w, &h) && h > 0) m_screenOriginY = h - m_height;
+  ApplyScreenViewport();
+  glClear(m_clearMask);
+}
+
+void GLEnv::ApplyScreenViewport() const { glViewport(0, m_screenOriginY, m_width, m_height); }
 
 void GLEnv::SetClearColor(float r, float g, float b, float a) { glClearColor(r, g, b, a); }
 

@@ -60,7 +60,16 @@ class GLEnv : public GLDC {
   void SetDepthTest(bool on);
   void SetClearMask(GLbitfield mask) { m_clearMask = mask; }
   GLbitfield GetClearMask() const { return m_clearMask; }
+  // Clears the whole window, after measuring it: a window manager may resize
+  // the window, while the screen the windows are laid out on keeps its size
+  // (GetSize) and its place at the window's top-left, where the input's
+  // points are measured from. The screen viewport is set for that place.
   void Clear();
+  // Render thread: how far the screen's bottom edge lies above the window's
+  // (GL's origin); 0 until the window is resized, negative when it shrank.
+  int GetScreenOriginY() const { return m_screenOriginY; }
+  // glViewport of the whole screen, at its place in the window.
+  void ApplyScreenViewport() const;
   void SetClearColor(float r, float g, float b, float a);
   // Used by the next Create; -1 leaves the driver's setting.
   void SetSwapInterval(int interval) { m_swapInterval = interval; }
@@ -91,6 +100,7 @@ class GLEnv : public GLDC {
   GLbitfield m_clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
   bool m_depthTest = true;
   int m_swapInterval = -1;
+  int m_screenOriginY = 0;
 
   std::atomic<State> m_state{State::kNotReady};
   std::mutex m_readyLock;

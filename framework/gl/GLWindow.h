@@ -270,6 +270,9 @@ private:
     void BuildQuad(int parentHeight);
     void QueueRotation(float x, float y, float z, bool radians);
     void PaintWithAlpha(bool reportErrors);
+    void DrawSurfaceQuad();
+    // No buffered window above it or itself: it is drawn into the screen.
+    bool DrawsOnScreen();
     bool ContainsPoint(int x, int y) const;
     void ParentSize(int* width, int* height);
     const GLCamera* HitCamera();

@@ -214,6 +214,11 @@ void GLWindow::GetTargetOffset(int* x, int* y) {
     *y = m_screenRect.top + py;
 }
 
+bool GLWindow::DrawsOnScreen() {
+    if (m_buffered) return false;
+    return m_parent ? GetParent()->DrawsOnScreen() : true;
+}
+
 void GLWindow::GetClipRect(int* x, int* y, int* width, int* height) {
     if (m_buffered) {
         *x = 0;
@@ -285,22 +290,41 @@ void GLWindow::Translate(float x, float y, float z) {
 
 // ---- drawing (render thread, manager lock held by the frame pass) ----------------
 
-// Paints so that the surface drawn into keeps a correct alpha channel.
+// Paints so that the surface drawn into keeps a correct alpha channel: the
+// colour is blended as on the screen, which over the surface's transparent
+// clear leaves it premultiplied by the coverage, and the alpha accumulates
+// that coverage once (As + Ad (1 - As)). Weighting the alpha by itself as
+// well left a 242 body at 90 % instead of 95 %, and DrawSurfaceQuad then
+// showed twice what the body's alpha lets through.
 void GLWindow::PaintWithAlpha(bool reportErrors) {
     if (g_gl.BlendFuncSeparate) {
         if (reportErrors && glGetError() != GL_NO_ERROR) std::printf("errore prima di glBlendFuncSeparate\n");
-        g_gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE);
+        g_gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (reportErrors && glGetError() != GL_NO_ERROR) std::printf("errore prima di glBlendFuncSeparate\n");
         FirePaint(GLW_PASS_ALL);
     } else {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         FirePaint(GLW_PASS_COLOR);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         FirePaint(GLW_PASS_ALL);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// The surface holds premultiplied colour, so it is laid over what lies under
+// it with (1, 1 - As); the quad's colour (the menu's dimming during a turn)
+// is premultiplied the same way for the draw.
+void GLWindow::DrawSurfaceQuad() {
+    const uint8_t* c = m_quad.GetColor();
+    const uint8_t straight[4] = {c[0], c[1], c[2], c[3]};
+    auto premultiply = [&](int i) { return uint8_t((straight[i] * straight[3] + 127) / 255); };
+    m_quad.SetColor(premultiply(0), premultiply(1), premultiply(2), straight[3]);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m_quad.Draw();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_quad.SetColor(straight);
 }
 
 void GLWindow::Draw() {
@@ -308,7 +332,7 @@ void GLWindow::Draw() {
     if (!m_visible) return;
     if (m_buffered) {
         m_quad.Translate(m_center[0], m_center[1], 0);
-        m_quad.Draw();
+        DrawSurfaceQuad();
         m_translations.clear();
         m_transformed = false;
         return;
@@ -319,16 +343,19 @@ void GLWindow::Draw() {
     if (tw < r.left || th < r.top || r.right < 0 || r.bottom < 0) return;
     int sw, sh;
     GLWindowManager::ScreenSize(&sw, &sh);
+    // GL counts from the target's bottom; on the screen that is the screen's
+    // bottom edge, which lies off the window's once the window was resized.
+    const int base = DrawsOnScreen() ? GLWindowManager::ScreenOriginY() : 0;
     if (m_parent) {
         int cx, cy, cw, ch;
         GetParent()->GetClipRect(&cx, &cy, &cw, &ch);
         if (cw < 1 || ch < 1) return;
         GLEnableCap(GL_SCISSOR_TEST);
-        glScissor(cx, th - cy - ch, cw, ch);
+        glScissor(cx, base + th - cy - ch, cw, ch);
     }
     int ox, oy;
     GetTargetOffset(&ox, &oy);
-    glViewport(ox, th - oy - m_size[1], m_size[0], m_size[1]);
+    glViewport(ox, base + th - oy - m_size[1], m_size[0], m_size[1]);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -349,9 +376,9 @@ void GLWindow::Draw() {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glViewport(0, 0, sw, sh);
+    glViewport(0, base, sw, sh);
     if (m_parent) {
-        glScissor(0, 0, sw, sh);
+        glScissor(0, base, sw, sh);
         GLDisableCap(GL_SCISSOR_TEST);
     }
     if (m_children.Count() > 0) {

@@ -29,6 +29,11 @@ void GLWindowManager::ScreenSize(int* width, int* height) {
     if (GLEnv* env = GLGetEnv()) std::tie(*width, *height) = env->GetSize();
 }
 
+int GLWindowManager::ScreenOriginY() {
+    GLEnv* env = GLGetEnv();
+    return env ? env->GetScreenOriginY() : 0;
+}
+
 bool GLWindowManager::CanDraw() {
     GLEnv* env = GLGetEnv();
     return env && env->IsReady();

@@ -56,6 +56,9 @@ public:
     // The main window's client size from the primary environment; 0, 0
     // without one. Top-level windows are laid out in it.
     static void ScreenSize(int* width, int* height);
+    // The screen's bottom edge above the window's (GLEnv::GetScreenOriginY), 0
+    // without an environment: what a viewport on the screen adds to its y.
+    static int ScreenOriginY();
     // Whether OpenGL work may be done: an environment with a current context.
     static bool CanDraw();
 

@@ -114,6 +114,9 @@ protected:
         return Rgba{p[0], p[1], p[2], p[3]};
     }
 
+    MainWindow& Window() { return m_window; }
+    GLEnv& Env() { return *m_env; }
+
     SolidWindow* Make(Rgba colour, int w, int h, int x, int y, GLWindow* parent) {
         SolidWindow* window = new SolidWindow(colour);
         window->Create(w, h, parent);
@@ -338,8 +341,60 @@ TEST_F(WindowDrawTest, AlphaPaintingWithAndWithoutSeparateBlending) {
     }
     g_gl.BlendFuncSeparate = separate;
     EXPECT_TRUE(zvtest::Near(seen[0], seen[1])) << seen[0] << " " << seen[1];
-    // The surface holds red at 1/2 with alpha 1/4 (source alpha squared over
-    // a transparent clear, whatever colour the frame is cleared to); its
-    // quad blends that over the blue frame.
-    EXPECT_TRUE(zvtest::Near(seen[0], Rgba{32, 0, 191, 255}, 3)) << seen[0];
+    // The surface holds red premultiplied to 1/2 with alpha 1/2 (over a
+    // transparent clear, whatever colour the frame is cleared to); its quad
+    // lays that over the blue frame as one blend of the red at 1/2 would.
+    EXPECT_TRUE(zvtest::Near(seen[0], Rgba{128, 0, 127, 255}, 3)) << seen[0];
 }
+
+#include <X11/Xlib.h>  // last: X defines bare names
+
+namespace {
+
+// A window manager may resize the window that asked for a fixed size: the
+// screen keeps its size and stays at the window's top-left, where the
+// input's points are measured from, so each window is drawn, direct, child
+// or buffered, where a click hits it.
+TEST_F(WindowDrawTest, AResizedMainWindowDrawsWhereInputHits) {
+    constexpr int kNewWidth = 480, kNewHeight = 700;
+    SolidWindow* parent = Make(kGreen, 200, 300, 60, 40, nullptr);
+    SolidWindow* child = Make(kRed, 80, 40, 30, 200, parent);
+    SolidWindow* buffered = Make(kYellow, 50, 50, 250, 400, nullptr);
+    buffered->SetBuffered(true);
+    Frame();
+    auto* dpy = static_cast<Display*>(Window().NativeDisplay());
+    XResizeWindow(dpy, Window().NativeWindow(), kNewWidth, kNewHeight);
+    XSync(dpy, False);
+    // The driver takes the new size at a swap, as every frame of the client ends.
+    Frame();
+    Env().SwapBuffers();
+    Frame();
+    auto at = [&](int x, int y) {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, kNewHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    const struct {
+        int x, y;
+        Rgba colour;
+        GLWindow* hit;
+    } probes[] = {
+        {60 + 30 + 40, 40 + 200 + 20, kRed, child},
+        {60 + 10, 40 + 10, kGreen, parent},
+        {250 + 25, 400 + 25, kYellow, buffered},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(at(p.x, p.y), p.colour);
+        GLPoint point{p.x, p.y};
+        EXPECT_EQ(g_window_manager.WindowFromPoint(&point), p.hit);
+    }
+    EXPECT_EQ(at(60 + 10, 40 + 300 + 10), kBlue);  // under the parent: the cleared frame
+    int w = 0, h = 0;
+    GLWindowManager::ScreenSize(&w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+}
+
+}  // namespace

@@ -4,4 +4,7 @@ if(TARGET zv_widgets AND TARGET zv_gl_testsupport)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWinBaseTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVWinSkinLoadTest.cpp
     LIBS zv_widgets_testsupport)
+  zv_add_test(NAME widgets_win_alpha_test LABELS widgets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWinAlphaTest.cpp
+    LIBS zv_widgets_testsupport)
 endif()
