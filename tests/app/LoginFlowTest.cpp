@@ -10,6 +10,11 @@
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include "tests/app/AppHarness.h"  // last: X defines bare names
 
 namespace {
@@ -75,6 +80,16 @@ bool WaitServerHandled(zvdev::DevServer& server, uint8_t mark) {
     UIDataPoint::Unlock();
     return seen;
   });
+}
+
+// Every message box not yet being destroyed is asked to close.
+void CloseBoxes() {
+  GLWindowLock hold;
+  unsigned count = 0;
+  GLWindow* const* windows = GLGetWindowList(&count);
+  for (unsigned i = 0; i < count; ++i)
+    if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetState() != GLW_STATE_DESTROY)
+      box->Destroy();
 }
 
 bool WaitMainMenu() {
@@ -164,6 +179,44 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
   EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
   EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));
   ASSERT_TRUE(app.Shoot("demo-menu"));
+  EXPECT_TRUE(app.Stop());
+}
+
+// A failed heartbeat (the send thread) and a message from the server (the
+// receive thread) at once, while the user closes boxes: nothing deadlocks and
+// the frames keep coming.
+TEST(ServerMessageTest, TwoThreadsShowingWhileBoxesCloseKeepTheFramesComing) {
+  AppRun app("server-messages-threads");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  // Long enough for many frame passes to free places for more boxes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::atomic<int> showers{2};
+  auto show = [&](int level) {
+    while (std::chrono::steady_clock::now() < end)
+      ShowServerMessage(u"Can not send HeartBeat to server.", level);
+    --showers;
+  };
+  std::atomic<bool> closed{false};
+  std::thread send(show, 2), receive(show, 0);
+  std::thread user([&] {
+    while (showers.load() > 0) {
+      CloseBoxes();
+      std::this_thread::yield();
+    }
+    closed = true;
+  });
+  if (!e2e::Eventually([&] { return closed.load(); })) {
+    // The threads are stuck for good: they can be neither joined nor left.
+    ADD_FAILURE() << "showing server messages deadlocked";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  send.join();
+  receive.join();
+  user.join();
+  const unsigned frames = RenderedFrames();
+  EXPECT_TRUE(e2e::Eventually([&] { return RenderedFrames() >= frames + 2; }));
   EXPECT_TRUE(app.Stop());
 }
 
