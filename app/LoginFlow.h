@@ -33,6 +33,8 @@ void StartLogin(VTagDocument* settings);
 // Destroy callback of the welcome window (user: the settings document).
 void OnWelcomeClosed(GLWindow* window, void* settings);
 void LoadSettingsAndLogin();
+// At most one keyboard and one login window: checked and made in one hold
+// of the window manager's lock, from any thread.
 void ShowLoginScreen();
 void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address);
 // Address and user are trimmed, the password is taken as given; a request
