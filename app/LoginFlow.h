@@ -15,6 +15,7 @@
 
 #include "framework/gl/GLWindow.h"
 
+#include <atomic>
 #include <string>
 
 class VTagDocument;
@@ -65,5 +66,6 @@ void ForgetServerVersion();
 // The version line with the server's version appended, read under its lock.
 std::u16string TitleText();
 
-// How long a login waits for its interface description.
-constexpr int kDescriptionWaitMs = 60000;
+// How long a login waits for its interface description (60 s; tests
+// shorten it).
+extern std::atomic<int> g_description_wait_ms;
