@@ -5,6 +5,7 @@
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -27,11 +28,16 @@ const LevelLook kLevels[] = {
     {u"Server ERROR", true, 255, 0, 0, 150},
 };
 
-// A free place for one more server box; forgets the boxes already closed.
-// The caller holds the window manager's lock.
+// Destroy callback of a server box (render thread, the lock held): a box is
+// forgotten as it goes, so that a later window at its address never counts.
+void ForgetServerBox(GLWindow* box, void*) {
+  s_server_boxes.erase(std::remove(s_server_boxes.begin(), s_server_boxes.end(), box),
+                       s_server_boxes.end());
+}
+
+// A free place for one more server box. The caller holds the window
+// manager's lock.
 bool TakeServerSlot() {
-  for (size_t i = s_server_boxes.size(); i-- > 0;)
-    if (!GLIsWindow(s_server_boxes[i])) s_server_boxes.erase(s_server_boxes.begin() + long(i));
   if (int(s_server_boxes.size()) < kMaxServerBoxes) {
     s_dropping = false;
     return true;
@@ -67,7 +73,7 @@ ZVMessageBox* ShowServerMessage(const char16_t* text, int level) {
   GLWindowLock hold;
   if (!TakeServerSlot()) return nullptr;
   const LevelLook& look = kLevels[level];
-  ZVMessageBox* box = ShowBox(BoxShape::kAcknowledge, look.title, text);
+  ZVMessageBox* box = ShowBox(BoxShape::kAcknowledge, look.title, text, ForgetServerBox);
   if (!box) return nullptr;
   if (look.coloured) box->SetBackgroundColor(look.r, look.g, look.b, look.a);
   s_server_boxes.push_back(box);
