@@ -52,6 +52,7 @@ class SettingsTest : public ::testing::Test {
     return bytes;
   }
   static ZVMenu* Menu() {
+    GLWindowLock hold;  // the entries are the render thread's until created
     ZVMenu* m = g_main_menu.load();
     return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
   }

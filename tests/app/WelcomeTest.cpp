@@ -110,10 +110,12 @@ TEST(WelcomeTest, BothSizes) {
       ASSERT_NO_FATAL_FAILURE(UseFixtureData(app.home));
     }
     app.WindowSize(w, h);
+    // Before the start: the layout's globals are the running program's.
+    const e2e::Rect demo = e2e::Layout(w, h).WelcomeButton(1);
     ASSERT_TRUE(app.Start());
     app.screen.PlaceAt(700, 100);
     ASSERT_TRUE(app.screen.WaitFor([&](const e2e::Shot& s) {
-      return e2e::LooksLightButton(s, e2e::Layout(w, h).WelcomeButton(1));
+      return e2e::LooksLightButton(s, demo);
     }, &app.shot));
     ASSERT_TRUE(app.Shoot("welcome", tag));
     EXPECT_TRUE(app.Stop());
