@@ -5,15 +5,16 @@
 #include "widgets/ZVLayout.h"
 #include "widgets/ZVMessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex s_server_lock;
-std::vector<GLWindow*> s_server_boxes;  // under s_server_lock
-bool s_dropping = false;                // under s_server_lock
+// Under the window manager's lock: a lock of their own, taken on either side
+// of it, let a failed heartbeat and a message from the server deadlock.
+std::vector<GLWindow*> s_server_boxes;
+bool s_dropping = false;
 
 struct LevelLook {
   const char16_t* title;
@@ -27,11 +28,16 @@ const LevelLook kLevels[] = {
     {u"Server ERROR", true, 255, 0, 0, 150},
 };
 
-// A free place for one more server box; forgets the boxes already closed.
+// Destroy callback of a server box (render thread, the lock held): a box is
+// forgotten as it goes, so that a later window at its address never counts.
+void ForgetServerBox(GLWindow* box, void*) {
+  s_server_boxes.erase(std::remove(s_server_boxes.begin(), s_server_boxes.end(), box),
+                       s_server_boxes.end());
+}
+
+// A free place for one more server box. The caller holds the window
+// manager's lock.
 bool TakeServerSlot() {
-  std::lock_guard<std::mutex> hold(s_server_lock);
-  for (size_t i = s_server_boxes.size(); i-- > 0;)
-    if (!GLIsWindow(s_server_boxes[i])) s_server_boxes.erase(s_server_boxes.begin() + long(i));
   if (int(s_server_boxes.size()) < kMaxServerBoxes) {
     s_dropping = false;
     return true;
@@ -39,11 +45,6 @@ bool TakeServerSlot() {
   if (!s_dropping) std::fprintf(stderr, "zvclient: too many server messages open; dropping more\n");
   s_dropping = true;
   return false;
-}
-
-void KeepServerBox(GLWindow* box) {
-  std::lock_guard<std::mutex> hold(s_server_lock);
-  s_server_boxes.push_back(box);
 }
 
 }  // namespace
@@ -69,12 +70,12 @@ ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* tex
 
 ZVMessageBox* ShowServerMessage(const char16_t* text, int level) {
   if (level < 0 || level > 2 || IsShuttingDown()) return nullptr;
+  GLWindowLock hold;
   if (!TakeServerSlot()) return nullptr;
   const LevelLook& look = kLevels[level];
-  GLWindowLock hold;
-  ZVMessageBox* box = ShowBox(BoxShape::kAcknowledge, look.title, text);
+  ZVMessageBox* box = ShowBox(BoxShape::kAcknowledge, look.title, text, ForgetServerBox);
   if (!box) return nullptr;
   if (look.coloured) box->SetBackgroundColor(look.r, look.g, look.b, look.a);
-  KeepServerBox(box);
+  s_server_boxes.push_back(box);
   return box;
 }

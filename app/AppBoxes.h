@@ -3,7 +3,8 @@
 //
 // Threads: any (the boxes are created by request and carried out by the
 // render thread). None is created while the program shuts down: the calls
-// then return null. The server-message count is guarded by its own lock.
+// then return null. The server-message count is guarded by the window
+// manager's lock, the only lock taken here.
 #pragma once
 
 #include "framework/gl/GLWindow.h"

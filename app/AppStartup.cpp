@@ -172,6 +172,10 @@ void AppStart(GLRenderLoop* loop) {
   // first frame pass that follows the last shutdown's DestroyAll.
   WaitWindowsAccepted(kReadyWaitMs);
   if (ReadSettings(g_settings_doc).show_welcome) {
+    // Made and given its callback in one hold of the lock: without its
+    // pictures the window destroys itself in its first frame pass, which must
+    // find the callback in place.
+    GLWindowLock hold;
     auto* welcome = new ZVWWelcome(g_screen_width, g_screen_height, 0, 0, nullptr);
     welcome->SetOnDestroy(OnWelcomeClosed, &g_settings_doc);
     g_welcome_window = welcome;

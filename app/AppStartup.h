@@ -5,7 +5,8 @@
 //
 // Threads: ClientMain, AppStart and AppShutdown on the main thread; the
 // render callbacks on the render thread, which owns the OpenGL context and
-// g_background. Nothing here takes a lock but g_app_lock at shutdown.
+// g_background. Nothing here takes a lock but g_app_lock at shutdown and
+// the window manager's while AppStart makes the welcome window.
 #pragma once
 
 #include "base/VTagDocument.h"

@@ -4,6 +4,7 @@
 #include "app/AppFlow.h"
 #include "app/AppScreens.h"
 #include "app/LoginFlow.h"
+#include "app/LoginSession.h"
 #include "app/ZVWSettings.h"
 #include "app/ZVMSettings.h"
 #include "app/ZVMenu.h"
@@ -28,53 +29,69 @@ void DescriptionFailed(const char16_t* text) {
   EnableLoginWindows(true);
 }
 
-void OpenMainScreen(UIMenuRecord* tree) {
+// A data item other than the description: said, and the login goes on.
+void ItemFailed(const char16_t* text) {
+  DestroyScreen(g_progress_box);
+  ShowBox(BoxShape::kAcknowledge, u"Connection", text);
+  EnableLoginWindows(true);
+}
+
+// The tree and its screen are published only for the login that took the
+// description and still stands, in one hold with that check; false leaves
+// the tree to the caller.
+bool OpenMainScreen(UIMenuRecord* tree, LoginSession::Ticket ticket) {
   GLWindowLock hold;
-  if (IsShuttingDown()) return;
+  UIMenuRecord* none = nullptr;
+  if (IsShuttingDown() || !LoginSession::Stands(ticket) ||
+      !g_interface.compare_exchange_strong(none, tree))
+    return false;
   auto* button = new ZVMSettings();
   button->SetOnClick(OnSettingsButtonMouseClick, nullptr);
   button->SetOnPointerClick(OnSettingsButtonClick, nullptr);
   g_settings_button = button;
   g_main_menu = new ZVMenu(g_menu_cell_width, g_screen_height,
                            (g_screen_width - g_menu_cell_width) / 2, 0, tree, true);
+  return true;
 }
 
 }  // namespace
 
-void BuildInterface(const char* text) {
+void BuildInterface(const char* text, LoginSession::Ticket ticket) {
   WithScreen(g_progress_box, [](ZVMessageBox* box) { box->SetText(u"building user interface..."); });
   VThread::SleepMs(kBoxPauseMs);
   if (IsShuttingDown()) return;
   UIMenuRecord* tree = ParseInterface(text ? text : "");
   DestroyScreen(g_progress_box);
   if (!tree) {
-    ShowBox(BoxShape::kAcknowledge, u"uvo remote", u"errore dati interfccia", LogoutToLogin);
+    GLWindowLock hold;
+    if (LoginSession::Stands(ticket))
+      ShowBox(BoxShape::kAcknowledge, u"uvo remote", u"errore dati interfccia", LogoutToLogin);
     return;
   }
-  UIMenuRecord* none = nullptr;
-  if (IsShuttingDown() || !g_interface.compare_exchange_strong(none, tree)) {
-    FreeInterface(tree);
-    return;
-  }
-  OpenMainScreen(tree);
+  // Freed outside the window manager's lock.
+  if (!OpenMainScreen(tree, ticket)) FreeInterface(tree);
 }
 
 void HandleInterfaceData(vaskel::vskZorClient*, int id, const char* data, int length) {
+  // What arrives for a login that is ending (or none) is not taken.
+  const LoginSession::Ticket ticket = LoginSession::Current();
+  if (IsShuttingDown() || !ticket) return;
   EndDescriptionWait();
-  // Only a login or reload waits for a description: with a tree in place a
-  // data item (also a second description) changes nothing.
-  if (IsShuttingDown() || g_interface.load()) return;
-  if (!data || length <= 0) {
-    DescriptionFailed(u"Interface data corrupted");
+  const bool empty = !data || length <= 0;
+  if (id != 1) {
+    ItemFailed(empty ? u"Interface data corrupted" : u"Interface data uknown error");
     return;
   }
-  if (id != 1) {
-    DescriptionFailed(u"Interface data uknown error");
+  // Only a login or reload waits for a description: a second one while the
+  // tree stands changes nothing.
+  if (g_interface.load()) return;
+  if (empty) {
+    DescriptionFailed(u"Interface data corrupted");
     return;
   }
   DestroyLoginWindows();
   const std::string text(data, size_t(length));
-  BuildInterface(text.c_str());
+  BuildInterface(text.c_str(), ticket);
 }
 
 void OnSettingsButtonClick(GLWindow*, int, const GLPoint*, void*) { OpenSettings(); }

@@ -7,6 +7,7 @@
 #include "app/AppSettings.h"
 #include "app/BuildInterface.h"
 #include "app/LoginEntry.h"
+#include "app/LoginSession.h"
 #include "app/ProductPage.h"
 #include "app/ZVWWelcome.h"
 #include "base/VSystem.h"
@@ -27,6 +28,7 @@
 using vaskel::g_client;
 using vaskel::vskZorClient;
 
+std::atomic<int> g_description_wait_ms{60000};
 std::string g_demo_user = "jobytohz";
 std::string g_demo_password = "halvtin";
 
@@ -104,19 +106,32 @@ void ConnectFailed() {
 
 void StartDemo() {
   g_demo_mode = 1;
+  const LoginSession::Ticket ticket = LoginSession::Begin();
   DestroyLoginWindows();
   ApplySettings(LoadSettingsFile(g_user_folder + kSettingsFileName));
   VTagDocument demo;
   demo.LoadText(g_data_folder + "demo.xml");  // a missing file fails in the parse
-  BuildInterface(demo.CStr());
+  BuildInterface(demo.CStr(), ticket);
 }
 
-// True once the description came (or the login ended); false after the wait.
+// The wait for the description ends the login, unless its tree stands by
+// now: a description that comes later (or is being built) opens nothing.
+bool GiveUpDescription() {
+  GLWindowLock hold;
+  if (g_interface.load()) return false;
+  s_awaiting_description = false;
+  LoginSession::End();
+  return true;
+}
+
+// True once the description came (or the login ended); false when the wait
+// gave the login up.
 bool WaitForDescription() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDescriptionWaitMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_description_wait_ms.load());
   while (s_awaiting_description.load()) {
     if (IsShuttingDown()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return !GiveUpDescription();
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   return true;
@@ -131,8 +146,11 @@ bool LoginToServer(const std::string& user, const std::string& password, const s
     if (address != s_last_address || user != s_last_user) g_client.ClearQueue();
   }
   s_awaiting_description = true;
+  // Before the connect: its description can come before Connect returns.
+  LoginSession::Begin();
   if (!g_client.Connect(user, password, address, vaskel::DEFAULT_PORT)) {
     s_awaiting_description = false;
+    LoginSession::End();
     return false;
   }
   std::lock_guard<std::mutex> hold(s_connect_lock);
@@ -166,7 +184,6 @@ void ConnectThread(void*) {
   }
   if (!WaitForDescription()) {
     // A server that never sends the description ends the login like a failed one.
-    s_awaiting_description = false;
     {
       std::lock_guard<std::mutex> app(g_app_lock);
       if (!IsShuttingDown()) g_client.Close();
@@ -207,7 +224,14 @@ void FreeInterfaceThread(void* user) {
 }
 
 void StartEndOfLogin(GLWindow* keep, AppWorkerEntry entry) {
-  auto* destroyed = new std::vector<GLWindow*>(DestroyWindowsExcept(keep));
+  std::vector<GLWindow*>* destroyed;
+  {
+    // One hold: a tree built meanwhile has its menu among these windows, or
+    // is never published.
+    GLWindowLock hold;
+    LoginSession::End();
+    destroyed = new std::vector<GLWindow*>(DestroyWindowsExcept(keep));
+  }
   ForgetScreens();
   if (!StartWorker(entry, destroyed)) delete destroyed;
 }
@@ -223,6 +247,7 @@ void ConnectionLostThread(void*) {
 
 void StartConnectionLost() {
   s_awaiting_description = false;
+  LoginSession::End();
   StartWorker(ConnectionLostThread, nullptr);
 }
 

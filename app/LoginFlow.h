@@ -15,6 +15,7 @@
 
 #include "framework/gl/GLWindow.h"
 
+#include <atomic>
 #include <string>
 
 class VTagDocument;
@@ -33,6 +34,8 @@ void StartLogin(VTagDocument* settings);
 // Destroy callback of the welcome window (user: the settings document).
 void OnWelcomeClosed(GLWindow* window, void* settings);
 void LoadSettingsAndLogin();
+// At most one keyboard and one login window: checked and made in one hold
+// of the window manager's lock, from any thread.
 void ShowLoginScreen();
 void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address);
 // Address and user are trimmed, the password is taken as given; a request
@@ -63,5 +66,6 @@ void ForgetServerVersion();
 // The version line with the server's version appended, read under its lock.
 std::u16string TitleText();
 
-// How long a login waits for its interface description.
-constexpr int kDescriptionWaitMs = 60000;
+// How long a login waits for its interface description (60 s; tests
+// shorten it).
+extern std::atomic<int> g_description_wait_ms;

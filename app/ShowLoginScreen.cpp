@@ -19,7 +19,9 @@ void ConnectFromLoginWindow(const char16_t* user, const char16_t* password,
 }  // namespace
 
 void ShowLoginScreen() {
-  // Two flows ending at once still give one screen.
+  // Two flows ending at once still give one screen: the check and the
+  // making are one hold of the lock.
+  GLWindowLock hold;
   bool shown = false;
   WithScreen(g_login_window, [&](GLWindow* w) { shown = w->GetState() != GLW_STATE_DESTROY; });
   if (IsShuttingDown() || shown) return;

@@ -9,12 +9,21 @@
 #include "app/ZVMenu.h"
 #include "widgets/ZVButton.h"
 #include "widgets/ZVCheckBox.h"
+#include "widgets/ZVFontText.h"
 #include "widgets/ZVLayout.h"
-#include "widgets/ZVWinSkin.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kButtonWidth = 80;
+constexpr int kFirstBoxOffset = -62;  // from the middle, at the normal size
+constexpr int kVersionFontPx = 12;
+
+// 1.5 on a screen higher than 640 pixels.
+double Scale() { return g_screen_height > 640 ? 1.5 : 1.0; }
+int Margin(int width) { return int(width * 0.0625); }
+int FirstBoxTop(int height) { return height / 2 + int(Scale() * kFirstBoxOffset); }
 
 }  // namespace
 
@@ -38,9 +47,9 @@ void ZVWSettings::OnCreate(GLWindow* window, GLCamera* camera) {
   const AppSettings options = LoadSettingsFile(g_user_folder + kSettingsFileName);
   int W = 0, H = 0;
   GetSize(&W, &H);
-  const double s = g_screen_height > 640 ? 1.5 : 1.0;
-  const int m = int(W * 0.0625);
-  int o = int(s * -62);
+  const double s = Scale();
+  const int m = Margin(W);
+  int o = FirstBoxTop(H) - H / 2;
   auto box = [&](const char16_t* caption, bool checked) {
     auto* b = new ZVCheckBox(W - m, m, H / 2 + o, caption, ZVCheckBox::STYLE_CHECK, this);
     b->SetChecked(checked);
@@ -57,22 +66,40 @@ void ZVWSettings::OnCreate(GLWindow* window, GLCamera* camera) {
   m_save_button = MakeButton(W - m - kButtonWidth, y, u"save");
   m_logout_button = MakeButton(W / 2 - kButtonWidth / 2, y, u"Logout");
 
-  const int px = int(s * 12);
-  m_version_text.SetFont(g_data_folder + g_font_file, px);
-  m_version = TitleText();
-  // The line ends 6 s pixels short of the close sprite, in the title bar;
-  // flush with the window's edge it ran under the sprite.
-  const float a = GetAspect();
-  const int w = m_version_text.GetPixelWidth(m_version);
-  const int closeSpan = g_win_rects.rect[WIN_CLOSE].Width() + g_win_rects.closePos.x;
-  m_version_x = a - a * float(w + s * 12 + 2 * closeSpan) / float(W);
-  m_version_y = 1 - 38.0f / float(H);
+  m_version_text.SetFont(g_data_folder + g_font_file, int(s * kVersionFontPx));
+  PlaceVersion(TitleText());
+}
+
+// Render thread. Right-aligned with the boxes and buttons, in the band
+// between the title bar and the first box: in the bar a server's version ran
+// into the title and across the bar's edge. A line too long for the band is
+// cut with dots as titles are.
+void ZVWSettings::PlaceVersion(const std::u16string& line) {
+  m_version = line;
+  int W = 0, H = 0;
+  GetSize(&W, &H);
+  const int m = Margin(W);
+  const std::u16string drawn = ZVFitText(m_version_text, ZVFontText(line), W - 2 * m);
+  const int w = m_version_text.GetPixelWidth(drawn);
+  const int px = int(Scale() * kVersionFontPx);
+  const int middle = (GetBarHeight() + FirstBoxTop(H)) / 2;
+  {
+    std::lock_guard<std::mutex> hold(m_version_lock);
+    m_drawn_version = drawn;
+    m_version_rect = {W - m - w, middle - px / 2, W - m, middle - px / 2 + px};
+  }
+  const float unit = 2.0f / float(std::max(H, 1));  // window units a pixel
+  m_version_x = GetAspect() - unit * (float(m) + float(w) / 2);
+  m_version_y = 1 - unit * float(middle);
 }
 
 void ZVWSettings::OnPaint(GLWindow* window, GLCamera* camera, int pass) {
   ZVWinBase::OnPaint(window, camera, pass);
+  // A server's version that comes while the window is open shows at once.
+  const std::u16string line = TitleText();
+  if (line != m_version) PlaceVersion(line);
   m_version_text.Translate(m_version_x, m_version_y, 0);
-  m_version_text.Draw(m_version);
+  m_version_text.Draw(m_drawn_version);
 }
 
 void ZVWSettings::SaveSettings() {

@@ -8,13 +8,16 @@
 // input dispatch); OnCreate, OnPaint and the destroy callback on the render
 // thread, the button reactions on the main thread, all under the window
 // manager's lock. The children are made in OnCreate and only read after it,
-// under that lock; the logout request is an atomic.
+// under that lock; the logout request is an atomic. The version line follows
+// the program's title at every paint; m_version_lock guards its drawn text and
+// place for other threads' reads.
 #pragma once
 
 #include "framework/gl/GLText.h"
 #include "widgets/ZVWinBase.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 class ZVButton;
@@ -26,6 +29,16 @@ class ZVWSettings : public ZVWinBase {
   ~ZVWSettings() override;
 
   bool IsLogoutRequested() const { return m_logout_requested.load(); }
+  // The version line as last drawn (cut to its room) and its place in window
+  // pixels (any thread; tests).
+  std::u16string GetDrawnVersion() {
+    std::lock_guard<std::mutex> hold(m_version_lock);
+    return m_drawn_version;
+  }
+  GLRect GetVersionRect() {
+    std::lock_guard<std::mutex> hold(m_version_lock);
+    return m_version_rect;
+  }
   // Writes the file from the boxes, applies the two immediate options and
   // destroys the window; a failed write keeps the old file and says so.
   void SaveSettings();
@@ -38,6 +51,7 @@ class ZVWSettings : public ZVWinBase {
 
  private:
   ZVButton* MakeButton(int x, int y, const char16_t* text);
+  void PlaceVersion(const std::u16string& line);
   void React(GLWindow* button);
 
   ZVCheckBox* m_show_welcome_box = nullptr;
@@ -49,9 +63,12 @@ class ZVWSettings : public ZVWinBase {
   ZVButton* m_save_button = nullptr;
   ZVButton* m_cancel_button = nullptr;
   GLText m_version_text;
-  std::u16string m_version;  // the version line as it was when the window opened
+  std::u16string m_version;  // the line placed last (render thread)
   float m_version_x = 0;
   float m_version_y = 0;
+  std::mutex m_version_lock;
+  std::u16string m_drawn_version;
+  GLRect m_version_rect{};
 };
 
 // The settings button's action: one window at a time, centred, the main

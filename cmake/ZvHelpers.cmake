@@ -19,13 +19,14 @@ set(ZV_TEST_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp"
   "LIBGL_ALWAYS_SOFTWARE=1"
   "LP_NUM_THREADS=2")
 
 # zv_add_test(NAME n LABELS layer [more] SOURCES ... [LIBS ...] [TSAN] [TIMEOUT s])
 # One GoogleTest executable as one CTest test. LABELS must start with the layer.
-# TSAN marks a test that the ThreadSanitizer run covers (no GL in it).
+# TSAN marks a test that the ThreadSanitizer run covers (GL ones run under
+# Xvfb there too; Mesa's own threads are suppressed in tests/tsan.supp).
 function(zv_add_test)
   cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

@@ -35,7 +35,8 @@ run_ctest build/asan
 
 if [ "${ZV_TSAN_RUN:-1}" != 0 ]; then
   configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DZV_TSAN=ON -DZV_BENCH=OFF
-  # The run covers the threaded layers' GL-free tests only.
+  # The run covers the threaded layers' tests and the application's flows
+  # (those under Xvfb like the others).
   if ctest --test-dir build/tsan -N -L tsan | grep -q 'Total Tests: [1-9]'; then
     TSAN_OPTIONS="halt_on_error=1" run_ctest build/tsan -L tsan
   fi

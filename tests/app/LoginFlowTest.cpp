@@ -10,6 +10,12 @@
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include "tests/app/AppHarness.h"  // last: X defines bare names
 
 namespace {
@@ -75,6 +81,16 @@ bool WaitServerHandled(zvdev::DevServer& server, uint8_t mark) {
     UIDataPoint::Unlock();
     return seen;
   });
+}
+
+// Every message box not yet being destroyed is asked to close.
+void CloseBoxes() {
+  GLWindowLock hold;
+  unsigned count = 0;
+  GLWindow* const* windows = GLGetWindowList(&count);
+  for (unsigned i = 0; i < count; ++i)
+    if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetState() != GLW_STATE_DESTROY)
+      box->Destroy();
 }
 
 bool WaitMainMenu() {
@@ -164,6 +180,91 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
   EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
   EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));
   ASSERT_TRUE(app.Shoot("demo-menu"));
+  EXPECT_TRUE(app.Stop());
+}
+
+// A failed heartbeat (the send thread) and a message from the server (the
+// receive thread) at once, while the user closes boxes: nothing deadlocks and
+// the frames keep coming.
+TEST(ServerMessageTest, TwoThreadsShowingWhileBoxesCloseKeepTheFramesComing) {
+  AppRun app("server-messages-threads");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  // Long enough for many frame passes to free places for more boxes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::atomic<int> showers{2};
+  auto show = [&](int level) {
+    while (std::chrono::steady_clock::now() < end)
+      ShowServerMessage(u"Can not send HeartBeat to server.", level);
+    --showers;
+  };
+  std::atomic<bool> closed{false};
+  std::thread send(show, 2), receive(show, 0);
+  std::thread user([&] {
+    while (showers.load() > 0) {
+      CloseBoxes();
+      std::this_thread::yield();
+    }
+    closed = true;
+  });
+  if (!e2e::Eventually([&] { return closed.load(); })) {
+    // The threads are stuck for good: they can be neither joined nor left.
+    ADD_FAILURE() << "showing server messages deadlocked";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  send.join();
+  receive.join();
+  user.join();
+  const unsigned frames = RenderedFrames();
+  EXPECT_TRUE(e2e::Eventually([&] { return RenderedFrames() >= frames + 2; }));
+  EXPECT_TRUE(app.Stop());
+}
+
+int LiveMenus() {
+  GLWindowLock hold;
+  unsigned count = 0;
+  GLWindow* const* windows = GLGetWindowList(&count);
+  int n = 0;
+  for (unsigned i = 0; i < count; ++i)
+    n += dynamic_cast<ZVMenu*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY;
+  return n;
+}
+
+// The wait for the description, shortened and swept around the description's
+// arrival: the login either stands with its menu, or failed with no tree and
+// no menu behind its closed client; the next login still gets its menu.
+TEST(DescriptionWaitTest, ADescriptionAsTheWaitGivesUpLeavesNothingBehind) {
+  auto server = StartServer("pw", DemoText());
+  AppRun app("description-wait");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  const int normal = g_description_wait_ms.load();
+  for (int ms = 0; ms <= 40; ms += 2) {
+    SCOPED_TRACE(ms);
+    g_description_wait_ms = ms;
+    const int shown = g_login_screens.load();
+    RequestConnect("tester", "pw", server->Address().c_str());
+    // The connect worker's end settles the outcome.
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+    if (app.HasBox(u"Connection failed")) {
+      app.WaitFrames();
+      EXPECT_EQ(g_interface.load(), nullptr);
+      ASSERT_EQ(LiveMenus(), 0);
+      EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
+      CloseBoxes();
+    } else {
+      ASSERT_TRUE(WaitMainMenu());
+      GLWindowLock hold;
+      LogoutToLogin(nullptr, nullptr);
+    }
+    ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+    ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+  }
+  g_description_wait_ms = normal;
+  RequestConnect("tester", "pw", server->Address().c_str());
+  EXPECT_TRUE(WaitMainMenu());
   EXPECT_TRUE(app.Stop());
 }
 
@@ -258,18 +359,19 @@ TEST_F(ServerFlowTest, EmptyForeignAndRepeatedDescriptions) {
   ASSERT_TRUE(WaitMainMenu());
   UIMenuRecord* tree = g_interface.load();
   ASSERT_NE(tree, nullptr);
-  // A second description while the tree stands changes nothing.
+  // A second description while the tree stands changes nothing; another
+  // item is still said to be unknown, and the menu stays.
+  auto unknown = [&] {
+    const std::vector<std::u16string> texts = app->BoxTexts();
+    return std::count(texts.begin(), texts.end(), u"Interface data uknown error");
+  };
+  ASSERT_EQ(unknown(), 1);
   server->PushData(1, DemoText());
+  server->PushData(3, "<interface/>");
   ASSERT_TRUE(WaitServerHandled(*server, 5));
+  EXPECT_EQ(unknown(), 2);
   EXPECT_EQ(g_interface.load(), tree);
-  int menus = 0;
-  {
-    GLWindowLock hold;
-    unsigned count = 0;
-    GLWindow* const* windows = GLGetWindowList(&count);
-    for (unsigned i = 0; i < count; ++i) menus += dynamic_cast<ZVMenu*>(windows[i]) ? 1 : 0;
-  }
-  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(LiveMenus(), 1);
 }
 
 }  // namespace

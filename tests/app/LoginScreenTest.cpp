@@ -23,6 +23,7 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
 
@@ -167,6 +168,18 @@ class LoginScreenTest : public ::testing::Test {
   std::unique_ptr<zvdev::DevServer> server;
 };
 
+// Live windows of a class, not being destroyed.
+template <typename T>
+int LiveWindows() {
+  GLWindowLock hold;
+  unsigned count = 0;
+  GLWindow* const* windows = GLGetWindowList(&count);
+  int n = 0;
+  for (unsigned i = 0; i < count; ++i)
+    n += dynamic_cast<T*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY;
+  return n;
+}
+
 const Saved kHome{u"home", u"10.0.0.1", u"ann", u"pw1", true, true, false};
 const Saved kOffice{u"office", u"10.0.0.2", u"bob", u"pw2", true, true, true};
 const Saved kShop{u"shop", u"10.0.0.3", u"cy", u"pw3", true, true, false};
@@ -212,6 +225,29 @@ TEST_F(LoginScreenTest, WithoutAFileAnEmptyFormAtItsPlace) {
   EXPECT_EQ(k.left, 0);
   EXPECT_EQ(k.top, 480 - g_keyboard_height);
   EXPECT_EQ(k.right - k.left, g_keyboard_width);
+}
+
+// Two flows that end at once (a failed login's box on the render thread, a
+// logout on its worker) each ask for the login screen: one keyboard and one
+// window, never a second pair saving "login.xml" on its own.
+TEST_F(LoginScreenTest, TwoFlowsEndingAtOnceShowOneScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start("login-twice", {}));
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(Close());
+    ASSERT_TRUE(e2e::Eventually([] { return LiveWindows<ZVVKeyboard>() == 0; }));
+    std::atomic<int> ready{0};
+    auto flow = [&] {
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      ShowLoginScreen();
+    };
+    std::thread first(flow), second(flow);
+    first.join();
+    second.join();
+    ASSERT_EQ(LiveWindows<ZVLogIn>(), 1);
+    ASSERT_EQ(LiveWindows<ZVVKeyboard>(), 1);
+  }
 }
 
 TEST_F(LoginScreenTest, ThreeEntriesOpenOnTheFavourite) {

@@ -61,6 +61,7 @@ class MenuTest : public ::testing::Test {
     app->WaitFrames();
   }
   static ZVMenu* Menu() {
+    GLWindowLock hold;  // the entries are the render thread's until created
     ZVMenu* m = g_main_menu.load();
     return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
   }

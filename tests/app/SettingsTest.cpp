@@ -52,6 +52,7 @@ class SettingsTest : public ::testing::Test {
     return bytes;
   }
   static ZVMenu* Menu() {
+    GLWindowLock hold;  // the entries are the render thread's until created
     ZVMenu* m = g_main_menu.load();
     return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
   }
@@ -221,6 +222,87 @@ TEST_F(SettingsTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_TRUE(g_win_fx.load()) << "what was applied stays applied";
   app->WaitFrames();
   ASSERT_TRUE(app->Shoot("settings-not-saved"));
+}
+
+// The version line at both sizes: the client's alone, a server's that comes
+// while the window is open, and one too long for its room. It lies between
+// the title bar and the first box, inside the margins, and shows on the
+// screen; only the long one is cut with dots.
+TEST_F(SettingsTest, TheVersionLineKeepsClearOfTheTitleBar) {
+  for (auto [w, h] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(tag);
+    app = std::make_unique<AppRun>("settings-version-" + tag);
+    app->Settings(true, false);
+    app->WindowSize(w, h);
+    ASSERT_TRUE(app->Start());
+    RequestConnect("u", "p", "demo");
+    ASSERT_TRUE(e2e::Eventually([] { return Menu() != nullptr; }));
+    ASSERT_TRUE(Open());
+    struct Step {
+      const char* name;
+      const char16_t* server;
+      bool cut;
+    } steps[] = {
+        {"client", nullptr, false},
+        {"server", u"UVO development server 1.0", false},
+        {"long", u"UVO development server with a name far too long for any settings window 1.0",
+         true},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.server) {
+        ForgetServerVersion();
+        HandleServerVersion(nullptr, step.server);
+      }
+      const std::u16string line = TitleText();
+      auto drawn = [] {
+        GLWindowLock hold;
+        auto* s = static_cast<ZVWSettings*>(g_settings_window.load());
+        return s && GLIsWindow(s) ? s->GetDrawnVersion() : std::u16string();
+      };
+      const std::u16string dots = u"...";
+      if (step.cut) {
+        ASSERT_TRUE(e2e::Eventually([&] {
+          const std::u16string d = drawn();
+          return d.size() > dots.size() && d.compare(d.size() - dots.size(), dots.size(), dots) == 0;
+        })) << VSystem::WideToUtf8String(drawn());
+        EXPECT_EQ(line.compare(0, drawn().size() - dots.size(), drawn(), 0, drawn().size() - dots.size()), 0);
+      } else {
+        ASSERT_TRUE(e2e::Eventually([&] { return drawn() == line; }))
+            << VSystem::WideToUtf8String(drawn());
+      }
+      GLRect version, window, firstBox;
+      int bar = 0;
+      {
+        GLWindowLock hold;
+        auto* s = static_cast<ZVWSettings*>(g_settings_window.load());
+        ASSERT_TRUE(s && GLIsWindow(s));
+        version = s->GetVersionRect();
+        window = s->GetRect();
+        firstBox = Child(kWelcomeBox)->GetRect();
+        bar = s->GetBarHeight();
+      }
+      const int W = window.right - window.left;
+      EXPECT_GE(version.top, bar);
+      EXPECT_LE(version.bottom, firstBox.top);
+      EXPECT_GE(version.left, firstBox.left);
+      EXPECT_LE(version.right, W - firstBox.left);
+      EXPECT_GT(version.right - version.left, 0);
+      app->WaitFrames();
+      ASSERT_TRUE(app->Shoot(std::string("settings-version-") + step.name, tag));
+      // Light text inside its place on the screen.
+      int light = 0;
+      for (int y = version.top; y < version.bottom; ++y)
+        for (int x = version.left; x < version.right; ++x) {
+          const zvtest::Rgba c = app->shot.At(window.left + x, window.top + y);
+          light += c.r > 160 && c.g > 160 && c.b > 160;
+        }
+      EXPECT_GT(light, 10);
+    }
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
 }
 
 // The text an open thermostat shows ("" while none is painted).

@@ -36,12 +36,19 @@ void WriteFixture(const std::string& path, int w, int h, uint8_t left, uint8_t r
 // A data folder like the build's, with the 200 x 40 fixture button (and
 // fixtures for any welcome picture the data folder lacks), the current
 // folder moved to it.
-void UseFixtureData(const std::string& home) {
+// A data folder of links to the build's, without the named file; its run
+// folder.
+std::string LinkData(const std::string& home, const std::string& without) {
   const std::string run = home + "/run";
   std::filesystem::create_directories(run + "/data");
   for (const auto& entry : std::filesystem::directory_iterator(ZV_DATA_DIR))
-    std::filesystem::create_symlink(entry.path(), run + "/data/" + entry.path().filename().string());
-  std::filesystem::remove(run + "/data/gray-button.vpg");
+    if (entry.path().filename() != without)
+      std::filesystem::create_symlink(entry.path(), run + "/data/" + entry.path().filename().string());
+  return run;
+}
+
+void UseFixtureData(const std::string& home) {
+  const std::string run = LinkData(home, "gray-button.vpg");
   WriteFixture(run + "/data/gray-button.vpg", 200, 40, 0xD9, 0x60);
   if (!e2e::PictureExists("uvo.vpg")) WriteFixture(run + "/data/uvo.vpg", 120, 60, 0x3D, 0x3D);
   if (!e2e::PictureExists("vaskel.vpg")) WriteFixture(run + "/data/vaskel.vpg", 100, 30, 0x9A, 0x9A);
@@ -103,14 +110,27 @@ TEST(WelcomeTest, BothSizes) {
       ASSERT_NO_FATAL_FAILURE(UseFixtureData(app.home));
     }
     app.WindowSize(w, h);
+    // Before the start: the layout's globals are the running program's.
+    const e2e::Rect demo = e2e::Layout(w, h).WelcomeButton(1);
     ASSERT_TRUE(app.Start());
     app.screen.PlaceAt(700, 100);
     ASSERT_TRUE(app.screen.WaitFor([&](const e2e::Shot& s) {
-      return e2e::LooksLightButton(s, e2e::Layout(w, h).WelcomeButton(1));
+      return e2e::LooksLightButton(s, demo);
     }, &app.shot));
     ASSERT_TRUE(app.Shoot("welcome", tag));
     EXPECT_TRUE(app.Stop());
   }
+}
+
+// Without its logo the window destroys itself in its first frame pass, which
+// must already find its destroy callback: the login decision follows.
+TEST(WelcomeTest, WithoutItsPicturesTheLoginFollows) {
+  AppRun app("welcome-no-pictures");
+  chdir(LinkData(app.home, "uvo.vpg").c_str());
+  ASSERT_TRUE(app.Start());
+  ASSERT_TRUE(e2e::Eventually([] { return g_login_screens.load() == 1; }));
+  EXPECT_TRUE(WelcomeGone());
+  EXPECT_TRUE(app.Stop());
 }
 
 // "discover UVO" with a fake opener first on PATH: 0 ends the program through

@@ -1,0 +1,24 @@
+// Which login an interface description belongs to. A login begins when it
+// connects (or enters the demo) and ends when it is logged out, lost or given
+// up. A description is taken only while its login stands, and its tree and
+// main menu are published only if that same login still stands: a login that
+// is ending never gains a tree or a menu after its windows were destroyed.
+//
+// Threads: any. The state is guarded by the window manager's lock, so that
+// ending a login and destroying its windows are one hold of it, as are the
+// check and the publishing of a tree with its menu.
+#pragma once
+
+class LoginSession {
+ public:
+  typedef unsigned Ticket;  // 0: no login
+
+  // A new login stands; its ticket.
+  static Ticket Begin();
+  // The login ends: nothing taken for it is published any more.
+  static void End();
+  // The standing login's ticket, 0 when none stands.
+  static Ticket Current();
+  // The caller holds the window manager's lock: that login still stands.
+  static bool Stands(Ticket ticket);
+};
