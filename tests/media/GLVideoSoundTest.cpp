@@ -1,8 +1,8 @@
 // The video's sound on OpenAL Soft's wave driver: a clip that flashes white
 // with a tone burst each second plays with every burst within 100 ms of its
 // flash's upload, through a pause, a resume and a seek; a sound track that
-// brings nothing leaves the sound off, and Abort ends an Open that waits for
-// one.
+// brings nothing leaves the sound off, one that ends inside the prebuffer
+// plays what it has, and Abort ends an Open that waits for one.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,15 @@ std::string LateSoundClip()
     return MakeFixture("late_sound.mkv",
                        "-f lavfi -i color=c=red:s=64x48:r=25 -itsoffset 9 -f lavfi -i sine=r=44100 "
                        "-map 0:v -map 1:a -t 20 -c:v libx264 -preset ultrafast -c:a pcm_s16le");
+}
+
+// 50 ms of tone at the start of a 20 s clip: fewer chunks than the decoder's
+// sound ring, and no more to come.
+std::string EarlyToneClip()
+{
+    return MakeFixture("early_tone.mkv",
+                       "-f lavfi -i color=c=red:s=64x48:r=25 -f lavfi -i sine=f=1000:r=44100:d=0.05 "
+                       "-t 20 -c:v mjpeg -c:a pcm_s16le");
 }
 
 std::string FlashClip()
@@ -149,6 +158,26 @@ TEST_F(GLVideoSoundTest, ASoundTrackWithoutChunksLeavesTheSoundOff)
     ASSERT_TRUE(video.Play());
     bool fetched = false;
     EXPECT_TRUE(WaitFor([&] { return fetched = fetched || video.FetchFrame(); }, 10000));
+}
+
+TEST_F(GLVideoSoundTest, SoundShorterThanThePrebufferOpensAndPlays)
+{
+    const std::string clip = EarlyToneClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    const uint64_t started = VClock::NowUs();
+    ASSERT_TRUE(video.Open(clip));
+    // A prebuffer waiting for the rest of the sound ring took 15 s and failed.
+    EXPECT_LT(VClock::NowUs() - started, 5000000u);
+    EXPECT_TRUE(video.IsAudioEnabled());
+    ASSERT_TRUE(video.Play());
+    int fetched = 0;
+    EXPECT_TRUE(WaitFor([&] { return (fetched += video.FetchFrame()) >= 10; }, 10000));
+    ASSERT_TRUE(video.Stop());
+    // The tone's 2205 samples, give or take the mixer's edges.
+    EXPECT_GT(device.Finish().LoudFrames(), 1500u);
 }
 
 TEST_F(GLVideoSoundTest, AbortEndsAnOpenWaitingForTheSoundsPrebuffer)
