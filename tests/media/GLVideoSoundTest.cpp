@@ -2,7 +2,7 @@
 // with a tone burst each second plays with every burst within 100 ms of its
 // flash's upload, through a pause, a resume and a seek; a sound track that
 // brings nothing leaves the sound off, one that ends inside the prebuffer
-// plays what it has, and Abort ends an Open that waits for one.
+// plays what it has, and Abort ends an Open or a Seek that waits for one.
 
 #include <gtest/gtest.h>
 
@@ -203,4 +203,31 @@ TEST_F(GLVideoSoundTest, AbortEndsAnOpenWaitingForTheSoundsPrebuffer)
     EXPECT_FALSE(opened);
     // The audio thread alone would give up 8 s or more after it started.
     EXPECT_LT(ended - aborted, 3000000) << "Open took " << (ended - started) / 1000 << " ms";
+}
+
+TEST_F(GLVideoSoundTest, AbortEndsASeekWaitingForTheSoundsPrebuffer)
+{
+    const std::string clip = EarlyToneClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    ASSERT_TRUE(video.Open(clip));
+    ASSERT_TRUE(video.IsAudioEnabled());
+    ASSERT_TRUE(video.Play());
+    std::atomic<int64_t> ended{0};
+    bool sought = true;
+    std::thread worker([&] {
+        sought = video.Seek(10000000);
+        ended = static_cast<int64_t>(VClock::NowUs());
+    });
+    // No sound lies past the tone: the audio thread's new prebuffer finds
+    // nothing until it gives up (8000 polls, 8 s or more), and Seek waits for
+    // it. (An abort that lands before the wait ends Seek as fast.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int64_t aborted = static_cast<int64_t>(VClock::NowUs());
+    video.Abort();
+    worker.join();
+    EXPECT_FALSE(sought);
+    EXPECT_LT(ended - aborted, 3000000) << "Seek ended " << (ended - aborted) / 1000 << " ms after the abort";
 }
