@@ -326,10 +326,14 @@ bool GLVideo::Seek(int64_t t)
         // A paused video takes the new prebuffer when it plays again.
         m_seekRequest = true;
         while (!m_videoPaused && !m_audioPrebuffered && m_audioRunning && decoder->UsesAudio() &&
-               !decoder->IsReaderDone())
+               !decoder->IsReaderDone() && !m_aborted)
             VThread::SleepMs(1);
     }
     m_seeking = false;
+    if (m_aborted) {
+        StopAudio();
+        return false;
+    }
     std::printf("seek ok\n");
     return true;
 }

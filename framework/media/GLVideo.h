@@ -59,7 +59,8 @@ public:
     bool Open(const std::string& url, const std::string& formatName);
     bool Open(const char* url, const char* formatName);
     // Microseconds of the stream's timestamps; false when nothing was done
-    // (no stream, a negative time or one past the duration).
+    // (no stream, a negative time or one past the duration) or Abort ended
+    // it (the sound's new prebuffer is then not waited for).
     bool Seek(int64_t t);
     bool SeekMs(int64_t ms) { return Seek(ms * 1000); }
     int GetVideoWidth() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -418,20 +419,41 @@ bool VMediaDecoder::Prebuffer()
     return Prebuffered();
 }
 
-bool VMediaDecoder::Prebuffered() const
+bool VMediaDecoder::Prebuffered()
 {
-    // A stream is ready when its ring is full, or when the input ended before
-    // it filled and the stream has decoded all it had: what was decoded is
-    // played. (The other stream's ring may be full meanwhile, so a short clip
-    // must not wait for the end of both.)
-    auto ready = [this](bool use, int64_t decoded, int ring, bool drained) {
-        return !use || decoded >= ring || (m_inputAtEnd && drained);
+    // A stream is ready when its ring is full, or when no more is coming for
+    // it: the input ended and the stream has decoded all it had, or the other
+    // stream's queue holds the reader back while this one has nothing left
+    // to decode (sound that ends early, or a track without packets). What was
+    // decoded is played. (The other stream's ring may be full meanwhile, so a
+    // short clip must not wait for the end of both.)
+    const bool held = !m_inputAtEnd && !WantsPackets();
+    auto ready = [this, held](bool use, int64_t decoded, int ring, bool drained,
+                              std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
+                              VCriticalSection& decodeLock) {
+        return !use || decoded >= ring || (m_inputAtEnd && drained) ||
+               (held && NothingToDecode(queue, queueLock, decodeLock));
     };
-    return ready(m_useVideo, m_videoDecoded, m_videoRingSize, m_videoDrained) &&
-           ready(m_useAudio, m_audioDecoded, m_audioRingSize, m_audioDrained);
+    return ready(m_useVideo, m_videoDecoded, m_videoRingSize, m_videoDrained, m_threads->m_videoQueue,
+                 m_threads->m_videoQueueLock, m_threads->m_videoDecodeLock) &&
+           ready(m_useAudio, m_audioDecoded, m_audioRingSize, m_audioDrained, m_threads->m_audioQueue,
+                 m_threads->m_audioQueueLock, m_threads->m_audioDecodeLock);
 }
 
-bool VMediaDecoder::PrebufferDone(uint64_t deadline) const
+bool VMediaDecoder::NothingToDecode(std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
+                                    VCriticalSection& decodeLock)
+{
+    // A decode thread holds its decode lock from taking a packet until its
+    // frames are in the ring: a free lock and an empty queue mean nothing is
+    // on its way. Never waits (the lock may be held while a full ring waits).
+    std::unique_lock<VCriticalSection> decoding(decodeLock, std::try_to_lock);
+    if (!decoding.owns_lock())
+        return false;
+    std::lock_guard<VCriticalSection> queued(queueLock);
+    return queue.empty();
+}
+
+bool VMediaDecoder::PrebufferDone(uint64_t deadline)
 {
     return Prebuffered() || m_threads->m_stop || m_abort || VClock::NowUs() >= deadline;
 }

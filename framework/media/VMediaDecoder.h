@@ -235,8 +235,10 @@ private:
     bool PrepareOutput();
     void PointAtPicture();
     bool Prebuffer();
-    bool Prebuffered() const;
-    bool PrebufferDone(uint64_t deadline) const;
+    bool Prebuffered();
+    static bool NothingToDecode(std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
+                                VCriticalSection& decodeLock);
+    bool PrebufferDone(uint64_t deadline);
     void BeginOp() { m_opStart = NowOpMs(); }
     void EndOp() { m_opStart = 0; }
     static uint32_t NowOpMs();

@@ -1,8 +1,8 @@
 // The video's sound on OpenAL Soft's wave driver: a clip that flashes white
 // with a tone burst each second plays with every burst within 100 ms of its
 // flash's upload, through a pause, a resume and a seek; a sound track that
-// brings nothing leaves the sound off, and Abort ends an Open that waits for
-// one.
+// brings nothing leaves the sound off, one that ends inside the prebuffer
+// plays what it has, and Abort ends an Open or a Seek that waits for one.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,15 @@ std::string LateSoundClip()
     return MakeFixture("late_sound.mkv",
                        "-f lavfi -i color=c=red:s=64x48:r=25 -itsoffset 9 -f lavfi -i sine=r=44100 "
                        "-map 0:v -map 1:a -t 20 -c:v libx264 -preset ultrafast -c:a pcm_s16le");
+}
+
+// 50 ms of tone at the start of a 20 s clip: fewer chunks than the decoder's
+// sound ring, and no more to come.
+std::string EarlyToneClip()
+{
+    return MakeFixture("early_tone.mkv",
+                       "-f lavfi -i color=c=red:s=64x48:r=25 -f lavfi -i sine=f=1000:r=44100:d=0.05 "
+                       "-t 20 -c:v mjpeg -c:a pcm_s16le");
 }
 
 std::string FlashClip()
@@ -151,6 +160,26 @@ TEST_F(GLVideoSoundTest, ASoundTrackWithoutChunksLeavesTheSoundOff)
     EXPECT_TRUE(WaitFor([&] { return fetched = fetched || video.FetchFrame(); }, 10000));
 }
 
+TEST_F(GLVideoSoundTest, SoundShorterThanThePrebufferOpensAndPlays)
+{
+    const std::string clip = EarlyToneClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    const uint64_t started = VClock::NowUs();
+    ASSERT_TRUE(video.Open(clip));
+    // A prebuffer waiting for the rest of the sound ring took 15 s and failed.
+    EXPECT_LT(VClock::NowUs() - started, 5000000u);
+    EXPECT_TRUE(video.IsAudioEnabled());
+    ASSERT_TRUE(video.Play());
+    int fetched = 0;
+    EXPECT_TRUE(WaitFor([&] { return (fetched += video.FetchFrame()) >= 10; }, 10000));
+    ASSERT_TRUE(video.Stop());
+    // The tone's 2205 samples, give or take the mixer's edges.
+    EXPECT_GT(device.Finish().LoudFrames(), 1500u);
+}
+
 TEST_F(GLVideoSoundTest, AbortEndsAnOpenWaitingForTheSoundsPrebuffer)
 {
     const std::string clip = LateSoundClip();
@@ -174,4 +203,31 @@ TEST_F(GLVideoSoundTest, AbortEndsAnOpenWaitingForTheSoundsPrebuffer)
     EXPECT_FALSE(opened);
     // The audio thread alone would give up 8 s or more after it started.
     EXPECT_LT(ended - aborted, 3000000) << "Open took " << (ended - started) / 1000 << " ms";
+}
+
+TEST_F(GLVideoSoundTest, AbortEndsASeekWaitingForTheSoundsPrebuffer)
+{
+    const std::string clip = EarlyToneClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    ASSERT_TRUE(video.Open(clip));
+    ASSERT_TRUE(video.IsAudioEnabled());
+    ASSERT_TRUE(video.Play());
+    std::atomic<int64_t> ended{0};
+    bool sought = true;
+    std::thread worker([&] {
+        sought = video.Seek(10000000);
+        ended = static_cast<int64_t>(VClock::NowUs());
+    });
+    // No sound lies past the tone: the audio thread's new prebuffer finds
+    // nothing until it gives up (8000 polls, 8 s or more), and Seek waits for
+    // it. (An abort that lands before the wait ends Seek as fast.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int64_t aborted = static_cast<int64_t>(VClock::NowUs());
+    video.Abort();
+    worker.join();
+    EXPECT_FALSE(sought);
+    EXPECT_LT(ended - aborted, 3000000) << "Seek ended " << (ended - aborted) / 1000 << " ms after the abort";
 }
