@@ -176,6 +176,32 @@ TEST(ALStream, LoopsAFileEndingAtABlockBorder)
     EXPECT_LT(played.LongestGap(), EDGE_FRAMES);
 }
 
+// The thread is held until the source has run dry, the stream is paused
+// inside that underrun and the thread let go: the pause holds until Play,
+// which plays on with the blocks that follow.
+TEST(ALStream, APauseInsideAnUnderrunHoldsAndPlayPlaysOn)
+{
+    WaveDevice device;
+    ALStream stream;
+    ASSERT_TRUE(stream.Open(WriteTone("underrun.wav", 1, RATE, RATE * 3).c_str()));
+    ASSERT_TRUE(stream.Play());
+    ASSERT_TRUE(WaitFor([&] { return stream.IsSourcePlaying(); }, 2000));
+    stream.SetRefillHeld(true);
+    ASSERT_TRUE(WaitStopped(stream, 20000));
+    ASSERT_TRUE(stream.Pause());
+    stream.SetRefillHeld(false);
+    Sleep(300);
+    EXPECT_FALSE(stream.IsSourcePlaying());
+    ASSERT_TRUE(stream.Play());
+    EXPECT_TRUE(WaitFor([&] { return stream.IsSourcePlaying(); }, 20000));
+    EXPECT_TRUE(WaitStopped(stream, 20000));
+    const Played played = device.Finish();
+    // Every block once: the four primed, the four after the underrun, and
+    // the rest (three seconds in all).
+    EXPECT_GT(played.LoudFrames(), RATE * 3 - EDGE_FRAMES * 4);
+    EXPECT_LT(played.LoudFrames(), RATE * 3 + EDGE_FRAMES);
+}
+
 TEST(ALStream, PauseHoldsAndStopActsOnAPausedStream)
 {
     WaveDevice device;
