@@ -211,9 +211,16 @@ TEST(ALStream, PauseHoldsAndStopActsOnAPausedStream)
     ASSERT_TRUE(WaitFor([&] { return stream.IsSourcePlaying(); }, 2000));
     Sleep(200);
     ASSERT_TRUE(stream.Pause());
+    // The offset counts from the queue's head: read it once the thread has
+    // taken the buffers played before the pause off.
+    EXPECT_TRUE(WaitFor([&] { return stream.GetProcessedCount() == 0; }, 20000));
+    const int pausedAt = stream.GetSampleOffset();
     Sleep(300);
     // The stream thread polls every 30 ms: it must not have undone the pause.
+    // (The file cannot show the pause: a starved mixer catches up in bulk
+    // after it, but the source's own position holds.)
     EXPECT_EQ(stream.GetSourceState(), AL_PAUSED);
+    EXPECT_EQ(stream.GetSampleOffset(), pausedAt);
     ASSERT_TRUE(stream.Play());
     EXPECT_TRUE(stream.IsSourcePlaying());
     Sleep(200);
@@ -222,6 +229,5 @@ TEST(ALStream, PauseHoldsAndStopActsOnAPausedStream)
     EXPECT_NE(stream.GetSourceState(), AL_PAUSED);
     EXPECT_EQ(stream.GetQueuedCount(), 0);
     const Played played = device.Finish();
-    EXPECT_GE(played.LongestGap(), RATE / 4);
     EXPECT_LT(played.EndLoud() - played.FirstLoud(), RATE * 3);
 }
