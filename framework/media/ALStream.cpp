@@ -63,21 +63,30 @@ bool ALStream::Play()
 {
     if (!m_decoder)
         return false;
+    m_paused = false;
     const ALint state = GetSourceState();
     // A paused stream goes on where it was; its thread is still running.
     if (state == AL_PAUSED)
         return PlaySource();
-    if (state != AL_PLAYING)
+    // A new thread would drop the blocks queued on a source that ran dry.
+    if (state != AL_PLAYING && !m_streaming)
         m_thread.Start();
     return true;
+}
+
+bool ALStream::Pause()
+{
+    m_paused = true;
+    return PauseSource();
 }
 
 bool ALStream::Stop()
 {
     const ALint state = GetSourceState();
-    if (state != AL_PLAYING && state != AL_PAUSED)
+    if (state != AL_PLAYING && state != AL_PAUSED && !m_streaming)
         return true;
     m_thread.Stop();
+    m_paused = false;
     if (m_decoder)
         m_decoder->Rewind();
     return true;
@@ -110,10 +119,15 @@ void ALStream::RunStream(VThread& thread)
     std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[block]);
     if (!work)
         return;
+    m_unheard = 0;
     if (Prime(format, work.get(), block) && PlaySource()) {
-        while (thread.SleepUnlessStopped(0, POLL_US) && Refill(format, work.get(), block)) {
+        m_streaming = true;
+        while (thread.SleepUnlessStopped(0, POLL_US)) {
+            if (!m_refillHeld && !Refill(format, work.get(), block))
+                break;
         }
     }
+    m_streaming = false;
     StopSource();
     SetBuffer(0);
 }
@@ -152,14 +166,11 @@ int ALStream::ReadBlock(uint8_t* work, unsigned block)
     return n;
 }
 
-// One poll: every processed buffer is refilled and queued again. False ends
-// the stream (an OpenAL error, or the end of the sound).
-bool ALStream::Refill(ALenum format, uint8_t* work, unsigned block)
+// Takes count buffers off the queue's head and queues each again with the
+// next block (a buffer that gets none stays out of the rotation).
+bool ALStream::RefillHead(int count, ALenum format, uint8_t* work, unsigned block)
 {
-    const int processed = GetProcessedCount();
-    if (m_last_error != AL_NO_ERROR)
-        return false;
-    for (int i = 0; i < processed; ++i) {
+    for (int i = 0; i < count; ++i) {
         ALuint buffer = 0;
         alGetError();
         alSourceUnqueueBuffers(m_source, 1, &buffer);
@@ -168,12 +179,45 @@ bool ALStream::Refill(ALenum format, uint8_t* work, unsigned block)
         const int n = ReadBlock(work, block);
         if (n > 0 && !FillAndQueue(buffer, format, work, n))
             return false;
+        m_unheard += n > 0;
     }
+    return true;
+}
+
+// One poll: every processed buffer is refilled and queued again. False ends
+// the stream (an OpenAL error, or the end of the sound).
+bool ALStream::Refill(ALenum format, uint8_t* work, unsigned block)
+{
     const ALint state = GetSourceState();
-    // A paused source waits for Play; only a queue that ran dry is restarted.
-    if (state == AL_PLAYING || state == AL_PAUSED)
-        return true;
+    if (state != AL_PLAYING && state != AL_PAUSED)
+        return Restart(format, work, block);
+    m_unheard = 0;
+    const int processed = GetProcessedCount();
+    if (m_last_error != AL_NO_ERROR)
+        return false;
+    if (!RefillHead(processed, format, work, block))
+        return false;
+    // Queued onto a live source, they play after what it holds; onto one
+    // that ran dry meanwhile, they wait for the restart.
+    const ALint after = GetSourceState();
+    if (after == AL_PLAYING || after == AL_PAUSED)
+        m_unheard = 0;
+    return true;
+}
+
+// The source ran dry: it played its whole queue but the buffers queued after
+// it stopped (a stopped source counts every buffer as processed, and a play
+// would start over at the queue's head). The heard ones are taken off and
+// filled again, and the source plays on unless it was paused meanwhile.
+bool ALStream::Restart(ALenum format, uint8_t* work, unsigned block)
+{
+    const int heard = GetQueuedCount() - m_unheard;
+    if (!RefillHead(heard, format, work, block))
+        return false;
     if (GetQueuedCount() == 0)
         return false;
+    if (m_paused)
+        return true;
+    m_unheard = 0;
     return PlaySource();
 }

@@ -6,7 +6,8 @@
 // Threads: the owner calls Open, Play, Stop, Pause, SetLooping and the
 // destructor; Open, Stop and the destructor stop the stream thread (waiting
 // for it) before they touch the decoder or the buffers, which the thread
-// uses alone while it runs. m_looping is shared (atomic). No lock.
+// uses alone while it runs. m_looping, m_paused and m_streaming are shared
+// (atomics). No lock.
 
 #include <atomic>
 #include <memory>
@@ -27,12 +28,19 @@ public:
 
     bool Open(const char* path) override;
     // Resumes a paused source; else starts (or resumes) the thread unless
-    // the source plays.
+    // it streams already (a source that ran dry is restarted by the thread).
     bool Play() override;
+    // Also holds a source that had run dry: the thread does not restart it
+    // until Play.
+    bool Pause() override;
     // A playing or paused stream stops and rewinds to its start.
     bool Stop() override;
     void SetLooping(bool looping) override { m_looping = looping; }
     bool GetLooping() const { return m_looping; }
+
+    // For tests, any thread: while held, the thread leaves the source alone,
+    // so it runs dry (an underrun on demand).
+    void SetRefillHeld(bool held) { m_refillHeld = held; }
 
     // The largest read: the header's rate must not size the work array.
     static constexpr unsigned MAX_BLOCK_BYTES = 1u << 20;
@@ -47,6 +55,8 @@ private:
     void RunStream(VThread& thread);
     bool Prime(ALenum format, uint8_t* work, unsigned block);
     bool Refill(ALenum format, uint8_t* work, unsigned block);
+    bool Restart(ALenum format, uint8_t* work, unsigned block);
+    bool RefillHead(int count, ALenum format, uint8_t* work, unsigned block);
     // Reads the next block, starting over at the end while looping.
     int ReadBlock(uint8_t* work, unsigned block);
     bool FillAndQueue(ALuint buffer, ALenum format, const uint8_t* work, int bytes);
@@ -56,4 +66,8 @@ private:
     std::unique_ptr<VAudio> m_decoder;
     ALuint m_stream_buffers[STREAM_BUFFERS] = {};
     std::atomic<bool> m_looping{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_streaming{false};
+    std::atomic<bool> m_refillHeld{false};  // the thread is past its start
+    int m_unheard = 0;  // thread: buffers queued since the source was last seen live
 };

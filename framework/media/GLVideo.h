@@ -114,6 +114,9 @@ public:
     static int BytesPerTexel(int pixelFormat);
     // Fetches (and uploads) the picture for the next draw ahead of it.
     bool FetchFrame();
+    // For tests, any thread: while held, the audio thread queues no sound,
+    // so the source runs dry (an underrun on demand).
+    void SetAudioRefillHeld(bool held) { m_audioRefillHeld = held; }
 
     // The audio track's pure parts (GLVideoAudio.cpp).
     struct AudioFormat {
@@ -141,6 +144,8 @@ private:
                             unsigned n, int64_t* offset, int* filled);
     AudioEnd RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
                           int64_t offset);
+    bool RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset);
+    bool Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset);
     bool BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
                      const uint8_t* chunk, uint32_t size);
     void UnqueueAll(unsigned n);
@@ -184,6 +189,7 @@ private:
     std::atomic<bool> m_seeking{false};
     std::atomic<bool> m_videoPaused{false};
     std::atomic<bool> m_seekRequest{false};
+    std::atomic<bool> m_audioRefillHeld{false};
     std::atomic<bool> m_hidePending{false};
     std::atomic<bool> m_aborted{false};
     VMediaDecoder::FormatCallback m_formatCallback = nullptr;

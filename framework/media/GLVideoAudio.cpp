@@ -319,26 +319,65 @@ GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder,
             pausedHere = true;
             continue;
         }
+        // A source that ran dry before the pause stayed stopped: the resync
+        // below restarts it, where a play would repeat its whole queue.
         if (pausedHere) {
             pausedHere = false;
-            if (!PlaySource())
+            if (GetSourceState() == AL_PAUSED && !PlaySource())
                 return AudioEnd::FAILED;
         }
         if (m_seekRequest)
             return AudioEnd::SEEK;
-        if (GetProcessedCount() > 0) {
-            const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
-            uint32_t size = 0;
-            const uint8_t* chunk = decoder.GetAudioAt(now + offset, &size);
-            if (chunk && size) {
-                ALuint buffer = 0;
-                if (!UnqueueBuffers(&buffer, 1) || !BufferChunk(buffer, format, decoder, chunk, size) ||
-                    !QueueBuffers(&buffer, 1))
-                    return AudioEnd::FAILED;
-            }
+        if (m_audioRefillHeld)
+            continue;
+        const ALint state = GetSourceState();
+        if (state != AL_PLAYING && state != AL_PAUSED) {
+            if (!Resync(decoder, format, offset))
+                return AudioEnd::FAILED;
+            continue;
         }
-        // An underrun with sound still queued plays on.
-        if (!IsSourcePlaying() && GetQueuedCount() != GetProcessedCount() && !PlaySource())
+        if (GetProcessedCount() > 0 && !RefillOne(decoder, format, offset))
             return AudioEnd::FAILED;
     }
+}
+
+bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset)
+{
+    const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
+    uint32_t size = 0;
+    const uint8_t* chunk = decoder.GetAudioAt(now + offset, &size);
+    if (!chunk || !size)
+        return true;
+    ALuint buffer = 0;
+    return UnqueueBuffers(&buffer, 1) && BufferChunk(buffer, format, decoder, chunk, size) &&
+           QueueBuffers(&buffer, 1);
+}
+
+// An underrun: the source stopped with its whole queue played (a stopped
+// source counts every queued buffer as processed, even one queued after the
+// stop). The queue is emptied and filled again from the sound due now up to
+// the lookahead, as a prebuffer does, so nothing plays twice and the sound
+// meets the pictures again; with nothing due yet the next turn tries again.
+bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset)
+{
+    const unsigned n = GetBufferCount();
+    UnqueueAll(n);
+    const double bytesPerSecond = decoder.GetChannels() * static_cast<double>(decoder.GetSampleRate()) *
+                                  BytesPerSample(decoder.GetSampleFormat());
+    const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
+    int64_t ahead = 0;
+    unsigned filled = 0;
+    while (filled < n && ahead <= offset) {
+        uint32_t size = 0;
+        const uint8_t* chunk = decoder.GetAudioAt(now + ahead, &size);
+        if (!chunk || !size)
+            break;
+        if (!BufferChunk(GetBufferName(filled), format, decoder, chunk, size))
+            return false;
+        ahead += static_cast<int64_t>(size / bytesPerSecond * 1e6);
+        ++filled;
+    }
+    if (filled == 0)
+        return true;
+    return QueueBuffers(GetBuffers(), static_cast<int>(filled)) && PlaySource();
 }

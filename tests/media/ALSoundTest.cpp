@@ -176,6 +176,32 @@ TEST(ALStream, LoopsAFileEndingAtABlockBorder)
     EXPECT_LT(played.LongestGap(), EDGE_FRAMES);
 }
 
+// The thread is held until the source has run dry, the stream is paused
+// inside that underrun and the thread let go: the pause holds until Play,
+// which plays on with the blocks that follow.
+TEST(ALStream, APauseInsideAnUnderrunHoldsAndPlayPlaysOn)
+{
+    WaveDevice device;
+    ALStream stream;
+    ASSERT_TRUE(stream.Open(WriteTone("underrun.wav", 1, RATE, RATE * 3).c_str()));
+    ASSERT_TRUE(stream.Play());
+    ASSERT_TRUE(WaitFor([&] { return stream.IsSourcePlaying(); }, 2000));
+    stream.SetRefillHeld(true);
+    ASSERT_TRUE(WaitStopped(stream, 20000));
+    ASSERT_TRUE(stream.Pause());
+    stream.SetRefillHeld(false);
+    Sleep(300);
+    EXPECT_FALSE(stream.IsSourcePlaying());
+    ASSERT_TRUE(stream.Play());
+    EXPECT_TRUE(WaitFor([&] { return stream.IsSourcePlaying(); }, 20000));
+    EXPECT_TRUE(WaitStopped(stream, 20000));
+    const Played played = device.Finish();
+    // Every block once: the four primed, the four after the underrun, and
+    // the rest (three seconds in all).
+    EXPECT_GT(played.LoudFrames(), RATE * 3 - EDGE_FRAMES * 4);
+    EXPECT_LT(played.LoudFrames(), RATE * 3 + EDGE_FRAMES);
+}
+
 TEST(ALStream, PauseHoldsAndStopActsOnAPausedStream)
 {
     WaveDevice device;
@@ -185,9 +211,16 @@ TEST(ALStream, PauseHoldsAndStopActsOnAPausedStream)
     ASSERT_TRUE(WaitFor([&] { return stream.IsSourcePlaying(); }, 2000));
     Sleep(200);
     ASSERT_TRUE(stream.Pause());
+    // The offset counts from the queue's head: read it once the thread has
+    // taken the buffers played before the pause off.
+    EXPECT_TRUE(WaitFor([&] { return stream.GetProcessedCount() == 0; }, 20000));
+    const int pausedAt = stream.GetSampleOffset();
     Sleep(300);
     // The stream thread polls every 30 ms: it must not have undone the pause.
+    // (The file cannot show the pause: a starved mixer catches up in bulk
+    // after it, but the source's own position holds.)
     EXPECT_EQ(stream.GetSourceState(), AL_PAUSED);
+    EXPECT_EQ(stream.GetSampleOffset(), pausedAt);
     ASSERT_TRUE(stream.Play());
     EXPECT_TRUE(stream.IsSourcePlaying());
     Sleep(200);
@@ -196,6 +229,5 @@ TEST(ALStream, PauseHoldsAndStopActsOnAPausedStream)
     EXPECT_NE(stream.GetSourceState(), AL_PAUSED);
     EXPECT_EQ(stream.GetQueuedCount(), 0);
     const Played played = device.Finish();
-    EXPECT_GE(played.LongestGap(), RATE / 4);
     EXPECT_LT(played.EndLoud() - played.FirstLoud(), RATE * 3);
 }

@@ -63,8 +63,44 @@ std::string FlashClip()
         "-pix_fmt yuv444p -c:a pcm_s16le");
 }
 
+// A square tone whose loudness rises steadily over its 10 s: how loud a
+// played frame is tells which moment of the sound it came from.
+std::string RampClip()
+{
+    return MakeFixture("ramp.mkv",
+                       "-f lavfi -i color=c=black:s=64x48:r=25 -f lavfi -i \"aevalsrc='(0.1+0.08*t)*"
+                       "if(lt(mod(t*500\\,1)\\,0.5)\\,1\\,-1)':s=44100\" -ac 2 -t 10 -c:v libx264 "
+                       "-preset ultrafast -c:a pcm_s16le");
+}
+
+// The loudest frame of each 10 ms of the record.
+std::vector<int> WindowLevels(const Played& played)
+{
+    const size_t window = played.rate / 100;
+    std::vector<int> levels;
+    for (size_t start = 0; window && start + window <= played.Frames(); start += window) {
+        int level = 0;
+        for (size_t f = start; f < start + window; ++f)
+            level = std::max(level, played.Level(f));
+        levels.push_back(level);
+    }
+    return levels;
+}
+
 class GLVideoSoundTest : public zvtest::GLTest {
 protected:
+    // Fetches pictures until done() or the time is up; gives done().
+    template <typename Done>
+    bool PlayUntil(GLVideo& video, Done done, int ms)
+    {
+        const uint64_t until = VClock::NowUs() + static_cast<uint64_t>(ms) * 1000;
+        while (!done() && VClock::NowUs() < until) {
+            if (!video.FetchFrame())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
     // Fetches pictures for ms milliseconds, noting when each white one (the
     // first of its run) was uploaded.
     void PlayFor(GLVideo& video, int ms)
@@ -142,6 +178,63 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
         EXPECT_LT(nearest, MAX_OFFSET_US) << "flash at " << (flash - played.startUs) / 1000 << " ms";
     }
     EXPECT_LE(bursts.size(), m_flashes.size() + 1);
+}
+
+// The audio thread is held until the source has run dry, with and without a
+// pause inside the underrun. Played sound must only ever get louder (a
+// repeated buffer would be quieter than the one before it), the source must
+// play again after the release.
+TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
+{
+    const std::string clip = RampClip();
+    ASSERT_FALSE(clip.empty());
+    for (bool pauseInside : {false, true}) {
+        SCOPED_TRACE(pauseInside ? "paused inside the underrun" : "plain underrun");
+        WaveDevice device;
+        ASSERT_TRUE(device.IsOpen());
+        GLVideo video;
+        ASSERT_TRUE(video.Open(clip));
+        ASSERT_TRUE(video.IsAudioEnabled());
+        ASSERT_TRUE(video.Play());
+        PlayFor(video, 1000);
+        video.SetAudioRefillHeld(true);
+        const auto dry = [&] { return video.GetSourceState() == AL_STOPPED; };
+        ASSERT_TRUE(PlayUntil(video, dry, 20000));
+        if (pauseInside) {
+            ASSERT_TRUE(video.Pause());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(video.IsSourcePlaying());
+            ASSERT_TRUE(video.Play());
+        }
+        PlayFor(video, 700);
+        video.SetAudioRefillHeld(false);
+        EXPECT_TRUE(PlayUntil(video, [&] { return video.IsSourcePlaying(); }, 20000));
+        PlayFor(video, 1000);
+        ASSERT_TRUE(video.Stop());
+        const std::vector<int> levels = WindowLevels(device.Finish());
+        // 10 ms of the ramp rises by about 26 levels times the mixer's gain; a
+        // repeat of even one chunk drops by more than the allowance.
+        constexpr int QUIET = 1000;
+        constexpr int ALLOWANCE = 15;
+        int last = 0;
+        size_t gapStart = 0;
+        size_t gapEnd = 0;
+        for (size_t w = 0, quietFrom = 0; w < levels.size(); ++w) {
+            if (levels[w] <= QUIET) {
+                quietFrom = quietFrom ? quietFrom : w + 1;
+                continue;
+            }
+            if (quietFrom && w + 1 - quietFrom > gapEnd - gapStart) {
+                gapStart = quietFrom - 1;
+                gapEnd = w;
+            }
+            quietFrom = 0;
+            EXPECT_GE(levels[w], last - ALLOWANCE) << "window " << w;
+            last = std::max(last, levels[w]);
+        }
+        ASSERT_GT(gapEnd, 0u) << "no sound after the underrun";
+        EXPECT_GT(levels.size() - gapEnd, 50u) << "too little sound after the underrun";
+    }
 }
 
 TEST_F(GLVideoSoundTest, ASoundTrackWithoutChunksLeavesTheSoundOff)
