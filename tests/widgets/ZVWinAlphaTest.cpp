@@ -88,10 +88,13 @@ TEST_F(WinAlphaTest, BodyOverABackgroundIsOneBlendOfItsColour) {
 }
 
 // The upper of two screen-filling boxes hides the lower one's text but for
-// what one blend of its body lets through.
+// what one blend of its body lets through. Each box's lines stand on an opaque
+// band, so the lower box has more lines than the upper one: those above and
+// below the upper band lie under its plain body.
 TEST_F(WinAlphaTest, StackedBoxesReadOneAtATime) {
     SetClearColour(Rgba{0, 0, 0, 255});
-    auto* lower = new ZVMessageBox(Width(), Height(), 0, 0, u"uvo", u"Authentication failed!", 1);
+    auto* lower = new ZVMessageBox(Width(), Height(), 0, 0, u"uvo",
+                                   u"Authentication\nfailed!\nAuthentication\nfailed!\nAuthentication", 1);
     Frame();
     Frame();
     const zvtest::Image alone = ReadFrame();
