@@ -2,8 +2,8 @@
 
 #include "app/AppFlow.h"
 #include "framework/gl/GLWindowManager.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVMessageBox.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/frame/ZVMessageBox.h"
 
 #include <algorithm>
 #include <cstdio>

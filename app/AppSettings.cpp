@@ -1,7 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "app/AppScreens.h"
-#include "widgets/ZVStepFormat.h"
+#include "widgets/controls/ZVStepFormat.h"
 
 AppSettings ReadSettings(VTagDocument& settings) {
   AppSettings s;

@@ -11,8 +11,8 @@
 #include "base/VThread.h"
 #include "model/ParseInterface.h"
 #include "model/UIRecords.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVMessageBox.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/frame/ZVMessageBox.h"
 
 #include <string>
 

@@ -15,8 +15,8 @@
 #include "base/VThread.h"
 #include "model/UIDataPoint.h"
 #include "src/vsk_zorclient/vskZorClient.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVMessageBox.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/frame/ZVMessageBox.h"
 
 
 #include <chrono>

@@ -6,8 +6,8 @@
 #include "app/AppScreens.h"
 #include "app/LoginFlow.h"
 #include "app/ZVLogIn.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVVKeyboard.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/text/ZVVKeyboard.h"
 
 namespace {
 

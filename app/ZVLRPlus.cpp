@@ -1,7 +1,7 @@
 #include "app/ZVLRPlus.h"
 
-#include "widgets/ZVSkinQuad.h"
-#include "widgets/ZVWinSkin.h"
+#include "widgets/skin/ZVSkinQuad.h"
+#include "widgets/skin/ZVWinSkin.h"
 
 ZVLRPlus::ZVLRPlus(int x, int y, int width, int height, GLWindow* parent) {
   CreateEx(width, height, GL_RGBA, false, true, parent);

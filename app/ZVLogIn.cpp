@@ -6,10 +6,10 @@
 #include "app/ZVLRPlus.h"
 #include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
-#include "widgets/ZVButton.h"
-#include "widgets/ZVCheckBox.h"
-#include "widgets/ZVEdit.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/frame/ZVButton.h"
+#include "widgets/frame/ZVCheckBox.h"
+#include "widgets/text/ZVEdit.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <algorithm>
 

@@ -20,7 +20,7 @@
 
 #include "app/LoginEntry.h"
 #include "framework/gl/GLText.h"
-#include "widgets/ZVWinBase.h"
+#include "widgets/frame/ZVWinBase.h"
 
 #include <array>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "app/AppFolders.h"
 #include "framework/gl/GLWindowManager.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
-#include "widgets/ZVFontText.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVWindow.h"
+#include "widgets/skin/ZVFontText.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/list/ZVWindow.h"
 
 #include <GL/gl.h>
 

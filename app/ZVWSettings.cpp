@@ -7,10 +7,10 @@
 #include "app/AppSettings.h"
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
-#include "widgets/ZVButton.h"
-#include "widgets/ZVCheckBox.h"
-#include "widgets/ZVFontText.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/frame/ZVButton.h"
+#include "widgets/frame/ZVCheckBox.h"
+#include "widgets/skin/ZVFontText.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "framework/gl/GLText.h"
-#include "widgets/ZVWinBase.h"
+#include "widgets/frame/ZVWinBase.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "app/ZVWWelcome.h"
 
 #include "app/AppFolders.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <GL/gl.h>
 

@@ -9,14 +9,14 @@
 //
 // Adding a control is one line in kElementKinds (ZVElementKinds.cpp), with
 // its header included there, plus one row in the kind table test
-// (ElementKinds in tests/widgets/ZVListShapesTest.cpp). A kind without an
+// (ElementKinds in tests/widgets/list/ZVListShapesTest.cpp). A kind without an
 // entry is a plain row: default height, caption, no control.
 //
 // Threads: ZVInstallElementKinds on the main thread at start-up, before any
 // row is created; the table is constant and read from any thread.
 #include <cstdint>
 
-#include "widgets/ZVRowKind.h"
+#include "widgets/list/ZVRowKind.h"
 
 // Makes every row built from now on take its control from this table.
 void ZVInstallElementKinds();

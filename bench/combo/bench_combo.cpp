@@ -16,11 +16,11 @@
 #include "bench/support/BenchWindow.h"
 #include "framework/gl/GLFontCache.h"
 #include "framework/gl/GLWindowManager.h"
-#include "widgets/ZVComboBox.h"
-#include "widgets/ZVComboScroll.h"
-#include "widgets/ZVComboWin.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVWinSkin.h"
+#include "widgets/text/ZVComboBox.h"
+#include "widgets/text/ZVComboScroll.h"
+#include "widgets/text/ZVComboWin.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/skin/ZVWinSkin.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "widgets/ZVElementKinds.h"
-#include "widgets/ZVFuncAtlas.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVThermo.h"
-#include "widgets/ZVTuner.h"
-#include "widgets/ZVWList.h"
-#include "widgets/ZVWinSkin.h"
-#include "widgets/ZVWindow.h"
+#include "widgets/skin/ZVFuncAtlas.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/controls/ZVThermo.h"
+#include "widgets/controls/ZVTuner.h"
+#include "widgets/list/ZVWList.h"
+#include "widgets/skin/ZVWinSkin.h"
+#include "widgets/list/ZVWindow.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "widgets/ZVCamera.h"
-#include "widgets/ZVFuncAtlas.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/views/ZVCamera.h"
+#include "widgets/skin/ZVFuncAtlas.h"
+#include "widgets/skin/ZVLayout.h"
 
 namespace {
 

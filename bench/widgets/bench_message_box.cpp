@@ -16,9 +16,9 @@
 #include "bench/support/BenchWindow.h"
 #include "framework/gl/GLFontCache.h"
 #include "framework/gl/GLWindowManager.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVMessageBox.h"
-#include "widgets/ZVWinSkin.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/frame/ZVMessageBox.h"
+#include "widgets/skin/ZVWinSkin.h"
 
 namespace {
 

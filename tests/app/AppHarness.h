@@ -13,7 +13,7 @@
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
 #include "framework/gl/GLWindowManager.h"
-#include "widgets/ZVMessageBox.h"
+#include "widgets/frame/ZVMessageBox.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -10,12 +10,12 @@
 #include "app/ZVWSettings.h"
 #include "base/VSystem.h"
 #include "tools/devserver/DevServer.h"
-#include "widgets/ZVButton.h"
-#include "widgets/ZVCheckBox.h"
-#include "widgets/ZVEdit.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVVKeyboard.h"
-#include "widgets/ZVWinSkin.h"
+#include "widgets/frame/ZVButton.h"
+#include "widgets/frame/ZVCheckBox.h"
+#include "widgets/text/ZVEdit.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/text/ZVVKeyboard.h"
+#include "widgets/skin/ZVWinSkin.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

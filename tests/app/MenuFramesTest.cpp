@@ -15,7 +15,7 @@
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIRecords.h"
 #include "tests/widgets/WidgetTestSupport.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 using zvtest::Rgba;
 

@@ -11,8 +11,8 @@
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
 #include "framework/gl/VImage.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVWindow.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/list/ZVWindow.h"
 
 #include <cmath>
 #include <utility>

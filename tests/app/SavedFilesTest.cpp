@@ -7,7 +7,7 @@
 #include "app/LoginEntry.h"
 #include "base/VSystem.h"
 #include "base/VTagDocument.h"
-#include "widgets/ZVStepFormat.h"
+#include "widgets/controls/ZVStepFormat.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -8,10 +8,10 @@
 #include "app/ZVWSettings.h"
 #include "base/VSystem.h"
 #include "tools/devserver/DevServer.h"
-#include "widgets/ZVButton.h"
-#include "widgets/ZVCheckBox.h"
-#include "widgets/ZVStepFormat.h"
-#include "widgets/ZVThermo.h"
+#include "widgets/frame/ZVButton.h"
+#include "widgets/frame/ZVCheckBox.h"
+#include "widgets/controls/ZVStepFormat.h"
+#include "widgets/controls/ZVThermo.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
-#include "widgets/ZVCamera.h"
+#include "widgets/views/ZVCamera.h"
 
 #include <chrono>
 #include <thread>

@@ -8,7 +8,7 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <gtest/gtest.h>
 

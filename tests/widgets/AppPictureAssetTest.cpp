@@ -1,7 +1,7 @@
 // The application's pictures at the sizes their screens give them: menu
 // icon sheets, welcome screen, menu strip buttons, background, window icon.
 #include "tests/widgets/SkinAssetSupport.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <gtest/gtest.h>
 

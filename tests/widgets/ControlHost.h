@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "widgets/ZVWinBase.h"
+#include "widgets/frame/ZVWinBase.h"
 
 namespace zvtest {
 

@@ -13,8 +13,8 @@
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
 #include "tests/widgets/ListTestSupport.h"
-#include "widgets/ZVWListElement.h"
-#include "widgets/ZVWindow.h"
+#include "widgets/list/ZVWListElement.h"
+#include "widgets/list/ZVWindow.h"
 
 namespace zvtest {
 

@@ -2,7 +2,7 @@
 // 480 x 800: every element of the control table, each picture inside the
 // control that holds it, the stretched bar end, light tinted pictures.
 #include "tests/widgets/SkinAssetSupport.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
-#include "widgets/ZVChrThermo.h"
-#include "widgets/ZVRGBPreset.h"
-#include "widgets/ZVRGBSpectrum.h"
-#include "widgets/ZVSkinQuad.h"
-#include "widgets/ZVSlider.h"
+#include "widgets/program/ZVChrThermo.h"
+#include "widgets/colour/ZVRGBPreset.h"
+#include "widgets/colour/ZVRGBSpectrum.h"
+#include "widgets/skin/ZVSkinQuad.h"
+#include "widgets/controls/ZVSlider.h"
 
 namespace zvtest {
 

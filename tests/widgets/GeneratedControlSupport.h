@@ -13,7 +13,7 @@
 
 #include "framework/gl/GLTex.h"
 #include "tests/widgets/ListTestSupport.h"
-#include "widgets/ZVRGBSkin.h"
+#include "widgets/skin/ZVRGBSkin.h"
 
 class ZVSlider;
 

@@ -1,7 +1,7 @@
 // The on-screen keyboard's skin: the eleven elements, each key face and
 // icon fitted to its key cells.
 #include "tests/widgets/SkinAssetSupport.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "tools/skinpack/SkinImage.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVWElement.h"
-#include "widgets/ZVWList.h"
-#include "widgets/ZVWindow.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/list/ZVWElement.h"
+#include "widgets/list/ZVWList.h"
+#include "widgets/list/ZVWindow.h"
 
 namespace zvtest {
 

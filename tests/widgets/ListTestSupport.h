@@ -22,7 +22,7 @@
 #include "framework/gl/GLRect.h"
 #include "model/UIRecords.h"
 #include "tests/widgets/WidgetTestSupport.h"
-#include "widgets/ZVFuncAtlas.h"
+#include "widgets/skin/ZVFuncAtlas.h"
 
 class ZVWindow;
 class ZVWElement;

@@ -1,12 +1,12 @@
 // The RGB control's atlas at its narrowest and its hue spectrum.
 #include "framework/gl/VImage.h"
 #include "tests/widgets/SkinAssetSupport.h"
-#include "widgets/ZVFuncAtlas.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVRGB.h"
-#include "widgets/ZVRGBLayout.h"
-#include "widgets/ZVRGBSkin.h"
-#include "widgets/ZVRGBSpectrum.h"
+#include "widgets/skin/ZVFuncAtlas.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/colour/ZVRGB.h"
+#include "widgets/colour/ZVRGBLayout.h"
+#include "widgets/skin/ZVRGBSkin.h"
+#include "widgets/colour/ZVRGBSpectrum.h"
 
 #include <cmath>
 

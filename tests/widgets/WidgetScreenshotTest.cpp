@@ -8,11 +8,11 @@
 #include "base/VSystem.h"
 #include "tests/widgets/ControlHost.h"
 #include "tests/widgets/WidgetTestSupport.h"
-#include "widgets/ZVButton.h"
-#include "widgets/ZVCheckBox.h"
-#include "widgets/ZVComboBox.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVMessageBox.h"
+#include "widgets/frame/ZVButton.h"
+#include "widgets/frame/ZVCheckBox.h"
+#include "widgets/text/ZVComboBox.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/frame/ZVMessageBox.h"
 
 namespace {
 

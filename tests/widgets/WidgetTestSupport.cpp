@@ -13,8 +13,8 @@
 #include "framework/gl/GLWindowManager.h"
 #include "tools/skinpack/SkinPack.h"
 #include "widgets/ZVElementKinds.h"
-#include "widgets/ZVKeyboardSkin.h"
-#include "widgets/ZVLayout.h"
+#include "widgets/skin/ZVKeyboardSkin.h"
+#include "widgets/skin/ZVLayout.h"
 
 namespace zvtest {
 

@@ -41,7 +41,7 @@
 #include "framework/gl/GLCamera.h"
 #include "framework/gl/GLRect.h"
 #include "tests/support/GLEnvFixture.h"
-#include "widgets/ZVWinSkin.h"
+#include "widgets/skin/ZVWinSkin.h"
 
 namespace zvtest {
 

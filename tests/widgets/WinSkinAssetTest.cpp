@@ -2,8 +2,8 @@
 // against an XML parser, and sprite sizes that fit the controls at 320 x 480
 // (normal) and 480 x 800 (big).
 #include "tests/widgets/SkinAssetSupport.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVWinSkin.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/skin/ZVWinSkin.h"
 
 #include <gtest/gtest.h>
 

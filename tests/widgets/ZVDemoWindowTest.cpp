@@ -11,13 +11,13 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "tests/widgets/ListTestSupport.h"
-#include "widgets/ZVFuncAtlas.h"
-#include "widgets/ZVFontText.h"
-#include "widgets/ZVFuncObj.h"
-#include "widgets/ZVLayout.h"
-#include "widgets/ZVWElement.h"
-#include "widgets/ZVWList.h"
-#include "widgets/ZVWindow.h"
+#include "widgets/skin/ZVFuncAtlas.h"
+#include "widgets/skin/ZVFontText.h"
+#include "widgets/controls/ZVFuncObj.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/list/ZVWElement.h"
+#include "widgets/list/ZVWList.h"
+#include "widgets/list/ZVWindow.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "framework/gl/GLSurfaceAtlas.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tests/widgets/WidgetTestSupport.h"
-#include "widgets/ZVMessageBox.h"
-#include "widgets/ZVWinBase.h"
+#include "widgets/frame/ZVMessageBox.h"
+#include "widgets/frame/ZVWinBase.h"
 
 using zvtest::Rgba;
 

@@ -2,9 +2,9 @@
 # the skin description reader.
 if(TARGET zv_widgets)
   zv_add_test(NAME widgets_layout_test LABELS widgets TSAN
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVLayoutTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/ZVLayoutTest.cpp
     LIBS zv_widgets)
   zv_add_test(NAME widgets_skin_reader_test LABELS widgets
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWinSkinReaderTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin/ZVWinSkinReaderTest.cpp
     LIBS zv_widgets)
 endif()

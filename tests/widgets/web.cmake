@@ -4,7 +4,7 @@
 # zv_lists_testsupport (windows.cmake) exists under the same condition.
 if(TARGET zv_widgets_testsupport AND TARGET zv_web_testsupport)
   zv_add_test(NAME widgets_web_test LABELS widgets web
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWebTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/ZVWebTest.cpp
     LIBS zv_lists_testsupport zv_web_testsupport)
   add_dependencies(widgets_web_test zvweb)
   set_tests_properties(widgets_web_test PROPERTIES RESOURCE_LOCK zv_x_input)

@@ -3,9 +3,9 @@ if(TARGET zv_widgets)
   # Kinetics, the scroll bar's shape and fade, the kind table and the atlas
   # reader: no OpenGL.
   zv_add_test(NAME widgets_lists_logic_test LABELS widgets TSAN
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVKineticScrollTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVListShapesTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVStepFormatTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/list/ZVKineticScrollTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/list/ZVListShapesTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controls/ZVStepFormatTest.cpp
     LIBS zv_widgets)
 endif()
 
@@ -15,13 +15,13 @@ if(TARGET zv_widgets AND TARGET zv_widgets_testsupport)
   target_include_directories(zv_lists_testsupport PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(zv_lists_testsupport PUBLIC zv_widgets_testsupport zv_skinpack)
   zv_add_test(NAME widgets_lists_test LABELS widgets
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVWListTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVOnOffTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVFuncAtlasTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/list/ZVWListTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controls/ZVOnOffTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/skin/ZVFuncAtlasTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/ZVDemoWindowTest.cpp
     LIBS zv_lists_testsupport)
   zv_add_test(NAME widgets_scroll_panel_test LABELS widgets
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVScrollPanelTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/list/ZVScrollPanelTest.cpp
     LIBS zv_lists_testsupport)
 endif()
 
@@ -30,7 +30,7 @@ endif()
 if(TARGET zv_lists_testsupport)
   find_package(X11 REQUIRED)
   zv_add_test(NAME widgets_lists_server_test LABELS widgets
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVListServerTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/list/ZVListServerTest.cpp
     LIBS zv_lists_testsupport zv_devserver X11::X11 X11::Xtst)
   set_tests_properties(widgets_lists_server_test PROPERTIES RESOURCE_LOCK zv_x_input)
 endif()

@@ -3,12 +3,12 @@
 # https servers.
 if(TARGET zv_widgets)
   zv_add_test(NAME widgets_camera_values_test LABELS widgets TSAN
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVCameraValueTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/ZVCameraValueTest.cpp
     LIBS zv_widgets)
 endif()
 if(TARGET zv_lists_testsupport)
   find_program(ZV_FFMPEG ffmpeg REQUIRED)
   zv_add_test(NAME widgets_camera_test LABELS widgets TIMEOUT 300
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVCameraTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/ZVCameraTest.cpp
     LIBS zv_lists_testsupport zv_http_testsupport)
 endif()

@@ -3,17 +3,17 @@
 # sends, the generated one for fit and screenshots.
 if(TARGET zv_lists_testsupport)
   zv_add_test(NAME widgets_device_controls_test LABELS widgets
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVStepperTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVShutterSeekerTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVSliderTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVInfoControlsTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ZVDeviceControlFitTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/controls/ZVStepperTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controls/ZVShutterSeekerTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controls/ZVSliderTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controls/ZVInfoControlsTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/controls/ZVDeviceControlFitTest.cpp
     LIBS zv_lists_testsupport)
 endif()
 
 # The same controls bound to the in-process development server over loopback.
 if(TARGET zv_lists_testsupport AND TARGET zv_devserver)
   zv_add_test(NAME widgets_device_controls_server_test LABELS widgets
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZVDeviceControlsServerTest.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/controls/ZVDeviceControlsServerTest.cpp
     LIBS zv_lists_testsupport zv_devserver)
 endif()

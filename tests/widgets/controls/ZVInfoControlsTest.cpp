@@ -1,0 +1,181 @@
+// The state lamp, the state label and the value label in list rows: the
+// lamp's tint by value, the texts taken from parameters and values whatever
+// their sizes, where the texts end, and updates from another thread.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "tests/widgets/DeviceControlTestSupport.h"
+#include "widgets/controls/ZVGfxInfo.h"
+#include "widgets/controls/ZVLabel.h"
+#include "widgets/controls/ZVLabelInfo.h"
+#include "widgets/skin/ZVLayout.h"
+
+using zvtest::ServerChange;
+
+namespace {
+
+constexpr int kSid = 5;
+
+zvtest::Rgba Tinted(int slot, int r, int g, int b) {
+  const zvtest::Rgba c = zvtest::FuncProbeColor(slot);
+  return {uint8_t(c.r * r / 255), uint8_t(c.g * g / 255), uint8_t(c.b * b / 255), 255};
+}
+
+std::string Units(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+class InfoTest : public zvtest::DeviceControlTest {
+ protected:
+  zvtest::Rgba LampColour() { return At(PictureCentre(Control(m_window, 0)).x, PictureCentre(Control(m_window, 0)).y); }
+  // Columns of control i holding anything but its background (its top-left
+  // pixel), counted from its left edge; -1 when none.
+  int LastInkColumn(unsigned i) {
+    const GLRect r = RectOf(i);
+    const zvtest::Rgba background = At(r.left, r.top);
+    int last = -1;
+    for (int x = r.left; x < r.right; ++x) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        if (!zvtest::Near(At(x, y), background, 8)) {
+          last = x - r.left;
+          break;
+        }
+      }
+    }
+    return last;
+  }
+};
+
+TEST_F(InfoTest, TheLampTintsItsPictureByValueUnderModulate) {
+  Open("<gfxinfo iid='101' pid='100' sid='5' color0='FF0000' color1='00FF00'>Door</gfxinfo>");
+  EXPECT_TRUE(zvtest::Near(LampColour(), Tinted(FUNC_GFXINFO_OFF, 255, 0, 0), 3));
+  for (uint8_t value : {1, 200}) {
+    ServerChange(kSid, std::string(1, static_cast<char>(value)));
+    Frame();
+    EXPECT_TRUE(zvtest::Near(LampColour(), Tinted(FUNC_GFXINFO_ON, 0, 255, 0), 3)) << int(value);
+  }
+  ServerChange(kSid, std::string(1, '\0'));
+  Frame();
+  EXPECT_TRUE(zvtest::Near(LampColour(), Tinted(FUNC_GFXINFO_OFF, 255, 0, 0), 3));
+}
+
+TEST_F(InfoTest, ALampWithFewerThanEightParameterBytesIsUntinted) {
+  Describe("<gfxinfo iid='101' pid='100' sid='5' color0='FF0000' color1='00FF00'>Door</gfxinfo>");
+  zvtest::ReplaceParams(Binding(0), std::string("\x00\x00\xFF\x00", 4));
+  Open();
+  EXPECT_TRUE(zvtest::Near(LampColour(), zvtest::FuncProbeColor(FUNC_GFXINFO_OFF), 3));
+}
+
+TEST_F(InfoTest, TheStateLabelShowsItsTextInItsColourEndingSixPixelsBeforeTheEdge) {
+  Open("<labelinfo iid='101' pid='100' sid='5' color0='FF0000' color1='00FF00' text0='Closed' "
+       "text1='Open'>Window</labelinfo>"
+       "<labelinfo iid='102' pid='100' sid='6' color0='FF0000' color1='00FF00' text0='Closed'>Gate</labelinfo>");
+  auto* label = As<ZVLabelInfo>(0);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetText(0), u"Closed");
+  EXPECT_EQ(label->GetText(1), u"Open");
+  // Right-aligned: the ink ends within a pixel or two of 6 pixels from the edge.
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  ServerChange(kSid, "\x01");
+  ServerChange(6, "\x01");
+  Frame();
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  // No text1: nothing is drawn while the value is set.
+  EXPECT_EQ(As<ZVLabelInfo>(1)->GetText(1), u"");
+  EXPECT_EQ(LastInkColumn(1), -1);
+  ServerChange(6, std::string(1, '\0'));
+  Frame();
+  EXPECT_GT(LastInkColumn(1), 0);
+  SaveScreenshot("labels_probe");
+}
+
+struct ParamsCase {
+  std::string params;  // after the two colour words
+  std::u16string text0, text1;
+};
+
+TEST_F(InfoTest, TheStateLabelCopiesItsTextsWithinTheParameters) {
+  const std::string colours("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
+  const std::vector<ParamsCase> cases{
+      {Units(u"Ab") + std::string(2, '\0') + Units(u"Cd") + std::string(2, '\0'), u"Ab", u"Cd"},
+      {Units(u"Ab") + std::string(2, '\0'), u"Ab", u""},
+      {Units(u"Abc").substr(0, 5), u"Ab", u""},  // cut inside text0, an odd byte left
+      {Units(u"Ab") + std::string(2, '\0') + Units(u"C"), u"Ab", u"C"},  // text1 without its 0
+      {"", u"", u""},
+  };
+  for (const ParamsCase& c : cases) {
+    Describe("<labelinfo iid='101' pid='100' sid='5' text0='x' text1='y'>Window</labelinfo>");
+    zvtest::ReplaceParams(Binding(0), colours + c.params);
+    Open();
+    auto* label = As<ZVLabelInfo>(0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(0), c.text0) << c.params.size();
+    EXPECT_EQ(label->GetText(1), c.text1) << c.params.size();
+    m_window->Destroy();
+    Frame();
+  }
+  // Fewer than the colour words: no texts.
+  Describe("<labelinfo iid='101' pid='100' sid='5' text0='x' text1='y'>Window</labelinfo>");
+  zvtest::ReplaceParams(Binding(0), colours.substr(0, 6));
+  Open();
+  EXPECT_EQ(As<ZVLabelInfo>(0)->GetText(0), u"");
+}
+
+TEST_F(InfoTest, TheValueLabelShowsTheBytesToTheFirstZeroOrTheEnd) {
+  Open("<info iid='101' pid='100' sid='5'>Hours</info>");
+  auto* label = As<ZVLabel>(0);
+  ASSERT_NE(label, nullptr);
+  // Never given a value: nothing.
+  EXPECT_EQ(label->GetText(), u"");
+  EXPECT_EQ(LastInkColumn(0), -1);
+  ServerChange(kSid, "abcde");
+  Frame();
+  EXPECT_EQ(label->GetText(), u"abcde");
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  ServerChange(kSid, std::string("ab\0cd", 5));
+  Frame();
+  EXPECT_EQ(label->GetText(), u"ab");
+  ServerChange(kSid, std::string(1, '\0'));
+  Frame();
+  EXPECT_EQ(label->GetText(), u"");
+  EXPECT_EQ(LastInkColumn(0), -1);
+  // The euro sign takes the fonts' slot 0x80.
+  ServerChange(kSid, "\xE2\x82\xAC" "5");
+  Frame();
+  EXPECT_EQ(label->GetText(), u"\x80" "5");
+  // Invalid UTF-8 shows nothing.
+  ServerChange(kSid, "a\xFF");
+  Frame();
+  EXPECT_EQ(label->GetText(), u"");
+  // A huge value is cut.
+  ServerChange(kSid, std::string(1 << 20, 'w'));
+  Frame();
+  EXPECT_EQ(label->GetText().size(), ZVLabel::MAX_UNITS);
+}
+
+TEST_F(InfoTest, AValueStoredBeforeCreationIsPlacedWhenTheLabelIsCreated) {
+  Describe("<info iid='101' pid='100' sid='5'>Hours</info>");
+  UIDataPoint::Lock();
+  Point(0)->StoreValue("1234 h", 6);
+  UIDataPoint::Unlock();
+  Open();
+  EXPECT_EQ(As<ZVLabel>(0)->GetText(), u"1234 h");
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+}
+
+TEST_F(InfoTest, UpdatesOnAnotherThreadOnlyStoreTheText) {
+  Open("<info iid='101' pid='100' sid='5'>Hours</info>");
+  // The font cache asserts (Debug) that it is called on one thread only.
+  std::thread receiver([] {
+    for (int i = 0; i < 200; ++i) ServerChange(kSid, "value " + std::to_string(i));
+  });
+  for (int i = 0; i < 20; ++i) Frame();
+  receiver.join();
+  Frame();
+  EXPECT_EQ(As<ZVLabel>(0)->GetText(), u"value 199");
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+}
+
+}  // namespace

@@ -1,6 +1,0 @@
-#include "widgets/ZVPower.h"
-
-#include "widgets/ZVFuncAtlas.h"
-
-ZVPower::ZVPower(ZVWElement* row, UIBinding* binding)
-    : ZVOnOffBase(row, binding, FUNC_POWER_OFF, FUNC_POWER_ON) {}

@@ -1,0 +1,60 @@
+#include "widgets/controls/ZVFuncObj.h"
+
+#include "base/VSystem.h"
+#include "model/UIRecords.h"
+#include "widgets/skin/ZVFuncAtlas.h"
+#include "widgets/skin/ZVLayout.h"
+#include "widgets/list/ZVWElement.h"
+#include "widgets/list/ZVWListElement.h"
+
+bool ZVFuncObj::LoadFuncAtlas() {
+  if (g_func_atlas.GetTexture() != 0) return true;
+  const std::string folder = VSystem::DataFolder();
+  return LoadFuncAtlasFiles(g_func_atlas, folder + g_func_image_file, folder + g_func_xml_file);
+}
+
+bool ZVFuncObj::PlaceInRow(ZVWListElement* control) {
+  if (control == nullptr) return false;
+  if (!LoadFuncAtlas()) return false;
+  int w, h;
+  control->GetSize(&w, &h);
+  int pw = w, ph = h;
+  GLWindow* parent = control->GetParent();
+  if (parent != nullptr) parent->GetSize(&pw, &ph);
+  // A row that opens a sub-window keeps its arrow's place free.
+  if (auto* row = dynamic_cast<ZVWElement*>(parent)) pw = row->ControlRight(pw);
+  control->SetPosition(pw - w, (ph - h) >> 1);
+  return true;
+}
+
+void ZVFuncObj::SetPicture(GLTex* picture, int slot, int width, int height, Align align,
+                           Shading shading, bool mirrored) {
+  if (slot < 0 || slot >= FUNC_SLOT_COUNT || height <= 0) return;
+  const ZVSkinRect& r = g_func_rects[slot];
+  const ZVSkinUV& uv = g_func_uv[slot];
+  const float h = static_cast<float>(height);
+  const float aspect = static_cast<float>(width) / h;
+  const float hw = r.Width() / h;
+  const float hh = r.Height() / h;
+  float c = 0;
+  if (align == ALIGN_RIGHT) c = aspect - hw - g_control_inset * 2 / h;
+  if (align == ALIGN_LEFT) c = hw - aspect;
+  const float uL = mirrored ? uv.uRight : uv.uLeft;
+  const float uR = mirrored ? uv.uLeft : uv.uRight;
+  const float vertices[4][5] = {
+      {uL, uv.vBottom, c - hw, -hh, 0},
+      {uL, uv.vTop, c - hw, hh, 0},
+      {uR, uv.vBottom, c + hw, -hh, 0},
+      {uR, uv.vTop, c + hw, hh, 0},
+  };
+  picture->SetVertices(vertices, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
+  picture->SetTexture(g_func_atlas.GetTexture());
+  picture->SetEnvMode(shading == REPLACE ? static_cast<float>(GL_REPLACE)
+                                         : static_cast<float>(GL_MODULATE));
+}
+
+UIDataPoint* ZVFuncObj::BoundPoint(const UIBinding* binding) {
+  // A hostile description may give a point array with no entries.
+  if (binding == nullptr || binding->m_points == nullptr || binding->m_point_count < 1) return nullptr;
+  return binding->m_points[0];
+}
