@@ -308,7 +308,11 @@ void DevServer::Answer(const std::shared_ptr<Session>& session, const std::strin
         std::lock_guard<std::mutex> hold(m_lock);
         m_options.parameters[id] = body.substr(4);
       }
-      Broadcast(FrameMessage(Code(kChange) + body));
+      std::lock_guard<std::mutex> echo(m_echo_lock);
+      if (m_hold_echoes)
+        m_held.push_back(FrameMessage(Code(kChange) + body));
+      else
+        Broadcast(FrameMessage(Code(kChange) + body));
       return;
     }
     case kGetValue: {
@@ -464,6 +468,14 @@ void DevServer::SetSilent(bool silent) {
 void DevServer::SetStopReading(bool stop) {
   std::lock_guard<std::mutex> hold(m_lock);
   m_stop_reading = stop;
+}
+
+void DevServer::HoldEchoes(bool hold) {
+  std::lock_guard<std::mutex> echo(m_echo_lock);
+  m_hold_echoes = hold;
+  if (hold) return;
+  for (const std::string& frame : m_held) Broadcast(frame);
+  m_held.clear();
 }
 
 void DevServer::SetAnswer(LoginAnswer answer) {
