@@ -268,13 +268,16 @@ void DevServer::ServeRequests(const std::shared_ptr<Session>& session, int fd, D
 }
 
 bool DevServer::AcceptEvents(const std::shared_ptr<Session>& session, int fd) {
-  // The connection is registered with its acceptance, under the write lock: a
-  // client's first requests may be answered before this thread runs again,
-  // and no event may overtake the acceptance.
+  // Registered before the acceptance leaves, under the write lock: the client's
+  // first requests may be answered (and its changes echoed to every session)
+  // before this thread runs again, and a broadcast that looked for event
+  // connections in between would skip this one. An event found meanwhile waits
+  // for the lock, so none overtakes the acceptance.
   std::lock_guard<std::mutex> hold(session->write_lock);
-  if (!WriteAll(fd, FrameMessage(Code(0)))) return false;
   session->event_fd = fd;
-  return true;
+  if (WriteAll(fd, FrameMessage(Code(0)) + m_options.first_event)) return true;
+  session->event_fd = -1;
+  return false;
 }
 
 void DevServer::ServeEvents(const std::shared_ptr<Session>& session, int fd, DevReader& reader) {

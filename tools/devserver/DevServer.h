@@ -59,6 +59,8 @@ struct DevServerOptions {
   int type = 1;
   unsigned heartbeat_ms = 10000;  // 0: none
   LoginAnswer answer = LoginAnswer::kNormal;
+  // Framed events sent in the same write as each event login's acceptance.
+  std::string first_event;
   bool verbose = false;  // one line per event on standard error (never a password)
 };
 
