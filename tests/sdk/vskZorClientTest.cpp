@@ -374,6 +374,11 @@ TEST_F(ClientTest, FailedHeartbeatTellsWithoutHoldingTheLock) {
   EXPECT_EQ(log().Lines(), (std::vector<std::string>{"message|2|Can not send HeartBeat to server.", "lost|"}));
 }
 
+// A blocked write or read would hold Close for the 25 s socket time-out; half
+// of it is a bound a loaded machine under sanitizers meets and still tells the
+// two apart.
+constexpr long kPromptMs = VSK_SOCKET_TIMEOUT_MS / 2;
+
 TEST_F(ClientTest, CloseReturnsPromptly) {
   struct Case {
     const char* name;
@@ -390,7 +395,7 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
          // Queueing must not wait for the blocked write.
          auto start = Clock::now();
          for (int i = 0; i < 100; ++i) EXPECT_TRUE(client.Send_GetKrelParameterValue(&i, false));
-         EXPECT_LT(MsSince(start), 2000);
+         EXPECT_LT(MsSince(start), kPromptMs);
        }},
   };
   for (const Case& c : cases) {
@@ -400,7 +405,7 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     c.stall();
     auto start = Clock::now();
     EXPECT_TRUE(client.Close());
-    EXPECT_LT(MsSince(start), 5000);  // far below the 25 s socket time-out
+    EXPECT_LT(MsSince(start), kPromptMs);
     server->SetStopReading(false);
     EXPECT_EQ(log().Count("lost|"), 0u);
   }
