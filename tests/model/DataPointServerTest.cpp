@@ -209,6 +209,8 @@ TEST_F(DataPointServerTest, DescriptionFromTheServerAsksForEveryPointsValue) {
 TEST_F(DataPointServerTest, LocalChangesReachTheServerAsParameterChanges) {
   StartServer({});
   Connect();
+  // The echoes wait until the pending mark has been seen.
+  m_server->HoldEchoes(true);
   UIDataPoint thermo(KIND_THERMO, 31);
   UIDataPoint label(KIND_INFO, 32);
   UIDataPoint scene(KIND_SCENE, 33);
@@ -218,13 +220,14 @@ TEST_F(DataPointServerTest, LocalChangesReachTheServerAsParameterChanges) {
   label.SetValue("abc", 3, false);  // longer, starting with the stored bytes: sent
   scene.SetValue("\x01", 1, true);
   scene.SetValue("\x01", 1, true);  // forced: sent again
-  EXPECT_TRUE(thermo.IsPending());
 
   const std::vector<std::string> expected{Int32(31) + FloatBytes(21.5f), Int32(32) + "ab", Int32(32) + "abc",
                                           Int32(33) + "\x01", Int32(33) + "\x01"};
   ASSERT_TRUE(m_server->WaitForCode(vaskel::CMD_KREL_PARAMETER_CHANGE, expected.size(), kWaitMs));
   EXPECT_EQ(Changes(*m_server), expected);
+  EXPECT_TRUE(thermo.IsPending());
   // The server echoes each accepted change; the echo clears the pending mark.
+  m_server->HoldEchoes(false);
   EXPECT_TRUE(WaitUnderDataLock([&] { return !thermo.IsPending() && label.GetLength() == 3; }));
 }
 

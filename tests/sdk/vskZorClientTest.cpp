@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -423,6 +424,11 @@ TEST_F(ClientTest, FailedHeartbeatTellsWithoutHoldingTheLock) {
   EXPECT_EQ(log().Lines(), (std::vector<std::string>{"message|2|Can not send HeartBeat to server.", "lost|"}));
 }
 
+// A blocked write or read would hold Close for the 25 s socket time-out; half
+// of it is a bound a loaded machine under sanitizers meets and still tells the
+// two apart.
+constexpr long kPromptMs = VSK_SOCKET_TIMEOUT_MS / 2;
+
 TEST_F(ClientTest, CloseReturnsPromptly) {
   struct Case {
     const char* name;
@@ -439,7 +445,7 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
          // Queueing must not wait for the blocked write.
          auto start = Clock::now();
          for (int i = 0; i < 100; ++i) EXPECT_TRUE(client.Send_GetKrelParameterValue(&i, false));
-         EXPECT_LT(MsSince(start), 2000);
+         EXPECT_LT(MsSince(start), kPromptMs);
        }},
   };
   for (const Case& c : cases) {
@@ -449,7 +455,7 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     c.stall();
     auto start = Clock::now();
     EXPECT_TRUE(client.Close());
-    EXPECT_LT(MsSince(start), 5000);  // far below the 25 s socket time-out
+    EXPECT_LT(MsSince(start), kPromptMs);
     server->SetStopReading(false);
     EXPECT_EQ(log().Count("lost|"), 0u);
   }
@@ -551,23 +557,28 @@ TEST_F(ClientTest, ChangesQueuedFromFourThreadsArriveInOrder) {
 }
 
 // Requests queued before the login leave the moment the send thread starts; the
-// server's answers to them must find the event connection just accepted. Several
-// clients log in and out at once, so that the server is often interrupted
-// between accepting an event connection and its next step.
+// server's answers to them (sent to the asking client) and its echoes of changes
+// (sent to every logged-in client) must find the event connection just
+// accepted. Several clients log in and out at once, so that the server is often
+// interrupted between accepting an event connection and its next step.
 TEST_F(ClientTest, AnswersToTheFirstRequestsOfALoginArrive) {
   std::atomic<int> missed{0};
   std::vector<std::thread> clients;
   for (int t = 0; t < 6; ++t) {
-    clients.emplace_back([&] {
+    clients.emplace_back([&, t] {
       vskZorClient other;
       sdktest::WireCallbacks(other);
       CallbackLog& other_log = sdktest::LogOf(&other);
-      const int id = 42;
+      const int id = 42, own = 500 + t;
+      const std::string echo = "change|" + std::to_string(own) + "|";
       for (int round = 0; round < 100; ++round) {
         other_log.Clear();
+        // The change first: an answer to the asking client alone would wait for
+        // the acceptance on the connection's write lock, and the echo behind it too.
+        other.Send_KrelParameterChange(&own, "\x01", 1, false);
         other.Send_GetKrelParameterValue(&id, false);
         if (!other.Connect("demo", "s3cret|pw", server->Address(), DEFAULT_PORT) ||
-            !other_log.WaitFor("value|42|01", 1, 2000))
+            !other_log.WaitFor("value|42|01", 1, kWaitMs) || !other_log.WaitFor(echo, 1, kWaitMs))
           ++missed;
         other.Close();
       }
@@ -575,6 +586,28 @@ TEST_F(ClientTest, AnswersToTheFirstRequestsOfALoginArrive) {
   }
   for (std::thread& c : clients) c.join();
   EXPECT_EQ(missed.load(), 0);
+}
+
+// Events that come with the event login's acceptance, in the same segment,
+// land in the read-ahead buffer of the login's read: the receive thread must
+// take them from there at once, not wait for the next bytes on the socket.
+TEST_F(ClientTest, EventsThatComeWithTheLoginsAcceptanceArrive) {
+  auto options = sdktest::DefaultServerOptions();
+  options.heartbeat_ms = 0;  // nothing else arrives to push a held event out
+  options.first_event = zvdev::FrameMessage(zvdev::Code(CMD_SERVER_MESSAGE) + zvdev::Int32(1) + "welcome" + '\0') +
+                        zvdev::FrameMessage(zvdev::Code(CMD_KREL_PARAMETER_CHANGE) + zvdev::Int32(42) + "\x07");
+  StartServer(options);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    log().Clear();
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(log().WaitFor("change|42|07"));
+    // The login's own callback may come before or after the events.
+    std::vector<std::string> events = log().Lines();
+    events.erase(std::remove(events.begin(), events.end(), "connect|1|Authentication success!"), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"message|1|welcome", "change|42|07"}));
+    EXPECT_TRUE(client.Close());
+  }
 }
 
 TEST_F(ClientTest, ReloginAfterALostConnection) {

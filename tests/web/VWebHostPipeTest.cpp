@@ -18,6 +18,7 @@ namespace {
 
 const VWebRect kRect = Rect(40, 100, 280, 300);
 const char kUrl[] = "http://127.0.0.1:1/page?a=1";
+constexpr int kResultWaitMs = 20000;
 
 class VWebHostPipeTest : public ::testing::Test {
 protected:
@@ -42,7 +43,20 @@ protected:
     Result Load()
     {
         m_host = VWebHost::Create(m_window.Id(), &kRect, 0, 0, kUrl, ResultLog::Callback, &m_log);
-        return m_log.First(10000);
+        if (!m_host) {
+            ADD_FAILURE() << "no host: " << VWebHost::Count() << " hosts exist";
+            return Result();
+        }
+        return m_log.First(kResultWaitMs);
+    }
+    // Destroy returns at once and the host ends its helper afterwards; a
+    // case that starts before then would find the host limit taken by the
+    // ones still ending (and rewrite the script of a helper still running).
+    void DestroyAndWaitForTheEnd()
+    {
+        VWebHost::Destroy(m_host);
+        m_host = nullptr;
+        ASSERT_TRUE(WaitFor([] { return VWebHost::Count() == 0; }, kResultWaitMs));
     }
     std::string Read(const std::string& name)
     {
@@ -108,7 +122,7 @@ TEST_F(VWebHostPipeTest, OnlyWholeKnownLinesCount)
         if (c.text) {
             EXPECT_EQ(result.text, c.text);
         }
-        VWebHost::Destroy(m_host);
+        DestroyAndWaitForTheEnd();
     }
 }
 

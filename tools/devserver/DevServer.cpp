@@ -268,13 +268,16 @@ void DevServer::ServeRequests(const std::shared_ptr<Session>& session, int fd, D
 }
 
 bool DevServer::AcceptEvents(const std::shared_ptr<Session>& session, int fd) {
-  // The connection is registered with its acceptance, under the write lock: a
-  // client's first requests may be answered before this thread runs again,
-  // and no event may overtake the acceptance.
+  // Registered before the acceptance leaves, under the write lock: the client's
+  // first requests may be answered (and its changes echoed to every session)
+  // before this thread runs again, and a broadcast that looked for event
+  // connections in between would skip this one. An event found meanwhile waits
+  // for the lock, so none overtakes the acceptance.
   std::lock_guard<std::mutex> hold(session->write_lock);
-  if (!WriteAll(fd, FrameMessage(Code(0)))) return false;
   session->event_fd = fd;
-  return true;
+  if (WriteAll(fd, FrameMessage(Code(0)) + m_options.first_event)) return true;
+  session->event_fd = -1;
+  return false;
 }
 
 void DevServer::ServeEvents(const std::shared_ptr<Session>& session, int fd, DevReader& reader) {
@@ -308,7 +311,11 @@ void DevServer::Answer(const std::shared_ptr<Session>& session, const std::strin
         std::lock_guard<std::mutex> hold(m_lock);
         m_options.parameters[id] = body.substr(4);
       }
-      Broadcast(FrameMessage(Code(kChange) + body));
+      std::lock_guard<std::mutex> echo(m_echo_lock);
+      if (m_hold_echoes)
+        m_held.push_back(FrameMessage(Code(kChange) + body));
+      else
+        Broadcast(FrameMessage(Code(kChange) + body));
       return;
     }
     case kGetValue: {
@@ -464,6 +471,14 @@ void DevServer::SetSilent(bool silent) {
 void DevServer::SetStopReading(bool stop) {
   std::lock_guard<std::mutex> hold(m_lock);
   m_stop_reading = stop;
+}
+
+void DevServer::HoldEchoes(bool hold) {
+  std::lock_guard<std::mutex> echo(m_echo_lock);
+  m_hold_echoes = hold;
+  if (hold) return;
+  for (const std::string& frame : m_held) Broadcast(frame);
+  m_held.clear();
 }
 
 void DevServer::SetAnswer(LoginAnswer answer) {

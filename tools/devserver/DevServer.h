@@ -9,7 +9,8 @@
 // Threads: one acceptor, one thread per connection, one heartbeat thread. Every
 // public operation may be called from any thread; m_lock guards the sessions,
 // the store, the record and the switches; each session's event connection has
-// its own write lock, so pushed frames never interleave.
+// its own write lock, so pushed frames never interleave; m_echo_lock orders the
+// echoes of changes (see HoldEchoes).
 #pragma once
 
 #include <atomic>
@@ -58,6 +59,8 @@ struct DevServerOptions {
   int type = 1;
   unsigned heartbeat_ms = 10000;  // 0: none
   LoginAnswer answer = LoginAnswer::kNormal;
+  // Framed events sent in the same write as each event login's acceptance.
+  std::string first_event;
   bool verbose = false;  // one line per event on standard error (never a password)
 };
 
@@ -111,6 +114,10 @@ class DevServer {
   void CloseEventConnections();      // abruptly
   void CloseRequestConnections();    // abruptly
   void SetAnswer(LoginAnswer answer);
+  // While held, the echoes of accepted changes wait (in order) instead of
+  // going out, so that a test can look at the client before the echo;
+  // releasing sends the waiting ones.
+  void HoldEchoes(bool hold);
 
   std::vector<DevRecord> Records();
   void ClearRecords();
@@ -163,6 +170,12 @@ class DevServer {
   int m_next_client_id = 0;
   bool m_silent = false;
   bool m_stop_reading = false;
+
+  // Serialises the echoes of changes, so that released ones keep their order
+  // with later ones; taken before m_lock and any write lock.
+  std::mutex m_echo_lock;
+  bool m_hold_echoes = false;         // under m_echo_lock
+  std::vector<std::string> m_held;    // framed echoes, under m_echo_lock
 };
 
 // Loads the whole file; false when it cannot be read (a folder cannot), with
