@@ -31,6 +31,9 @@ namespace apptest {
 // ShowLoginScreen counts).
 extern std::atomic<int> g_login_screens;
 
+// The main menus that live and are not being destroyed.
+int LiveMenus();
+
 class AppRun {
  public:
   explicit AppRun(const std::string& name) : home(e2e::FreshConfigHome("app-" + name)) {

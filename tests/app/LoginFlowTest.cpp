@@ -21,6 +21,7 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::LiveMenus;
 using apptest::g_login_screens;
 
 std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
@@ -219,16 +220,6 @@ TEST(ServerMessageTest, TwoThreadsShowingWhileBoxesCloseKeepTheFramesComing) {
   const unsigned frames = RenderedFrames();
   EXPECT_TRUE(e2e::Eventually([&] { return RenderedFrames() >= frames + 2; }));
   EXPECT_TRUE(app.Stop());
-}
-
-int LiveMenus() {
-  GLWindowLock hold;
-  unsigned count = 0;
-  GLWindow* const* windows = GLGetWindowList(&count);
-  int n = 0;
-  for (unsigned i = 0; i < count; ++i)
-    n += dynamic_cast<ZVMenu*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY;
-  return n;
 }
 
 // The wait for the description, shortened and swept around the description's

@@ -16,6 +16,7 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::LiveMenus;
 using apptest::g_login_screens;
 
 constexpr int kLastChange = 4242;
@@ -147,16 +148,6 @@ TEST(ShutdownTest, ReloadWhileTheConnectionDrops) {
   EXPECT_EQ(g_interface.load(), nullptr);
   EXPECT_FALSE(MenuShown());
   EXPECT_TRUE(app.Stop());
-}
-
-int LiveMenus() {
-  GLWindowLock hold;
-  unsigned count = 0;
-  GLWindow* const* windows = GLGetWindowList(&count);
-  int n = 0;
-  for (unsigned i = 0; i < count; ++i)
-    n += dynamic_cast<ZVMenu*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY;
-  return n;
 }
 
 size_t DataRequests(zvdev::DevServer& server) {
