@@ -103,10 +103,11 @@ protected:
 
     // Fetches pictures for ms milliseconds, noting when each white one (the
     // first of its run) was uploaded.
-    void PlayFor(GLVideo& video, int ms)
+    void PlayFor(GLVideo& video, WaveDevice& device, int ms)
     {
         const uint64_t until = VClock::NowUs() + static_cast<uint64_t>(ms) * 1000;
         while (VClock::NowUs() < until) {
+            device.NoteClock();
             if (!video.FetchFrame()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
@@ -154,17 +155,17 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
     ASSERT_TRUE(video.IsAudioEnabled());
     EXPECT_EQ(video.GetSampleRate(), 44100);
     ASSERT_TRUE(video.Play());
-    PlayFor(video, 3200);
+    PlayFor(video, device, 3200);
     ASSERT_TRUE(video.Pause());
     EXPECT_TRUE(WaitFor([&] { return video.GetSourceState() == AL_PAUSED; }, 2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(video.GetSourceState(), AL_PAUSED);
     ASSERT_TRUE(video.Play());
     EXPECT_TRUE(WaitFor([&] { return video.IsSourcePlaying(); }, 2000));
-    PlayFor(video, 1500);
+    PlayFor(video, device, 1500);
     ASSERT_TRUE(video.Seek(7000000));
     EXPECT_TRUE(video.IsSourcePlaying());
-    PlayFor(video, 2700);
+    PlayFor(video, device, 2700);
     EXPECT_GE(video.GetPosition(), 8000000);
     ASSERT_TRUE(video.Stop());
     const Played played = device.Finish();
@@ -196,7 +197,7 @@ TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
         ASSERT_TRUE(video.Open(clip));
         ASSERT_TRUE(video.IsAudioEnabled());
         ASSERT_TRUE(video.Play());
-        PlayFor(video, 1000);
+        PlayFor(video, device, 1000);
         video.SetAudioRefillHeld(true);
         const auto dry = [&] { return video.GetSourceState() == AL_STOPPED; };
         ASSERT_TRUE(PlayUntil(video, dry, 20000));
@@ -206,10 +207,10 @@ TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
             EXPECT_FALSE(video.IsSourcePlaying());
             ASSERT_TRUE(video.Play());
         }
-        PlayFor(video, 700);
+        PlayFor(video, device, 700);
         video.SetAudioRefillHeld(false);
         EXPECT_TRUE(PlayUntil(video, [&] { return video.IsSourcePlaying(); }, 20000));
-        PlayFor(video, 1000);
+        PlayFor(video, device, 1000);
         ASSERT_TRUE(video.Stop());
         const std::vector<int> levels = WindowLevels(device.Finish());
         // 10 ms of the ramp rises by about 26 levels times the mixer's gain; a

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,18 @@ WaveDevice::~WaveDevice()
     Finish();
 }
 
+void WaveDevice::NoteClock()
+{
+    static const auto getInteger64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
+        alcGetProcAddress(nullptr, "alcGetInteger64vSOFT"));
+    if (!m_device || !getInteger64 || !alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock"))
+        return;
+    ALCint64SOFT clockNs = 0;
+    getInteger64(m_device, ALC_DEVICE_CLOCK_SOFT, 1, &clockNs);
+    const int64_t now = static_cast<int64_t>(VClock::NowUs());
+    m_startUs = std::min(m_startUs, now - clockNs / 1000);
+}
+
 Played WaveDevice::Finish()
 {
     Played played;
@@ -122,7 +136,9 @@ Played WaveDevice::Finish()
         return played;
     played.samples.resize(static_cast<size_t>(size) / 2);
     std::memcpy(played.samples.data(), data.get(), played.samples.size() * 2);
-    if (played.rate)
+    if (m_startUs != INT64_MAX)
+        played.startUs = m_startUs;
+    else if (played.rate)
         played.startUs = closedUs - static_cast<int64_t>(played.Frames() * 1e6 / played.rate);
     return played;
 }

@@ -20,8 +20,10 @@ struct Played {
     int channels = 0;
     uint32_t rate = 0;
     std::vector<int16_t> samples;
-    // VClock::NowUs when the device mixed its first frame (it mixes in real
-    // time, so frame f was mixed at startUs + f / rate).
+    // VClock::NowUs at which frame 0 was due. The mixer keeps to the wall
+    // clock in the long run, so frame f was due at startUs + f / rate, but a
+    // starved mixer writes late frames in bulk: f was mixed at that time or
+    // later.
     int64_t startUs = 0;
     size_t Frames() const { return channels ? samples.size() / channels : 0; }
     // Largest magnitude of any channel in a frame.
@@ -41,11 +43,17 @@ public:
     WaveDevice();
     ~WaveDevice();
     bool IsOpen() const { return m_context != nullptr; }
+    // Reads the device's clock (the frames it has mixed) against the wall
+    // clock; the least lag seen places the record's frame 0 (a starved mixer
+    // at Finish would otherwise shift the whole record). Call it often while
+    // playing, from the thread that owns the device.
+    void NoteClock();
     Played Finish();
 
 private:
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
+    int64_t m_startUs = INT64_MAX;  // least NowUs minus the device clock
 };
 
 // A WAVE file of a sine tone (16-bit), written by the test.
