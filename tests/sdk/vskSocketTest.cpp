@@ -162,6 +162,9 @@ TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
 }
 
 TEST_F(SocketPair, EndlessMessageEndsAtThePayloadLimit) {
+  // Only the limit may end it: a slow machine fills the payload more slowly
+  // than the message's deadline would allow.
+  client.SetMessageTimeout(3600000);
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'x');
