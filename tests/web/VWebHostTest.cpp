@@ -27,6 +27,9 @@ using zvtest::Rgba;
 namespace {
 
 constexpr int kWaitMs = 30000;
+// A host always gives its first result by its own load deadline; a starved
+// helper can take most of it, so the test waits that long and some more.
+constexpr int kFirstResultMs = kWebLoadTimeoutMs + kWaitMs;
 const Rgba kPageColour{0x33, 0x66, 0xcc, 255};
 
 const VWebRect kRect = Rect(40, 100, 280, 300);
@@ -127,7 +130,7 @@ protected:
     {
         m_host = VWebHost::Create(m_window.Id(), &kRect, 0, 0, url.c_str(), ResultLog::Callback, &m_log);
         EXPECT_NE(m_host, nullptr);
-        return m_log.First(kWaitMs);
+        return m_log.First(kFirstResultMs);
     }
     bool PageShows()
     {
@@ -284,7 +287,7 @@ TEST(VWebHostDemoTest, DemoPageShowsAtBothSizes)
         ResultLog log;
         const std::string url = VWebHost::DemoAddress();
         VWebHost* host = VWebHost::Create(window.Id(), &rect, 0, 0, url.c_str(), ResultLog::Callback, &log);
-        const Result result = log.First(kWaitMs);
+        const Result result = log.First(kFirstResultMs);
         EXPECT_EQ(result.result, 1) << url << " " << result.text;
         EXPECT_TRUE(WaitFor([&] { return window.Pixel(4, 64) == body; }, 10000));
         EXPECT_NE(window.Pixel(4, 30), body);
