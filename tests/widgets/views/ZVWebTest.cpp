@@ -263,7 +263,10 @@ TEST_F(WebViewTest, TwoRowsShowTwoPagesAndARowScrolledOutHidesItsPage) {
   ASSERT_TRUE(FramesUntil([&] { return second->GetHost()->IsShown(); }, 5000));
   const VWebRect upper = Expected(window, first), lower = Expected(window, second);
   EXPECT_EQ(upper.bottom, lower.top);
-  ASSERT_TRUE(PixelBecomes(160, lower.bottom - 2, kOrange));
+  const bool orange = PixelBecomes(160, lower.bottom - 2, kOrange);
+  SaveShot("web_two_rows");
+  ASSERT_TRUE(orange) << lower.left << "," << lower.top << " " << lower.right << ","
+                      << lower.bottom << " " << PixelOf(Shot(), 160, lower.bottom - 2);
   ASSERT_TRUE(PixelBecomes(160, upper.top + 2, kBlue));
   SaveShot("web_two_rows");
 
