@@ -114,13 +114,19 @@ private:
 const char kHostilePage[] = R"(<html><body style='margin:0;background:#3366cc'>
 <a id='file' href='/attachment'>file</a>
 <script>
+var sent = [];
+function note(path) { sent.push(fetch(path)); }
+// The link's navigation cancels the page's fetches still in flight, so the
+// click waits until every note has reached the server.
+function clickFile() {
+  Promise.allSettled(sent).then(function() { document.getElementById('file').click(); });
+}
 alert('hello');
-fetch('/after-alert');
+note('/after-alert');
 var opened = window.open('/popup', '_blank');
-fetch(opened ? '/popup-object' : '/popup-null');
+note(opened ? '/popup-object' : '/popup-null');
 navigator.geolocation.getCurrentPosition(
-  function() { fetch('/geo-allowed'); }, function() { fetch('/geo-denied'); });
-setTimeout(function() { document.getElementById('file').click(); }, 100);
+  function() { note('/geo-allowed'); clickFile(); }, function() { note('/geo-denied'); clickFile(); });
 </script></body></html>)";
 
 class VWebHostTest : public ::testing::Test {
