@@ -314,19 +314,12 @@ void VWebHost::Place(const VWebRect& full, const VWebRect& visible)
                        full.Height());
     if (resized)
         SendLine("size " + std::to_string(full.Width()) + " " + std::to_string(full.Height()));
-    if (m_loaded && !m_stopping)
-        MapAndRepaint(!resized && Uncovers(m_visible, before));
-}
-
-// Shows the page's window; with repaint, asks the helper to draw it again
-// once the window is viewable: a draw asked while it was still hidden reaches
-// no screen.
-void VWebHost::MapAndRepaint(bool repaint)
-{
-    m_outer.Map();
-    m_shown = true;
-    if (repaint)
+    else if (Uncovers(m_visible, before))
         SendLine("redraw");
+    if (m_loaded && !m_stopping) {
+        m_outer.Map();
+        m_shown = true;
+    }
 }
 
 void VWebHost::ThreadMain(VThread*, void* user)
@@ -556,7 +549,8 @@ void VWebHost::Show()
     m_loaded = true;
     if (m_stopping || m_visible.IsEmpty())
         return;
-    MapAndRepaint(false);
+    m_outer.Map();
+    m_shown = true;
 }
 
 void VWebHost::Hide()

@@ -115,7 +115,6 @@ private:
     void SendLine(const std::string& line);
     void Report(int result, const char* text);
     void Show();
-    void MapAndRepaint(bool repaint);  // m_place_lock held
     void Hide();
     void RequestStop();
 
