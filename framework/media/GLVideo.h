@@ -136,16 +136,22 @@ public:
 
 private:
     enum class AudioEnd { STOP_ASKED, FAILED, SEEK };
+    // Where the audio thread's queued sound ends: the media time of the last
+    // queued chunk and its length, both in microseconds.
+    struct AudioQueueEnd {
+        int64_t time = 0;
+        int64_t length = 0;
+    };
 
     static void AudioThread(VThread* thread, void* user);
     void RunAudio(VThread& thread);
     AudioEnd PlayAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format, unsigned n);
     AudioEnd PrebufferAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                            unsigned n, int64_t* offset, int* filled);
+                            unsigned n, int64_t* offset, AudioQueueEnd* end);
     AudioEnd RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                          int64_t offset);
-    bool RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset);
-    bool Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset);
+                          int64_t offset, AudioQueueEnd end);
+    bool RefillOne(VMediaDecoder& decoder, const AudioFormat& format, AudioQueueEnd* end);
+    bool Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset, AudioQueueEnd* end);
     bool BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
                      const uint8_t* chunk, uint32_t size);
     void UnqueueAll(unsigned n);

@@ -100,6 +100,12 @@ int BytesPerSample(int sampleFormat)
     }
 }
 
+double BytesPerSecond(VMediaDecoder& decoder)
+{
+    return decoder.GetChannels() * static_cast<double>(decoder.GetSampleRate()) *
+           BytesPerSample(decoder.GetSampleFormat());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- pure parts
@@ -237,8 +243,8 @@ GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, co
 {
     for (;;) {
         int64_t offset = 0;
-        int filled = 0;
-        const AudioEnd prebuffered = PrebufferAudio(thread, decoder, format, n, &offset, &filled);
+        AudioQueueEnd queueEnd;
+        const AudioEnd prebuffered = PrebufferAudio(thread, decoder, format, n, &offset, &queueEnd);
         if (prebuffered != AudioEnd::SEEK)
             return prebuffered;
         std::printf("waiting start audio\n");
@@ -252,7 +258,7 @@ GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, co
         // The media time now is the first queued sample's.
         const int64_t start = std::max<int64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
         decoder.SetClockStart(static_cast<int64_t>(VClock::NowUs()) - start);
-        const AudioEnd end = RunAudioLoop(thread, decoder, format, offset);
+        const AudioEnd end = RunAudioLoop(thread, decoder, format, offset, queueEnd);
         if (end != AudioEnd::SEEK)
             return end;
         std::printf("audio seek\n");
@@ -263,29 +269,30 @@ GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, co
 
 // SEEK here means "prebuffered and queued".
 GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                                          unsigned n, int64_t* offset, int* filled)
+                                          unsigned n, int64_t* offset, AudioQueueEnd* end)
 {
     std::printf("prebuffering audio (%i)...\n", static_cast<int>(n));
-    const double bytesPerSecond = decoder.GetChannels() * static_cast<double>(decoder.GetSampleRate()) *
-                                  BytesPerSample(decoder.GetSampleFormat());
+    const double bytesPerSecond = BytesPerSecond(decoder);
     const float prebuffer = m_prebufferSeconds > 0 ? m_prebufferSeconds : DEFAULT_PREBUFFER_SECONDS;
     const int64_t pollStepUs =
         static_cast<int64_t>(1e6 / (std::max(1.0, std::ceil(1.5 * prebuffer)) * 1000));
     uint64_t queuedBytes = 0;
     int polls = 0;
+    int filled = 0;
     *offset = 0;
-    *filled = 0;
     do {
         const uint64_t start = std::max<uint64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
         uint32_t size = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size);
+        int64_t time = 0;
+        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size, &time);
         if (chunk && size) {
-            if (!BufferChunk(GetBufferName(static_cast<unsigned>(*filled)), format, decoder, chunk, size))
+            if (!BufferChunk(GetBufferName(static_cast<unsigned>(filled)), format, decoder, chunk, size))
                 return AudioEnd::FAILED;
             queuedBytes += size;
-            *offset += static_cast<int64_t>(size / bytesPerSecond * 1e6);
-            ++*filled;
-            std::printf("prebuf: %i\n", *filled);
+            *end = AudioQueueEnd{time, static_cast<int64_t>(size / bytesPerSecond * 1e6)};
+            *offset += end->length;
+            ++filled;
+            std::printf("prebuf: %i\n", filled);
         }
         *offset += pollStepUs;
         if (!thread.SleepUnlessStopped(1))
@@ -295,9 +302,9 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
         // After a seek the ring starts empty and a busy machine may take a
         // while for the first chunk: the poll count ends a prebuffer only
         // once it has some sound (MAX_PREBUFFER_POLLS ends one that gets none).
-    } while (*filled < static_cast<int>(n) && (polls < 4 * static_cast<int>(n) || *filled == 0));
+    } while (filled < static_cast<int>(n) && (polls < 4 * static_cast<int>(n) || filled == 0));
     // Only the buffers that got sound are queued.
-    if (!QueueBuffers(GetBuffers(), *filled))
+    if (!QueueBuffers(GetBuffers(), filled))
         return AudioEnd::FAILED;
     std::printf("audio prebuf complete\n");
     *offset = static_cast<int64_t>(queuedBytes / bytesPerSecond * 1e6);
@@ -307,7 +314,7 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
 }
 
 GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                                        int64_t offset)
+                                        int64_t offset, AudioQueueEnd end)
 {
     bool pausedHere = false;
     for (;; ) {
@@ -332,25 +339,33 @@ GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder,
             continue;
         const ALint state = GetSourceState();
         if (state != AL_PLAYING && state != AL_PAUSED) {
-            if (!Resync(decoder, format, offset))
+            if (!Resync(decoder, format, offset, &end))
                 return AudioEnd::FAILED;
             continue;
         }
-        if (GetProcessedCount() > 0 && !RefillOne(decoder, format, offset))
+        if (GetProcessedCount() > 0 && !RefillOne(decoder, format, &end))
             return AudioEnd::FAILED;
     }
 }
 
-bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset)
+// The refill continues the queue with the chunk after its last one, not the
+// one due at the clock plus the lookahead: a thread or mixer delayed past
+// several buffers would skip the sound still due between the two, and the
+// sound would stay that much ahead of the pictures. Half a chunk's slack
+// takes a chunk whose time is a little off, never the one after it.
+bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, AudioQueueEnd* end)
 {
-    const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
     uint32_t size = 0;
-    const uint8_t* chunk = decoder.GetAudioAt(now + offset, &size);
+    int64_t time = 0;
+    const uint8_t* chunk = decoder.GetAudioAt(end->time + end->length + end->length / 2, &size, &time);
     if (!chunk || !size)
         return true;
     ALuint buffer = 0;
-    return UnqueueBuffers(&buffer, 1) && BufferChunk(buffer, format, decoder, chunk, size) &&
-           QueueBuffers(&buffer, 1);
+    if (!UnqueueBuffers(&buffer, 1) || !BufferChunk(buffer, format, decoder, chunk, size) ||
+        !QueueBuffers(&buffer, 1))
+        return false;
+    *end = AudioQueueEnd{time, static_cast<int64_t>(size / BytesPerSecond(decoder) * 1e6)};
+    return true;
 }
 
 // An underrun: the source stopped with its whole queue played (a stopped
@@ -358,23 +373,24 @@ bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int64
 // stop). The queue is emptied and filled again from the sound due now up to
 // the lookahead, as a prebuffer does, so nothing plays twice and the sound
 // meets the pictures again; with nothing due yet the next turn tries again.
-bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset)
+bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset, AudioQueueEnd* end)
 {
     const unsigned n = GetBufferCount();
     UnqueueAll(n);
-    const double bytesPerSecond = decoder.GetChannels() * static_cast<double>(decoder.GetSampleRate()) *
-                                  BytesPerSample(decoder.GetSampleFormat());
+    const double bytesPerSecond = BytesPerSecond(decoder);
     const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
     int64_t ahead = 0;
     unsigned filled = 0;
     while (filled < n && ahead <= offset) {
         uint32_t size = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(now + ahead, &size);
+        int64_t time = 0;
+        const uint8_t* chunk = decoder.GetAudioAt(now + ahead, &size, &time);
         if (!chunk || !size)
             break;
         if (!BufferChunk(GetBufferName(filled), format, decoder, chunk, size))
             return false;
-        ahead += static_cast<int64_t>(size / bytesPerSecond * 1e6);
+        *end = AudioQueueEnd{time, static_cast<int64_t>(size / bytesPerSecond * 1e6)};
+        ahead += end->length;
         ++filled;
     }
     if (filled == 0)

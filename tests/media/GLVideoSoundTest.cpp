@@ -238,6 +238,49 @@ TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
     }
 }
 
+// The refill is held while a few buffers play out, as a busy machine delays
+// the audio thread, but released before the source runs dry. The sound must
+// go on from where the queue ended: a refill that jumps to a later chunk
+// makes the ramp step up (and the sound run ahead of the pictures).
+TEST_F(GLVideoSoundTest, ALateRefillSkipsNoSound)
+{
+    const std::string clip = RampClip();
+    ASSERT_FALSE(clip.empty());
+    WaveDevice device;
+    ASSERT_TRUE(device.IsOpen());
+    GLVideo video;
+    ASSERT_TRUE(video.Open(clip));
+    ASSERT_TRUE(video.IsAudioEnabled());
+    ASSERT_TRUE(video.Play());
+    PlayFor(video, device, 1000);
+    const int queued = video.GetQueuedCount();
+    ASSERT_GE(queued, 4);
+    video.SetAudioRefillHeld(true);
+    // Half the queue played: sound a skip would leave out, and half the
+    // queue still to play while the release lands.
+    const bool late = PlayUntil(video, [&] { return video.GetProcessedCount() >= queued / 2; }, 20000);
+    video.SetAudioRefillHeld(false);
+    ASSERT_TRUE(late);
+    PlayFor(video, device, 1000);
+    ASSERT_TRUE(video.Stop());
+    const std::vector<int> levels = WindowLevels(device.Finish());
+    // 10 ms of the ramp rises by about 26 levels times the mixer's gain; a
+    // skipped chunk (23 ms) alone adds about 60.
+    constexpr int QUIET = 1000;
+    constexpr int MAX_RISE = 50;
+    size_t first = 0;
+    while (first < levels.size() && levels[first] <= QUIET)
+        ++first;
+    size_t end = levels.size();
+    while (end > first && levels[end - 1] <= QUIET)
+        --end;
+    ASSERT_GT(end - first, 150u) << "too little sound";
+    for (size_t w = first + 1; w < end; ++w) {
+        EXPECT_GT(levels[w], QUIET) << "the source ran dry at window " << w;
+        EXPECT_LE(levels[w] - levels[w - 1], MAX_RISE) << "window " << w;
+    }
+}
+
 TEST_F(GLVideoSoundTest, ASoundTrackWithoutChunksLeavesTheSoundOff)
 {
     const std::string clip = SilentTrackClip();
