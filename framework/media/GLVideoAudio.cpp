@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/VClock.h"
@@ -104,6 +105,17 @@ double BytesPerSecond(VMediaDecoder& decoder)
 {
     return decoder.GetChannels() * static_cast<double>(decoder.GetSampleRate()) *
            BytesPerSample(decoder.GetSampleFormat());
+}
+
+// The media time that takes the chunk starting where a chunk at time of
+// length ends: half a chunk's slack takes one whose time is a little off,
+// never the one after it. A stream time near the top of the range stays there.
+int64_t NextChunkDue(int64_t time, int64_t length)
+{
+    const int64_t ahead = length + length / 2;
+    if (time > std::numeric_limits<int64_t>::max() - ahead)
+        return std::numeric_limits<int64_t>::max();
+    return time + ahead;
 }
 
 }  // namespace
@@ -351,13 +363,12 @@ GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder,
 // The refill continues the queue with the chunk after its last one, not the
 // one due at the clock plus the lookahead: a thread or mixer delayed past
 // several buffers would skip the sound still due between the two, and the
-// sound would stay that much ahead of the pictures. Half a chunk's slack
-// takes a chunk whose time is a little off, never the one after it.
+// sound would stay that much ahead of the pictures.
 bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, AudioQueueEnd* end)
 {
     uint32_t size = 0;
     int64_t time = 0;
-    const uint8_t* chunk = decoder.GetAudioAt(end->time + end->length + end->length / 2, &size, &time);
+    const uint8_t* chunk = decoder.GetAudioAt(NextChunkDue(end->time, end->length), &size, &time);
     if (!chunk || !size)
         return true;
     ALuint buffer = 0;
