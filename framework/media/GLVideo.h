@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,22 +137,17 @@ public:
 
 private:
     enum class AudioEnd { STOP_ASKED, FAILED, SEEK };
-    // Where the audio thread's queued sound ends: the media time of the last
-    // queued chunk and its length, both in microseconds.
-    struct AudioQueueEnd {
-        int64_t time = 0;
-        int64_t length = 0;
-    };
 
     static void AudioThread(VThread* thread, void* user);
     void RunAudio(VThread& thread);
     AudioEnd PlayAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format, unsigned n);
     AudioEnd PrebufferAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                            unsigned n, int64_t* offset, AudioQueueEnd* end);
+                            unsigned n, int64_t* offset, int* filled);
     AudioEnd RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                          int64_t offset, AudioQueueEnd end);
-    bool RefillOne(VMediaDecoder& decoder, const AudioFormat& format, AudioQueueEnd* end);
-    bool Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset, AudioQueueEnd* end);
+                          int64_t offset);
+    bool RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int processed);
+    int64_t UnplayedUs(int processed) const;
+    bool Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset);
     bool BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
                      const uint8_t* chunk, uint32_t size);
     void UnqueueAll(unsigned n);
@@ -203,4 +199,5 @@ private:
     VMediaDecoder::EndCallback m_endCallback = nullptr;
     void* m_endUser = nullptr;
     std::vector<uint8_t> m_audioWork;  // audio thread: a chunk being converted
+    std::deque<int64_t> m_audioQueued;  // audio thread: queued buffers' lengths (us), oldest first
 };

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "base/VClock.h"
@@ -107,15 +106,9 @@ double BytesPerSecond(VMediaDecoder& decoder)
            BytesPerSample(decoder.GetSampleFormat());
 }
 
-// The media time that takes the chunk starting where a chunk at time of
-// length ends: half a chunk's slack takes one whose time is a little off,
-// never the one after it. A stream time near the top of the range stays there.
-int64_t NextChunkDue(int64_t time, int64_t length)
+int64_t ChunkUs(VMediaDecoder& decoder, uint32_t size)
 {
-    const int64_t ahead = length + length / 2;
-    if (time > std::numeric_limits<int64_t>::max() - ahead)
-        return std::numeric_limits<int64_t>::max();
-    return time + ahead;
+    return static_cast<int64_t>(size / BytesPerSecond(decoder) * 1e6);
 }
 
 }  // namespace
@@ -225,6 +218,7 @@ void GLVideo::RunAudio(VThread& thread)
 
 void GLVideo::UnqueueAll(unsigned n)
 {
+    m_audioQueued.clear();
     std::vector<ALuint> names(n);
     for (int i = 0; i < MAX_UNQUEUE_ATTEMPTS; ++i) {
         const int queued = std::min(GetQueuedCount(), static_cast<int>(n));
@@ -255,8 +249,8 @@ GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, co
 {
     for (;;) {
         int64_t offset = 0;
-        AudioQueueEnd queueEnd;
-        const AudioEnd prebuffered = PrebufferAudio(thread, decoder, format, n, &offset, &queueEnd);
+        int filled = 0;
+        const AudioEnd prebuffered = PrebufferAudio(thread, decoder, format, n, &offset, &filled);
         if (prebuffered != AudioEnd::SEEK)
             return prebuffered;
         std::printf("waiting start audio\n");
@@ -270,7 +264,7 @@ GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, co
         // The media time now is the first queued sample's.
         const int64_t start = std::max<int64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
         decoder.SetClockStart(static_cast<int64_t>(VClock::NowUs()) - start);
-        const AudioEnd end = RunAudioLoop(thread, decoder, format, offset, queueEnd);
+        const AudioEnd end = RunAudioLoop(thread, decoder, format, offset);
         if (end != AudioEnd::SEEK)
             return end;
         std::printf("audio seek\n");
@@ -281,7 +275,7 @@ GLVideo::AudioEnd GLVideo::PlayAudio(VThread& thread, VMediaDecoder& decoder, co
 
 // SEEK here means "prebuffered and queued".
 GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                                          unsigned n, int64_t* offset, AudioQueueEnd* end)
+                                          unsigned n, int64_t* offset, int* filled)
 {
     std::printf("prebuffering audio (%i)...\n", static_cast<int>(n));
     const double bytesPerSecond = BytesPerSecond(decoder);
@@ -290,21 +284,21 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
         static_cast<int64_t>(1e6 / (std::max(1.0, std::ceil(1.5 * prebuffer)) * 1000));
     uint64_t queuedBytes = 0;
     int polls = 0;
-    int filled = 0;
+    m_audioQueued.clear();
     *offset = 0;
+    *filled = 0;
     do {
         const uint64_t start = std::max<uint64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
         uint32_t size = 0;
-        int64_t time = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size, &time);
+        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size);
         if (chunk && size) {
-            if (!BufferChunk(GetBufferName(static_cast<unsigned>(filled)), format, decoder, chunk, size))
+            if (!BufferChunk(GetBufferName(static_cast<unsigned>(*filled)), format, decoder, chunk, size))
                 return AudioEnd::FAILED;
             queuedBytes += size;
-            *end = AudioQueueEnd{time, static_cast<int64_t>(size / bytesPerSecond * 1e6)};
-            *offset += end->length;
-            ++filled;
-            std::printf("prebuf: %i\n", filled);
+            m_audioQueued.push_back(ChunkUs(decoder, size));
+            *offset += m_audioQueued.back();
+            ++*filled;
+            std::printf("prebuf: %i\n", *filled);
         }
         *offset += pollStepUs;
         if (!thread.SleepUnlessStopped(1))
@@ -314,9 +308,9 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
         // After a seek the ring starts empty and a busy machine may take a
         // while for the first chunk: the poll count ends a prebuffer only
         // once it has some sound (MAX_PREBUFFER_POLLS ends one that gets none).
-    } while (filled < static_cast<int>(n) && (polls < 4 * static_cast<int>(n) || filled == 0));
+    } while (*filled < static_cast<int>(n) && (polls < 4 * static_cast<int>(n) || *filled == 0));
     // Only the buffers that got sound are queued.
-    if (!QueueBuffers(GetBuffers(), filled))
+    if (!QueueBuffers(GetBuffers(), *filled))
         return AudioEnd::FAILED;
     std::printf("audio prebuf complete\n");
     *offset = static_cast<int64_t>(queuedBytes / bytesPerSecond * 1e6);
@@ -326,7 +320,7 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
 }
 
 GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
-                                        int64_t offset, AudioQueueEnd end)
+                                        int64_t offset)
 {
     bool pausedHere = false;
     for (;; ) {
@@ -351,32 +345,47 @@ GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder,
             continue;
         const ALint state = GetSourceState();
         if (state != AL_PLAYING && state != AL_PAUSED) {
-            if (!Resync(decoder, format, offset, &end))
+            if (!Resync(decoder, format, offset))
                 return AudioEnd::FAILED;
             continue;
         }
-        if (GetProcessedCount() > 0 && !RefillOne(decoder, format, &end))
+        const int processed = GetProcessedCount();
+        if (processed > 0 && !RefillOne(decoder, format, processed))
             return AudioEnd::FAILED;
     }
 }
 
-// The refill continues the queue with the chunk after its last one, not the
-// one due at the clock plus the lookahead: a thread or mixer delayed past
-// several buffers would skip the sound still due between the two, and the
-// sound would stay that much ahead of the pictures.
-bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, AudioQueueEnd* end)
+// The refill asks for the sound due when the new buffer starts to play: now
+// plus the queued sound not yet played, not plus the whole lookahead. A
+// thread or mixer delayed past several buffers would otherwise skip the
+// sound still due between the two and keep the sound that much ahead of
+// the pictures; measured from the clock, sound that slipped (a late pause)
+// still meets the pictures again.
+bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int processed)
 {
+    const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
     uint32_t size = 0;
-    int64_t time = 0;
-    const uint8_t* chunk = decoder.GetAudioAt(NextChunkDue(end->time, end->length), &size, &time);
+    const uint8_t* chunk = decoder.GetAudioAt(now + UnplayedUs(processed), &size);
     if (!chunk || !size)
         return true;
     ALuint buffer = 0;
     if (!UnqueueBuffers(&buffer, 1) || !BufferChunk(buffer, format, decoder, chunk, size) ||
         !QueueBuffers(&buffer, 1))
         return false;
-    *end = AudioQueueEnd{time, static_cast<int64_t>(size / BytesPerSecond(decoder) * 1e6)};
+    if (!m_audioQueued.empty())
+        m_audioQueued.pop_front();
+    m_audioQueued.push_back(ChunkUs(decoder, size));
     return true;
+}
+
+// The playing buffer counts whole: the chunk due at the result is the one
+// that follows the queue, never the one after it.
+int64_t GLVideo::UnplayedUs(int processed) const
+{
+    int64_t unplayed = 0;
+    for (size_t i = static_cast<size_t>(std::max(processed, 0)); i < m_audioQueued.size(); ++i)
+        unplayed += m_audioQueued[i];
+    return unplayed;
 }
 
 // An underrun: the source stopped with its whole queue played (a stopped
@@ -384,24 +393,22 @@ bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, Audio
 // stop). The queue is emptied and filled again from the sound due now up to
 // the lookahead, as a prebuffer does, so nothing plays twice and the sound
 // meets the pictures again; with nothing due yet the next turn tries again.
-bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset, AudioQueueEnd* end)
+bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset)
 {
     const unsigned n = GetBufferCount();
     UnqueueAll(n);
-    const double bytesPerSecond = BytesPerSecond(decoder);
     const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
     int64_t ahead = 0;
     unsigned filled = 0;
     while (filled < n && ahead <= offset) {
         uint32_t size = 0;
-        int64_t time = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(now + ahead, &size, &time);
+        const uint8_t* chunk = decoder.GetAudioAt(now + ahead, &size);
         if (!chunk || !size)
             break;
         if (!BufferChunk(GetBufferName(filled), format, decoder, chunk, size))
             return false;
-        *end = AudioQueueEnd{time, static_cast<int64_t>(size / bytesPerSecond * 1e6)};
-        ahead += end->length;
+        m_audioQueued.push_back(ChunkUs(decoder, size));
+        ahead += m_audioQueued.back();
         ++filled;
     }
     if (filled == 0)

@@ -117,11 +117,10 @@ public:
 
     // A copy of the newest picture (or chunk) due at media time t, or null;
     // every due entry is released. The copy stays valid until the next call
-    // on the same stream and lives as long as the decoder. time, when given,
-    // gets the entry's presentation time.
+    // on the same stream and lives as long as the decoder.
     const uint8_t* GetVideoAt(int64_t t, uint32_t* size);
     const uint8_t* GetVideoNow(uint32_t* size);
-    const uint8_t* GetAudioAt(int64_t t, uint32_t* size, int64_t* time = nullptr);
+    const uint8_t* GetAudioAt(int64_t t, uint32_t* size);
     const uint8_t* GetAudioNow(uint32_t* size);
 
     // 0..7 from the end flags, see EndStateOf.
@@ -290,7 +289,7 @@ private:
     int64_t ChunkDurationUs(uint32_t bytes) const;
 
     const uint8_t* CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
-                           VFrameBytes& buffer, int64_t t, uint32_t* size, int64_t* time);
+                           VFrameBytes& buffer, int64_t t, uint32_t* size);
     void WaitForIdle();
     void RebaseAfterSeek(int64_t target);
     void ResumeAfterSeek(bool wasPaused);
