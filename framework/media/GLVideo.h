@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,8 +144,7 @@ private:
                             unsigned n, int64_t* offset, int* filled);
     AudioEnd RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
                           int64_t offset);
-    bool RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int processed);
-    int64_t UnplayedUs(int processed) const;
+    bool Refill(VMediaDecoder& decoder, const AudioFormat& format, int processed);
     bool Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset);
     bool BufferChunk(ALuint buffer, const AudioFormat& format, VMediaDecoder& decoder,
                      const uint8_t* chunk, uint32_t size);
@@ -199,5 +197,10 @@ private:
     VMediaDecoder::EndCallback m_endCallback = nullptr;
     void* m_endUser = nullptr;
     std::vector<uint8_t> m_audioWork;  // audio thread: a chunk being converted
-    std::deque<int64_t> m_audioQueued;  // audio thread: queued buffers' lengths (us), oldest first
+    // A chunk put in the source's queue: its media time and length (us).
+    struct QueuedChunk {
+        int64_t time = 0;
+        int64_t length = 0;
+    };
+    QueuedChunk m_lastQueued;  // audio thread: the newest chunk in the queue
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/VClock.h"
@@ -109,6 +110,18 @@ double BytesPerSecond(VMediaDecoder& decoder)
 int64_t ChunkUs(VMediaDecoder& decoder, uint32_t size)
 {
     return static_cast<int64_t>(size / BytesPerSecond(decoder) * 1e6);
+}
+
+// The media time that takes the chunk starting where a chunk at time of
+// length ends: half a chunk's slack takes one whose time is a little off
+// (container times are rounded), never the one after it. A stream time near
+// the top of the range stays there.
+int64_t NextChunkDue(int64_t time, int64_t length)
+{
+    const int64_t ahead = length + length / 2;
+    if (time > std::numeric_limits<int64_t>::max() - ahead)
+        return std::numeric_limits<int64_t>::max();
+    return time + ahead;
 }
 
 }  // namespace
@@ -218,7 +231,6 @@ void GLVideo::RunAudio(VThread& thread)
 
 void GLVideo::UnqueueAll(unsigned n)
 {
-    m_audioQueued.clear();
     std::vector<ALuint> names(n);
     for (int i = 0; i < MAX_UNQUEUE_ATTEMPTS; ++i) {
         const int queued = std::min(GetQueuedCount(), static_cast<int>(n));
@@ -284,19 +296,19 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
         static_cast<int64_t>(1e6 / (std::max(1.0, std::ceil(1.5 * prebuffer)) * 1000));
     uint64_t queuedBytes = 0;
     int polls = 0;
-    m_audioQueued.clear();
     *offset = 0;
     *filled = 0;
     do {
         const uint64_t start = std::max<uint64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
         uint32_t size = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size);
+        int64_t time = 0;
+        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size, &time);
         if (chunk && size) {
             if (!BufferChunk(GetBufferName(static_cast<unsigned>(*filled)), format, decoder, chunk, size))
                 return AudioEnd::FAILED;
             queuedBytes += size;
-            m_audioQueued.push_back(ChunkUs(decoder, size));
-            *offset += m_audioQueued.back();
+            m_lastQueued = QueuedChunk{time, ChunkUs(decoder, size)};
+            *offset += m_lastQueued.length;
             ++*filled;
             std::printf("prebuf: %i\n", *filled);
         }
@@ -349,43 +361,36 @@ GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder,
                 return AudioEnd::FAILED;
             continue;
         }
-        const int processed = GetProcessedCount();
-        if (processed > 0 && !RefillOne(decoder, format, processed))
+        if (!Refill(decoder, format, GetProcessedCount()))
             return AudioEnd::FAILED;
     }
 }
 
-// The refill asks for the sound due when the new buffer starts to play: now
-// plus the queued sound not yet played, not plus the whole lookahead. A
-// thread or mixer delayed past several buffers would otherwise skip the
-// sound still due between the two and keep the sound that much ahead of
-// the pictures; measured from the clock, sound that slipped (a late pause)
-// still meets the pictures again.
-bool GLVideo::RefillOne(VMediaDecoder& decoder, const AudioFormat& format, int processed)
+// Each processed buffer takes the chunk that follows the queue's last one,
+// whatever the clock says: a thread or mixer delayed past several buffers
+// would otherwise skip sound still due, and the sound would stay that much
+// ahead of the pictures (a stalled mixer makes the clock run ahead of the
+// source without any sound being late). Every processed buffer is filled in
+// the same turn, so a queue that was used up at once is whole again before
+// the mixer catches up. A chunk that does not follow (nothing decoded yet,
+// a hole in the stream) leaves the queue to run dry, and the resync then
+// starts from the sound due by the clock.
+bool GLVideo::Refill(VMediaDecoder& decoder, const AudioFormat& format, int processed)
 {
-    const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
-    uint32_t size = 0;
-    const uint8_t* chunk = decoder.GetAudioAt(now + UnplayedUs(processed), &size);
-    if (!chunk || !size)
-        return true;
-    ALuint buffer = 0;
-    if (!UnqueueBuffers(&buffer, 1) || !BufferChunk(buffer, format, decoder, chunk, size) ||
-        !QueueBuffers(&buffer, 1))
-        return false;
-    if (!m_audioQueued.empty())
-        m_audioQueued.pop_front();
-    m_audioQueued.push_back(ChunkUs(decoder, size));
+    for (; processed > 0; --processed) {
+        uint32_t size = 0;
+        int64_t time = 0;
+        const uint8_t* chunk =
+            decoder.GetAudioAt(NextChunkDue(m_lastQueued.time, m_lastQueued.length), &size, &time);
+        if (!chunk || !size)
+            return true;
+        ALuint buffer = 0;
+        if (!UnqueueBuffers(&buffer, 1) || !BufferChunk(buffer, format, decoder, chunk, size) ||
+            !QueueBuffers(&buffer, 1))
+            return false;
+        m_lastQueued = QueuedChunk{time, ChunkUs(decoder, size)};
+    }
     return true;
-}
-
-// The playing buffer counts whole: the chunk due at the result is the one
-// that follows the queue, never the one after it.
-int64_t GLVideo::UnplayedUs(int processed) const
-{
-    int64_t unplayed = 0;
-    for (size_t i = static_cast<size_t>(std::max(processed, 0)); i < m_audioQueued.size(); ++i)
-        unplayed += m_audioQueued[i];
-    return unplayed;
 }
 
 // An underrun: the source stopped with its whole queue played (a stopped
@@ -402,13 +407,16 @@ bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t 
     unsigned filled = 0;
     while (filled < n && ahead <= offset) {
         uint32_t size = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(now + ahead, &size);
+        int64_t time = 0;
+        // After the first chunk, the ones that follow it (their times are rounded).
+        const int64_t due = filled == 0 ? now : NextChunkDue(m_lastQueued.time, m_lastQueued.length);
+        const uint8_t* chunk = decoder.GetAudioAt(due, &size, &time);
         if (!chunk || !size)
             break;
         if (!BufferChunk(GetBufferName(filled), format, decoder, chunk, size))
             return false;
-        m_audioQueued.push_back(ChunkUs(decoder, size));
-        ahead += m_audioQueued.back();
+        m_lastQueued = QueuedChunk{time, ChunkUs(decoder, size)};
+        ahead += m_lastQueued.length;
         ++filled;
     }
     if (filled == 0)

@@ -67,7 +67,7 @@ VFrameSlot* VMediaDecoder::TakeFrameAt(VFrameSlot* ring, int count, int64_t t)
 }
 
 const uint8_t* VMediaDecoder::CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
-                                      VFrameBytes& buffer, int64_t t, uint32_t* size)
+                                      VFrameBytes& buffer, int64_t t, uint32_t* size, int64_t* time)
 {
     if (size)
         *size = 0;
@@ -86,17 +86,19 @@ const uint8_t* VMediaDecoder::CopyDue(std::vector<VFrameSlot>& ring, VCriticalSe
         std::memcpy(buffer.data(), slot->data.data(), bytes);
     if (size)
         *size = static_cast<uint32_t>(bytes);
+    if (time)
+        *time = slot->time;
     return buffer.data();
 }
 
 const uint8_t* VMediaDecoder::GetVideoAt(int64_t t, uint32_t* size)
 {
-    return CopyDue(m_videoRing, m_threads->m_videoRingLock, m_frameBuffer, t, size);
+    return CopyDue(m_videoRing, m_threads->m_videoRingLock, m_frameBuffer, t, size, nullptr);
 }
 
-const uint8_t* VMediaDecoder::GetAudioAt(int64_t t, uint32_t* size)
+const uint8_t* VMediaDecoder::GetAudioAt(int64_t t, uint32_t* size, int64_t* time)
 {
-    return CopyDue(m_audioRing, m_threads->m_audioRingLock, m_audioBuffer, t, size);
+    return CopyDue(m_audioRing, m_threads->m_audioRingLock, m_audioBuffer, t, size, time);
 }
 
 const uint8_t* VMediaDecoder::GetVideoNow(uint32_t* size)

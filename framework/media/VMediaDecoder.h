@@ -117,10 +117,11 @@ public:
 
     // A copy of the newest picture (or chunk) due at media time t, or null;
     // every due entry is released. The copy stays valid until the next call
-    // on the same stream and lives as long as the decoder.
+    // on the same stream and lives as long as the decoder. time, when given,
+    // gets the entry's media time.
     const uint8_t* GetVideoAt(int64_t t, uint32_t* size);
     const uint8_t* GetVideoNow(uint32_t* size);
-    const uint8_t* GetAudioAt(int64_t t, uint32_t* size);
+    const uint8_t* GetAudioAt(int64_t t, uint32_t* size, int64_t* time = nullptr);
     const uint8_t* GetAudioNow(uint32_t* size);
 
     // 0..7 from the end flags, see EndStateOf.
@@ -289,7 +290,7 @@ private:
     int64_t ChunkDurationUs(uint32_t bytes) const;
 
     const uint8_t* CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
-                           VFrameBytes& buffer, int64_t t, uint32_t* size);
+                           VFrameBytes& buffer, int64_t t, uint32_t* size, int64_t* time);
     void WaitForIdle();
     void RebaseAfterSeek(int64_t target);
     void ResumeAfterSeek(bool wasPaused);
