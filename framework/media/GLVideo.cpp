@@ -265,6 +265,10 @@ bool GLVideo::Play()
         return false;
     m_playTime = static_cast<int64_t>(VClock::NowUs());
     const bool ok = m_decoder->Play();
+    // The sound resumes with the clock, not when the audio thread next looks:
+    // on a busy machine that may be a tenth of a second later.
+    if (ok && m_audioRunning && GetSourceState() == AL_PAUSED)
+        PlaySource();
     m_videoPaused = !ok;
     return ok;
 }
@@ -274,6 +278,9 @@ bool GLVideo::Pause()
     if (!m_decoder)
         return false;
     const bool ok = m_decoder->Pause();
+    // The sound holds with the clock (the audio thread pauses it again).
+    if (ok && m_audioRunning && GetSourceState() == AL_PLAYING)
+        PauseSource();
     m_videoPaused = ok;
     return ok;
 }
