@@ -35,8 +35,8 @@ long MsSince(Clock::time_point t) {
 
 // A change large enough that a few dozen fill the loopback buffers.
 constexpr int kBigChange = 60000;
-// More than any loopback connection buffers.
-constexpr long kMaxBufferedBytes = 64L * 1024 * 1024;
+// More than a loopback connection buffers while its reader does not read.
+constexpr long kMaxBufferedBytes = 32L * 1024 * 1024;
 // A write into buffers with room ends at once; one that has not ended after
 // this long waits for the peer (or a starved send thread did not run, and the
 // test then just proves less).
@@ -681,7 +681,7 @@ size_t ChangesWithId(const std::vector<DevRecord>& records, int id) {
 // What logout waits for before it closes: every queued change written, so that
 // the close cannot cut it off; and what a login elsewhere drops.
 TEST_F(ClientTest, WaitQueueEmptyCoversWritesAndClearQueueDropsTheRest) {
-  const std::string value(60000, 'v');
+  const std::string value(kBigChange, 'v');
   // Without a connection nothing leaves: the wait ends unfulfilled.
   for (int id = 1000; id < 1003; ++id) client.Send_KrelParameterChange(&id, "\x01", 1, false);
   EXPECT_FALSE(client.WaitQueueEmpty(20));
@@ -691,15 +691,17 @@ TEST_F(ClientTest, WaitQueueEmptyCoversWritesAndClearQueueDropsTheRest) {
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   server->SetStopReading(true);
-  const int count = 200;  // 12 MB: more than the loopback buffers hold
-  for (int id = 0; id < count; ++id) client.Send_KrelParameterChange(&id, value.data(), 60000, false);
-  EXPECT_FALSE(client.WaitQueueEmpty(100));  // the send thread is stuck inside a write
+  const int blocked = QueueUntilAWriteBlocks(value);  // the send thread is stuck inside a write
+  ASSERT_GT(blocked, 0) << "no write blocked";
+  const int count = blocked + 10;
+  for (int id = blocked; id < count; ++id) client.Send_KrelParameterChange(&id, value.data(), kBigChange, false);
   server->SetStopReading(false);
-  ASSERT_TRUE(client.WaitQueueEmpty(kWaitMs));
+  const int wait_ms = WaitMsForBytes(static_cast<long>(count) * kBigChange);
+  ASSERT_TRUE(client.WaitQueueEmpty(wait_ms));
   ASSERT_TRUE(client.Close());
   // Everything written before the close arrives; the cleared ones never do.
   ASSERT_TRUE(server->WaitFor(
-      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, kWaitMs));
+      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, wait_ms));
   const std::vector<DevRecord> records = server->Records();
   for (int id = 0; id < count; ++id) EXPECT_EQ(ChangesWithId(records, id), 1u) << id;
   for (int id = 1000; id < 1003; ++id) EXPECT_EQ(ChangesWithId(records, id), 0u) << id;
