@@ -461,6 +461,11 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
   }
 }
 
+// 12 MB of changes through the server, each echoed back to the client and
+// logged, take several seconds under ThreadSanitizer on a loaded machine: the
+// waits for such a stream get a bound that machine meets.
+constexpr int kBulkWaitMs = 60000;
+
 // Close cuts a write blocked on a stalled server; the message it cut waits in the
 // queue like those behind it and goes out once after the next login.
 TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
@@ -473,7 +478,7 @@ TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the send thread is inside a write
   ASSERT_TRUE(client.Close());
   server->SetStopReading(false);
-  ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  ASSERT_TRUE(server->WaitForClients(0, kBulkWaitMs));
   ASSERT_TRUE(Login());
   // Ids not received exactly once.
   auto amiss = [&](const std::vector<DevRecord>& records) {
@@ -484,7 +489,7 @@ TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
       if (times[i] != 1) out.push_back(i);
     return out;
   };
-  server->WaitFor([&](const std::vector<DevRecord>& records) { return amiss(records).empty(); }, kWaitMs);
+  server->WaitFor([&](const std::vector<DevRecord>& records) { return amiss(records).empty(); }, kBulkWaitMs);
   EXPECT_EQ(amiss(server->Records()), std::vector<int>{});
   EXPECT_EQ(log().Count("lost|"), 0u);
 }
@@ -668,11 +673,11 @@ TEST_F(ClientTest, WaitQueueEmptyCoversWritesAndClearQueueDropsTheRest) {
   for (int id = 0; id < count; ++id) client.Send_KrelParameterChange(&id, value.data(), 60000, false);
   EXPECT_FALSE(client.WaitQueueEmpty(100));  // the send thread is stuck inside a write
   server->SetStopReading(false);
-  ASSERT_TRUE(client.WaitQueueEmpty(kWaitMs));
+  ASSERT_TRUE(client.WaitQueueEmpty(kBulkWaitMs));
   ASSERT_TRUE(client.Close());
   // Everything written before the close arrives; the cleared ones never do.
   ASSERT_TRUE(server->WaitFor(
-      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, kWaitMs));
+      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, kBulkWaitMs));
   const std::vector<DevRecord> records = server->Records();
   for (int id = 0; id < count; ++id) EXPECT_EQ(ChangesWithId(records, id), 1u) << id;
   for (int id = 1000; id < 1003; ++id) EXPECT_EQ(ChangesWithId(records, id), 0u) << id;
