@@ -499,7 +499,8 @@ TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
   for (int i = blocked; i < count; ++i) client.Send_KrelParameterChange(&i, value.data(), kBigChange, false);
   ASSERT_TRUE(client.Close());
   server->SetStopReading(false);
-  ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  // The server reads what its buffers hold before it sees the close.
+  ASSERT_TRUE(server->WaitForClients(0, WaitMsForBytes(static_cast<long>(count) * kBigChange)));
   ASSERT_TRUE(Login());
   // Ids not received exactly once.
   auto amiss = [&](const std::vector<DevRecord>& records) {
