@@ -23,12 +23,14 @@ set(ZV_TEST_ENV
   "LIBGL_ALWAYS_SOFTWARE=1"
   "LP_NUM_THREADS=2")
 
-# zv_add_test(NAME n LABELS layer [more] SOURCES ... [LIBS ...] [TSAN] [TIMEOUT s])
+# zv_add_test(NAME n LABELS layer [more] SOURCES ... [LIBS ...] [TSAN])
 # One GoogleTest executable as one CTest test. LABELS must start with the layer.
+# Its time-out only guards against a hang: the largest executables run for
+# several minutes under sanitizers on a loaded two-core machine.
 # TSAN marks a test that the ThreadSanitizer run covers (GL ones run under
 # Xvfb there too; Mesa's own threads are suppressed in tests/tsan.supp).
 function(zv_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -41,10 +43,7 @@ function(zv_add_test)
   if(T_TSAN)
     list(APPEND labels tsan)
   endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
-  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 1200
     ENVIRONMENT "${ZV_TEST_ENV}")
 endfunction()
 

@@ -4,6 +4,8 @@
 #   scripts/stress-tests.sh [options] BUILD_DIR [-- CTEST_ARGS...]
 #   --rounds N    rounds to run (default 5)
 #   --pinned      tests and load share cores 0 and 1 only (a two-core machine)
+#   --cores LIST  tests and load share the cores LIST (taskset's form, e.g.
+#                 2-7), so that two runs can share a machine without meeting
 #   --minutes M   stop starting rounds after M minutes (default 120); a round
 #                 that is still running then is cut off and counted as failed
 #   --no-load     no CPU load (to compare)
@@ -12,14 +14,15 @@
 # test failed. The load is stopped when the script ends or is interrupted.
 set -euo pipefail
 
-rounds=5 pinned=0 minutes=120 load=1
+rounds=5 cpus= minutes=120 load=1
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
-    --pinned) pinned=1; shift ;;
+    --pinned) cpus=0,1; shift ;;
+    --cores) cpus=$2; shift 2 ;;
     --minutes) minutes=$2; shift 2 ;;
     --no-load) load=0; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     --) shift; break ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) dir=$1; shift
@@ -27,12 +30,13 @@ while [ $# -gt 0 ]; do
        break ;;
   esac
 done
-[ -n "${dir:-}" ] || { echo "usage: $0 [--rounds N] [--pinned] [--minutes M] [--no-load] BUILD_DIR [-- CTEST_ARGS...]" >&2; exit 2; }
+[ -n "${dir:-}" ] || { echo "usage: $0 [--rounds N] [--pinned | --cores LIST] [--minutes M] [--no-load] BUILD_DIR [-- CTEST_ARGS...]" >&2; exit 2; }
 [ -f "$dir/CTestTestfile.cmake" ] || { echo "$dir is not a configured build directory" >&2; exit 2; }
 extra=("$@")
 
-if [ "$pinned" = 1 ]; then
-  cores=2 pin=(taskset -c 0,1)
+if [ -n "$cpus" ]; then
+  pin=(taskset -c "$cpus")
+  cores=$("${pin[@]}" nproc)
 else
   cores=$(nproc) pin=()
 fi

@@ -66,6 +66,19 @@ VFrameSlot* VMediaDecoder::TakeFrameAt(VFrameSlot* ring, int count, int64_t t)
     return kept;
 }
 
+int64_t VMediaDecoder::EarliestDueTime(const VFrameSlot* ring, int count)
+{
+    if (!ring)
+        return -1;
+    int64_t earliest = -1;
+    for (int i = 0; i < count; ++i) {
+        const VFrameSlot& slot = ring[i];
+        if (slot.valid && slot.time >= 0 && (earliest < 0 || slot.time < earliest))
+            earliest = slot.time;
+    }
+    return earliest;
+}
+
 const uint8_t* VMediaDecoder::CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
                                       VFrameBytes& buffer, int64_t t, uint32_t* size, int64_t* time)
 {
@@ -99,6 +112,14 @@ const uint8_t* VMediaDecoder::GetVideoAt(int64_t t, uint32_t* size)
 const uint8_t* VMediaDecoder::GetAudioAt(int64_t t, uint32_t* size, int64_t* time)
 {
     return CopyDue(m_audioRing, m_threads->m_audioRingLock, m_audioBuffer, t, size, time);
+}
+
+int64_t VMediaDecoder::GetNextVideoTime()
+{
+    if (!m_ringsReady || m_videoRing.empty())
+        return -1;
+    std::lock_guard<VCriticalSection> guard(m_threads->m_videoRingLock);
+    return EarliestDueTime(m_videoRing.data(), static_cast<int>(m_videoRing.size()));
 }
 
 const uint8_t* VMediaDecoder::GetVideoNow(uint32_t* size)

@@ -123,6 +123,10 @@ public:
     const uint8_t* GetVideoNow(uint32_t* size);
     const uint8_t* GetAudioAt(int64_t t, uint32_t* size, int64_t* time = nullptr);
     const uint8_t* GetAudioNow(uint32_t* size);
+    // The time of the earliest picture waiting in the ring that can come due,
+    // or -1 when none waits (the consumer of GetVideoAt): one that takes each
+    // picture at its own time misses none, however late it looks.
+    int64_t GetNextVideoTime();
 
     // 0..7 from the end flags, see EndStateOf.
     int GetEndState() const;
@@ -133,6 +137,9 @@ public:
     // the ring's lock.
     static VFrameSlot* FindFreeSlot(VFrameSlot* ring, int count);
     static VFrameSlot* TakeFrameAt(VFrameSlot* ring, int count, int64_t t);
+    // The earliest time of a valid slot that can come due (not negative), or
+    // -1. The caller holds the ring's lock.
+    static int64_t EarliestDueTime(const VFrameSlot* ring, int count);
 
     // Pure rules, public for tests and the video texture.
     // End state: I+V+A 7, I+V 6, I+A 5, A+V 4, I 3, A 2, V 1, none 0.

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ extern std::atomic<int> g_login_screens;
 // The main menus that live and are not being destroyed.
 int LiveMenus();
 
+// A process's first GL context loads and sets up the software renderer:
+// under ThreadSanitizer on a starved machine that alone took over 40 s, and
+// once more than the program's own minute.
+constexpr int kStartStepMs = 180000;
+
 class AppRun {
  public:
   explicit AppRun(const std::string& name) : home(e2e::FreshConfigHome("app-" + name)) {
@@ -46,18 +52,30 @@ class AppRun {
   void Settings(bool showLogin, bool showWelcome) { e2e::WriteSettings(home, showLogin, showWelcome); }
   void WindowSize(int width, int height) { e2e::WriteWindowSize(home, width, height); }
 
+  // Each step that gives up says which one it was and when, so that a start
+  // that failed on a loaded machine can be told apart from one that hung.
   bool Start() {
+    m_startedAt = std::chrono::steady_clock::now();
     SetFolderPaths();
-    if (!CreateMainWindow(PrepareMainWindow())) return false;
+    if (!CreateMainWindow(PrepareMainWindow())) return Failed("the main window was not created");
     m_loop = std::make_unique<GLRenderLoop>();
     m_loop->SetFps(kRenderFps);
     m_loop->SetFrameCallback(OnRenderFrame, nullptr);
     m_loop->SetStartCallback(OnRenderStart, nullptr);
     m_loop->SetEndCallback(OnRenderEnd, nullptr);
-    if (!m_loop->Start() || !g_main_env.WaitReady()) return false;
+    if (!m_loop->Start()) return Failed("the render loop did not start");
+    if (!g_main_env.WaitReady(kStartStepMs))
+      return Failed(g_main_env.GetState() == GLEnv::State::kFailed
+                        ? "the render thread could not make a GL context"
+                        : "the GL context was not ready in time");
+    // AppStart waits for this too, with the program's own bound and silently:
+    // after a previous run's shutdown, windows are taken again only from the
+    // next frame pass on.
+    if (!e2e::Eventually([] { return !g_window_manager.IsClosed(); }, kStartStepMs))
+      return Failed("no frame pass took windows again");
     AppStart(m_loop.get());
     m_started = true;
-    if (!screen.Find()) return false;
+    if (!screen.Find()) return Failed("the main window was not found mapped on the screen");
     // Apart from other tests' windows, wholly on the 1280 x 1024 screen.
     screen.PlaceAt(std::min(900, 1280 - g_main_window.Width()),
                    std::min(500, 1024 - g_main_window.Height()));
@@ -132,8 +150,16 @@ class AppRun {
   e2e::Shot shot;
 
  private:
+  bool Failed(const char* step) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - m_startedAt);
+    ADD_FAILURE() << "the program did not start: " << step << " (" << ms.count() << " ms into the start)";
+    return false;
+  }
+
   std::unique_ptr<GLRenderLoop> m_loop;
   bool m_started = false;
+  std::chrono::steady_clock::time_point m_startedAt;
 };
 
 }  // namespace apptest

@@ -70,19 +70,42 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+namespace {
+
+// Whether a picture of media time `time` is due: at once when the clock no
+// longer runs (the reader ended), else once the clock reached it.
+bool IsDue(const VMediaDecoder& decoder, int64_t time)
+{
+    const int64_t start = decoder.GetClockStart();
+    return start == 0 || time <= static_cast<int64_t>(VClock::NowUs()) - start;
+}
+
+}  // namespace
+
 std::vector<Taken> PlayToEnd(VMediaDecoder& decoder, int ms)
 {
     std::vector<Taken> taken;
     if (!decoder.Play())
         return taken;
+    // Each picture is taken at its own time, never later ones with it, so a
+    // test thread that is not scheduled for a while misses none. None is
+    // taken before the clock reaches it: taken faster than real time, the
+    // decoder would stamp generated times no later than the clock allows.
+    // Once the reader is done the ring holds what is left.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!decoder.IsReaderDone() && std::chrono::steady_clock::now() < until) {
+    do {
+        const bool done = decoder.IsReaderDone();
+        const int64_t next = decoder.GetNextVideoTime();
+        if (next < 0 && done)
+            break;
         uint32_t size = 0;
-        const int64_t now = static_cast<int64_t>(VClock::NowUs()) - decoder.GetClockStart();
-        if (const uint8_t* picture = decoder.GetVideoNow(&size))
-            taken.push_back({now, std::vector<uint8_t>(picture, picture + size)});
+        const uint8_t* picture = next >= 0 && IsDue(decoder, next) ? decoder.GetVideoAt(next, &size) : nullptr;
+        if (picture) {
+            taken.push_back({next, std::vector<uint8_t>(picture, picture + size)});
+            continue;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    } while (std::chrono::steady_clock::now() < until);
     return taken;
 }
 

@@ -31,14 +31,15 @@ bool WaitFor(Done done, int ms)
     return done();
 }
 
-// One picture or chunk taken from a decoder.
+// One picture or chunk taken from a decoder, with its media time.
 struct Taken {
     int64_t time;
     std::vector<uint8_t> bytes;
 };
 
-// Plays the open decoder and collects every picture it hands out until the
-// reader ends (or the time is up).
+// Plays the open decoder and collects every picture in the order they come
+// due, each once it is due, until the reader ended and the ring is empty (or
+// the time is up; at least one look is made).
 std::vector<Taken> PlayToEnd(VMediaDecoder& decoder, int ms);
 
 // Serves the fixture folder over loopback HTTP; a silent one accepts

@@ -39,7 +39,7 @@ TEST(VMediaDecoderNetwork, HttpClipPlaysToItsEnd)
     decoder.m_timeoutMs = 5000;
     ASSERT_TRUE(decoder.Open(server.Url("served.mkv").c_str()));
     EXPECT_EQ(decoder.GetDuration(), 1000000);
-    const std::vector<Taken> frames = PlayToEnd(decoder, 10000);
+    const std::vector<Taken> frames = PlayToEnd(decoder, 30000);
     EXPECT_GT(frames.size(), 10u);
     EXPECT_TRUE(decoder.IsReaderDone());
     EXPECT_EQ(decoder.GetEndState(), 3);

@@ -21,6 +21,16 @@ struct SlotState {
     bool valid;
 };
 
+std::vector<VFrameSlot> RingOf(const std::vector<SlotState>& slots)
+{
+    std::vector<VFrameSlot> ring(slots.size());
+    for (size_t i = 0; i < ring.size(); ++i) {
+        ring[i].time = slots[i].timeMs * 1000;
+        ring[i].valid = slots[i].valid;
+    }
+    return ring;
+}
+
 struct TakeCase {
     const char* what;
     std::vector<SlotState> slots;
@@ -41,17 +51,35 @@ TEST(VMediaDecoderRules, TakeFrameAtHandsOutTheNewestDueSlotAndFreesEveryDueOne)
     };
     for (const TakeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<VFrameSlot> ring(c.slots.size());
-        for (size_t i = 0; i < ring.size(); ++i) {
-            ring[i].time = c.slots[i].timeMs * 1000;
-            ring[i].valid = c.slots[i].valid;
-        }
+        std::vector<VFrameSlot> ring = RingOf(c.slots);
         VFrameSlot* taken = VMediaDecoder::TakeFrameAt(ring.data(), static_cast<int>(ring.size()), c.atMs * 1000);
         EXPECT_EQ(taken ? taken - ring.data() : -1, c.expected);
         for (size_t i = 0; i < ring.size(); ++i)
             EXPECT_EQ(ring[i].valid != 0, c.validAfter[i]) << "slot " << i;
     }
     EXPECT_EQ(VMediaDecoder::TakeFrameAt(nullptr, 3, 1000), nullptr);
+}
+
+TEST(VMediaDecoderRules, EarliestDueTimeIsThatOfTheNextPictureToComeDue)
+{
+    struct Case {
+        const char* what;
+        std::vector<SlotState> slots;
+        int64_t expectedMs;
+    };
+    const std::vector<Case> cases = {
+        {"out of index order", {{180, true}, {100, true}, {140, true}}, 100},
+        {"free slots are skipped", {{50, false}, {120, true}}, 120},
+        {"negative time is never due", {{-5, true}, {100, true}}, 100},
+        {"nothing waits", {{100, false}, {-5, true}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<VFrameSlot> ring = RingOf(c.slots);
+        const int64_t earliest = VMediaDecoder::EarliestDueTime(ring.data(), static_cast<int>(ring.size()));
+        EXPECT_EQ(earliest, c.expectedMs < 0 ? -1 : c.expectedMs * 1000);
+    }
+    EXPECT_EQ(VMediaDecoder::EarliestDueTime(nullptr, 3), -1);
 }
 
 TEST(VMediaDecoderRules, FindFreeSlotGivesTheFirstFreeOne)

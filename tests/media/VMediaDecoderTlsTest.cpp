@@ -42,7 +42,9 @@ struct Opened {
 Opened OpenWith(const std::string& url, const std::string& caFile)
 {
     VMediaDecoder decoder;
-    decoder.m_timeoutMs = 5000;
+    // No case waits for the time-out; a loaded machine under sanitizers takes
+    // seconds for a handshake that reads the system's certificate store.
+    decoder.m_timeoutMs = 30000;
     decoder.m_caFile = caFile;
     const bool ok = decoder.Open(url.c_str());
     return {ok, decoder.CertificateRefused(), decoder.GetVideoDecoded()};

@@ -63,6 +63,9 @@ std::string Payload(size_t n) {
   return p;
 }
 
+// One full chunk of a message that never ends: another chunk always follows.
+std::string EndlessChunk() { return std::string(1, static_cast<char>(0xFF)) + std::string(255, 'x'); }
+
 }  // namespace
 
 TEST_F(SocketPair, ReadsAnyChunkSequence) {
@@ -166,8 +169,11 @@ TEST_F(SocketPair, EndlessMessageEndsAtThePayloadLimit) {
   // than the message's deadline would allow.
   client.SetMessageTimeout(3600000);
   std::atomic<bool> stop{false};
+  const std::string chunk = EndlessChunk();
+  // Begun before the receive: a writer thread slow to start would leave the
+  // 250 ms poll before the first byte empty, which keeps the connection open.
+  ASSERT_TRUE(sdktest::SendAll(peer, chunk));
   std::thread writer([&] {
-    const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'x');
     std::string block;
     for (int i = 0; i < 256; ++i) block += chunk;
     while (!stop && sdktest::SendAll(peer, block)) {
@@ -186,8 +192,9 @@ TEST_F(SocketPair, EndlessMessageEndsAtThePayloadLimit) {
 TEST_F(SocketPair, AbortFlagEndsAnEndlessMessage) {
   std::atomic<bool> abort{false}, stop{false};
   client.SetAbortFlag(&abort);
+  const std::string chunk = EndlessChunk();
+  ASSERT_TRUE(sdktest::SendAll(peer, chunk));  // begun before the receive, as above
   std::thread writer([&] {
-    const std::string chunk = std::string(1, static_cast<char>(0xFF)) + std::string(255, 'x');
     while (!stop && sdktest::SendAll(peer, chunk)) SleepMs(1);
   });
   std::thread aborter([&] {

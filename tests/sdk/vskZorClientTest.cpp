@@ -33,6 +33,19 @@ long MsSince(Clock::time_point t) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
+// A change large enough that a few dozen fill the loopback buffers.
+constexpr int kBigChange = 60000;
+// More than a loopback connection buffers while its reader does not read.
+constexpr long kMaxBufferedBytes = 32L * 1024 * 1024;
+// A write into buffers with room ends at once; one that has not ended after
+// this long waits for the peer (or a starved send thread did not run, and the
+// test then just proves less).
+constexpr int kWriteBlockedMs = 2000;
+// Bytes through the client and the development server in sanitizer builds
+// move at a few megabytes a second, far fewer on a starved machine: a wait
+// for bytes to arrive allows 100 kB a second on top of the usual wait.
+inline int WaitMsForBytes(long bytes) { return kWaitMs + static_cast<int>(bytes / 100); }
+
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +78,18 @@ class ClientTest : public ::testing::Test {
   void AdvanceClock(uint32_t ms) {
     m_offset += ms;
     VClock::SetOffsetForTest(m_offset);
+  }
+  // Queues changes with ids from 0 and the value, each once the one before it
+  // was written, to a server that stopped reading, until a write no longer
+  // finishes: the loopback buffers take what they take on this machine. Gives
+  // how many were queued; 0 when every write finished.
+  int QueueUntilAWriteBlocks(const std::string& value) {
+    const int most = static_cast<int>(kMaxBufferedBytes / value.size());
+    for (int id = 0; id < most; ++id) {
+      client.Send_KrelParameterChange(&id, value.data(), static_cast<int>(value.size()), false);
+      if (!client.WaitQueueEmpty(kWriteBlockedMs)) return id + 1;
+    }
+    return 0;
   }
 
   std::unique_ptr<DevServer> server;
@@ -467,13 +492,15 @@ TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   server->SetStopReading(true);
-  const int count = 200;
-  const std::string value(60000, 'v');
-  for (int i = 0; i < count; ++i) client.Send_KrelParameterChange(&i, value.data(), 60000, false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the send thread is inside a write
+  const std::string value(kBigChange, 'v');
+  const int blocked = QueueUntilAWriteBlocks(value);
+  ASSERT_GT(blocked, 0) << "no write blocked";
+  const int count = blocked + 10;  // a few wait behind the cut one
+  for (int i = blocked; i < count; ++i) client.Send_KrelParameterChange(&i, value.data(), kBigChange, false);
   ASSERT_TRUE(client.Close());
   server->SetStopReading(false);
-  ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  // The server reads what its buffers hold before it sees the close.
+  ASSERT_TRUE(server->WaitForClients(0, WaitMsForBytes(static_cast<long>(count) * kBigChange)));
   ASSERT_TRUE(Login());
   // Ids not received exactly once.
   auto amiss = [&](const std::vector<DevRecord>& records) {
@@ -484,7 +511,8 @@ TEST_F(ClientTest, CloseKeepsTheMessageWhoseWriteItCut) {
       if (times[i] != 1) out.push_back(i);
     return out;
   };
-  server->WaitFor([&](const std::vector<DevRecord>& records) { return amiss(records).empty(); }, kWaitMs);
+  server->WaitFor([&](const std::vector<DevRecord>& records) { return amiss(records).empty(); },
+                  WaitMsForBytes(static_cast<long>(count) * kBigChange));
   EXPECT_EQ(amiss(server->Records()), std::vector<int>{});
   EXPECT_EQ(log().Count("lost|"), 0u);
 }
@@ -654,7 +682,7 @@ size_t ChangesWithId(const std::vector<DevRecord>& records, int id) {
 // What logout waits for before it closes: every queued change written, so that
 // the close cannot cut it off; and what a login elsewhere drops.
 TEST_F(ClientTest, WaitQueueEmptyCoversWritesAndClearQueueDropsTheRest) {
-  const std::string value(60000, 'v');
+  const std::string value(kBigChange, 'v');
   // Without a connection nothing leaves: the wait ends unfulfilled.
   for (int id = 1000; id < 1003; ++id) client.Send_KrelParameterChange(&id, "\x01", 1, false);
   EXPECT_FALSE(client.WaitQueueEmpty(20));
@@ -664,15 +692,17 @@ TEST_F(ClientTest, WaitQueueEmptyCoversWritesAndClearQueueDropsTheRest) {
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   server->SetStopReading(true);
-  const int count = 200;  // 12 MB: more than the loopback buffers hold
-  for (int id = 0; id < count; ++id) client.Send_KrelParameterChange(&id, value.data(), 60000, false);
-  EXPECT_FALSE(client.WaitQueueEmpty(100));  // the send thread is stuck inside a write
+  const int blocked = QueueUntilAWriteBlocks(value);  // the send thread is stuck inside a write
+  ASSERT_GT(blocked, 0) << "no write blocked";
+  const int count = blocked + 10;
+  for (int id = blocked; id < count; ++id) client.Send_KrelParameterChange(&id, value.data(), kBigChange, false);
   server->SetStopReading(false);
-  ASSERT_TRUE(client.WaitQueueEmpty(kWaitMs));
+  const int wait_ms = WaitMsForBytes(static_cast<long>(count) * kBigChange);
+  ASSERT_TRUE(client.WaitQueueEmpty(wait_ms));
   ASSERT_TRUE(client.Close());
   // Everything written before the close arrives; the cleared ones never do.
   ASSERT_TRUE(server->WaitFor(
-      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, kWaitMs));
+      [&](const std::vector<DevRecord>& r) { return ChangesWithId(r, count - 1) == 1; }, wait_ms));
   const std::vector<DevRecord> records = server->Records();
   for (int id = 0; id < count; ++id) EXPECT_EQ(ChangesWithId(records, id), 1u) << id;
   for (int id = 1000; id < 1003; ++id) EXPECT_EQ(ChangesWithId(records, id), 0u) << id;

@@ -47,7 +47,7 @@ protected:
         const std::string url = m_server.Url(path);
         return VWebHost::Create(m_window.Id(), &rect, 0, 0, url.c_str(), ResultLog::Callback, log);
     }
-    bool AllEnded() { return WaitFor([] { return VWebHost::Count() == 0; }, 5000); }
+    bool AllEnded() { return WaitFor([] { return VWebHost::Count() == 0; }, kWaitMs); }
 
     HostWindow m_window;
     LoopbackHttpServer m_server;
@@ -113,7 +113,7 @@ TEST_F(VWebHostLifetimeTest, ShutdownEndsHelpersAndTheirWebKitProcesses)
     processes.push_back(pid);
     VWebHost::Shutdown();
     EXPECT_EQ(VWebHost::Count(), 0);
-    EXPECT_TRUE(WaitFor([&] { return std::none_of(processes.begin(), processes.end(), ProcessAlive); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return std::none_of(processes.begin(), processes.end(), ProcessAlive); }, kWaitMs));
 }
 
 TEST_F(VWebHostLifetimeTest, LoadedPageFollowsPlaceAndDiesAlone)
@@ -125,7 +125,7 @@ TEST_F(VWebHostLifetimeTest, LoadedPageFollowsPlaceAndDiesAlone)
     ResultLog log;
     VWebHost* host = Create("/ok", &log);
     ASSERT_EQ(log.First(kWaitMs).result, 1);
-    ASSERT_TRUE(WaitFor([&] { return m_window.Pixel(160, 200) == kPageColour; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return m_window.Pixel(160, 200) == kPageColour; }, kWaitMs));
 
     const int pid = host->HelperPid();
     std::vector<std::string> files = OpenFiles(pid);
@@ -135,7 +135,7 @@ TEST_F(VWebHostLifetimeTest, LoadedPageFollowsPlaceAndDiesAlone)
 
     // Moved down and clipped at y 250 (a row scrolled under the title).
     host->Place(Rect(40, 200, 280, 400), Rect(0, 250, 320, 480));
-    EXPECT_TRUE(WaitFor([&] { return m_window.Pixel(160, 300) == kPageColour; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return m_window.Pixel(160, 300) == kPageColour; }, kWaitMs));
     EXPECT_NE(m_window.Pixel(160, 240), kPageColour);
     EXPECT_NE(m_window.Pixel(160, 120), kPageColour);
     m_window.Save("host_page_clipped_320x480");

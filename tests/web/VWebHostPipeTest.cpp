@@ -91,7 +91,7 @@ TEST_F(VWebHostPipeTest, TheAddressTravelsOverThePipeNotOnTheCommandLine)
     // A new size follows the page; a move alone does not.
     m_host->Place(Rect(50, 100, 290, 300), kRect);
     m_host->Place(Rect(40, 100, 300, 350), Rect(0, 0, 320, 480));
-    EXPECT_TRUE(WaitFor([&] { return Read("command").find("size") != std::string::npos; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return Read("command").find("size") != std::string::npos; }, kResultWaitMs));
     EXPECT_EQ(Read("command"), std::string("load ") + kUrl + "\nsize 260 250\n");
 }
 

@@ -140,7 +140,7 @@ protected:
     }
     bool PageShows()
     {
-        return WaitFor([this] { return m_window.Pixel(160, 200) == kPageColour; }, 10000);
+        return WaitFor([this] { return m_window.Pixel(160, 200) == kPageColour; }, kWaitMs);
     }
     void End()
     {
@@ -295,7 +295,7 @@ TEST(VWebHostDemoTest, DemoPageShowsAtBothSizes)
         VWebHost* host = VWebHost::Create(window.Id(), &rect, 0, 0, url.c_str(), ResultLog::Callback, &log);
         const Result result = log.First(kFirstResultMs);
         EXPECT_EQ(result.result, 1) << url << " " << result.text;
-        EXPECT_TRUE(WaitFor([&] { return window.Pixel(4, 64) == body; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return window.Pixel(4, 64) == body; }, kWaitMs));
         EXPECT_NE(window.Pixel(4, 30), body);
         window.Save("host_demo_" + std::to_string(size.first) + "x" + std::to_string(size.second));
         VWebHost::Destroy(host);

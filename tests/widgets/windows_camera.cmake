@@ -8,7 +8,7 @@ if(TARGET zv_widgets)
 endif()
 if(TARGET zv_lists_testsupport)
   find_program(ZV_FFMPEG ffmpeg REQUIRED)
-  zv_add_test(NAME widgets_camera_test LABELS widgets TIMEOUT 300
+  zv_add_test(NAME widgets_camera_test LABELS widgets
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/ZVCameraTest.cpp
     LIBS zv_lists_testsupport zv_http_testsupport)
 endif()
