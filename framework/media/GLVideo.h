@@ -142,6 +142,7 @@ private:
     AudioEnd PlayAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format, unsigned n);
     AudioEnd PrebufferAudio(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
                             unsigned n, int64_t* offset, int* filled);
+    int64_t PrebufferDue(VMediaDecoder& decoder, int64_t start, int64_t offset, int filled) const;
     AudioEnd RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,
                           int64_t offset);
     bool Refill(VMediaDecoder& decoder, const AudioFormat& format, int processed);

@@ -302,7 +302,8 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
         const uint64_t start = std::max<uint64_t>(decoder.GetAudioStart(), decoder.GetSeekTime());
         uint32_t size = 0;
         int64_t time = 0;
-        const uint8_t* chunk = decoder.GetAudioAt(static_cast<int64_t>(start) + *offset, &size, &time);
+        const uint8_t* chunk =
+            decoder.GetAudioAt(PrebufferDue(decoder, static_cast<int64_t>(start), *offset, *filled), &size, &time);
         if (chunk && size) {
             if (!BufferChunk(GetBufferName(static_cast<unsigned>(*filled)), format, decoder, chunk, size))
                 return AudioEnd::FAILED;
@@ -329,6 +330,21 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
     m_seekRequest = false;
     m_audioPrebuffered = true;
     return AudioEnd::SEEK;
+}
+
+// The first chunk is looked for at the start plus an offset that creeps on
+// with every poll, so sound that begins a little after the start is found,
+// but never past the earliest chunk waiting: a decoder slow to bring the first
+// chunks after a seek would otherwise have them dropped. Each later chunk is
+// the one that follows the last, however long it took to come.
+int64_t GLVideo::PrebufferDue(VMediaDecoder& decoder, int64_t start, int64_t offset, int filled) const
+{
+    if (filled > 0)
+        return NextChunkDue(m_lastQueued.time, m_lastQueued.length);
+    const int64_t earliest = decoder.GetNextAudioTime();
+    if (earliest >= 0 && earliest <= start + offset)
+        return std::max(start, earliest);
+    return start + offset;
 }
 
 GLVideo::AudioEnd GLVideo::RunAudioLoop(VThread& thread, VMediaDecoder& decoder, const AudioFormat& format,

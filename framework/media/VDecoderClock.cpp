@@ -122,6 +122,14 @@ int64_t VMediaDecoder::GetNextVideoTime()
     return EarliestDueTime(m_videoRing.data(), static_cast<int>(m_videoRing.size()));
 }
 
+int64_t VMediaDecoder::GetNextAudioTime()
+{
+    if (!m_ringsReady || m_audioRing.empty())
+        return -1;
+    std::lock_guard<VCriticalSection> guard(m_threads->m_audioRingLock);
+    return EarliestDueTime(m_audioRing.data(), static_cast<int>(m_audioRing.size()));
+}
+
 const uint8_t* VMediaDecoder::GetVideoNow(uint32_t* size)
 {
     const int64_t start = m_clockStart;

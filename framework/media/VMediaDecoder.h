@@ -127,6 +127,8 @@ public:
     // or -1 when none waits (the consumer of GetVideoAt): one that takes each
     // picture at its own time misses none, however late it looks.
     int64_t GetNextVideoTime();
+    // The same for the sound ring (the consumer of GetAudioAt).
+    int64_t GetNextAudioTime();
 
     // 0..7 from the end flags, see EndStateOf.
     int GetEndState() const;
