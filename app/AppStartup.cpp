@@ -40,6 +40,7 @@
 
 using vaskel::g_client;
 
+std::atomic<int> g_shutdown_box_ms{80};
 int g_requested_width = kMinWindowWidth;
 int g_requested_height = kMinWindowHeight;
 MainWindow g_main_window;
@@ -52,7 +53,6 @@ namespace {
 
 std::atomic<unsigned> s_frames{0};
 
-constexpr int kShutdownBoxMs = 80;  // the render thread shows the box meanwhile
 constexpr int kQueueDrainMs = 1000;
 constexpr int kReadyWaitMs = 60000;
 
@@ -191,7 +191,7 @@ bool AppShutdown() {
   new ZVMessageBox(g_screen_width - 40, half, 20, (g_screen_height - half) / 2, u"uvo remote",
                    u"Shutting down...", 0);
   SetShuttingDown(true);
-  VThread::SleepMs(kShutdownBoxMs);
+  VThread::SleepMs(g_shutdown_box_ms.load());
   // The render thread destroys every window on its way out; what their
   // destruction queues still goes to the server below.
   if (g_render_loop) g_render_loop->Stop();

@@ -9,6 +9,8 @@
 // the window manager's while AppStart makes the welcome window.
 #pragma once
 
+#include <atomic>
+
 #include "base/VTagDocument.h"
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLRenderLoop.h"
@@ -20,6 +22,9 @@ constexpr const char* kWindowClass = "ZVCLIENT";
 constexpr float kRenderFps = 63.0f;
 // How long shutdown waits for the flows' workers before it gives up on them.
 constexpr int kWorkerWaitMs = 3000;
+// How long the "Shutting down..." box shows before the windows go (the render
+// thread draws it meanwhile); tests that read it from the screen lengthen it.
+extern std::atomic<int> g_shutdown_box_ms;
 
 extern int g_requested_width;
 extern int g_requested_height;

@@ -70,6 +70,8 @@ TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
   // The "Shutting down..." band over the middle, read while AppShutdown runs.
   std::atomic<bool> done{false}, seen{false};
   e2e::Shot band;
+  // Long enough for a loaded machine to draw and read the box.
+  g_shutdown_box_ms = 5000;
   std::thread watcher([&] {
     e2e::Shot s;
     while (!done && !seen) {
@@ -81,12 +83,10 @@ TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
     }
   });
   EXPECT_TRUE(app.Stop());
+  g_shutdown_box_ms = 80;
   done = true;
   watcher.join();
-#if !defined(__SANITIZE_THREAD__)
-  // Under ThreadSanitizer a frame can take longer than the box's 80 ms.
   EXPECT_TRUE(seen.load());
-#endif
   if (seen) e2e::SaveScreen(band, "shutting-down", "320x480");
   EXPECT_EQ(ChangesTo(*server, kLastChange), 1u);
   EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));

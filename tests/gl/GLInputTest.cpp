@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -48,6 +50,7 @@ class ProbeWindow : public GLWindow {
  public:
   std::string log;
   std::thread::id thread;
+  std::atomic<int> entries{0};  // read by other threads waiting for input
 
   void OnMouseDown(GLWindow*, int button, const GLPoint* p, int keys) override {
     Add("down", button, p, keys);
@@ -81,7 +84,10 @@ class ProbeWindow : public GLWindow {
     for (int i = 0; text[i]; ++i) units += (units.empty() ? "" : ".") + std::to_string(text[i]);
     Entry(what + std::to_string(key) + "[" + (ascii ? ascii : "null") + "|" + units + "]");
   }
-  void Entry(const std::string& e) { log += (log.empty() ? "" : " ") + e; }
+  void Entry(const std::string& e) {
+    log += (log.empty() ? "" : " ") + e;
+    ++entries;
+  }
 };
 
 class GLInputTest : public zvtest::WindowStateTest {
@@ -217,7 +223,7 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
   ASSERT_TRUE(window.Create(config));
   input.Attach(&window);
 
-  std::thread desktop([&window] {
+  std::thread desktop([&window, probe, other] {
     Display* dpy = XDisplayOpen(nullptr);
     ASSERT_NE(dpy, nullptr);
     // Away from the corner where other tests map their windows, on top.
@@ -245,6 +251,11 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
     XTestFakeButtonEvent(dpy, 5, False, CurrentTime);
     sync();
     XCloseDisplay(dpy);
+    // The quit comes after the input it follows: a pump that ran late would
+    // otherwise see it with the events still unread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (probe->entries + other->entries < 9 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     PlatformRequestQuit(5);
   });
   EXPECT_EQ(input.PumpMessages(&window), 5);
