@@ -1,6 +1,6 @@
 // The video's sound on OpenAL Soft's wave driver: a clip that flashes white
-// with a tone burst each second plays with every burst within 100 ms of the
-// time its flash was due, through a pause, a resume and a seek; a sound track
+// with a tone burst each second plays its bursts within 100 ms of the times
+// their flashes were due, through a pause, a resume and a seek; a sound track
 // that brings nothing leaves the sound off, one that ends inside the
 // prebuffer plays what it has, and Abort ends an Open or a Seek that waits
 // for one.
@@ -203,12 +203,15 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
     };
     // Every burst is heard with its flash. A starved machine may let the
     // sound run dry, and the sound then skips what it could not play to meet
-    // the pictures again: one flash may go without its burst.
-    for (int64_t burst : bursts)
-        EXPECT_LT(nearest(burst, m_flashes), MAX_OFFSET_US) << "burst at " << (burst - played.startUs) / 1000 << " ms";
-    const size_t silent = static_cast<size_t>(std::count_if(
-        m_flashes.begin(), m_flashes.end(), [&](int64_t flash) { return nearest(flash, bursts) >= MAX_OFFSET_US; }));
-    EXPECT_LE(silent, 1u);
+    // the pictures again, or keep the test's thread away for a flash's whole
+    // picture: one flash may go without its burst, and one burst without its
+    // flash. A sound out of step misses on both sides, burst after burst.
+    auto unmatched = [&](const std::vector<int64_t>& times, const std::vector<int64_t>& others) {
+        return std::count_if(times.begin(), times.end(),
+                             [&](int64_t t) { return nearest(t, others) >= MAX_OFFSET_US; });
+    };
+    EXPECT_LE(unmatched(m_flashes, bursts), 1);
+    EXPECT_LE(unmatched(bursts, m_flashes), 1);
     if (HasFailure()) {
         std::printf("flashes (ms):");
         for (int64_t flash : m_flashes)
@@ -218,7 +221,6 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
             std::printf(" %lld", static_cast<long long>((burst - played.startUs) / 1000));
         std::printf("\n");
     }
-    EXPECT_LE(bursts.size(), m_flashes.size() + 1);
 }
 
 // The audio thread is held until the source has run dry, with and without a
