@@ -309,7 +309,6 @@ GLVideo::AudioEnd GLVideo::PrebufferAudio(VThread& thread, VMediaDecoder& decode
                 return AudioEnd::FAILED;
             queuedBytes += size;
             m_lastQueued = QueuedChunk{time, ChunkUs(decoder, size)};
-            *offset += m_lastQueued.length;
             ++*filled;
             std::printf("prebuf: %i\n", *filled);
         }

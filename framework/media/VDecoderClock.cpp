@@ -114,20 +114,22 @@ const uint8_t* VMediaDecoder::GetAudioAt(int64_t t, uint32_t* size, int64_t* tim
     return CopyDue(m_audioRing, m_threads->m_audioRingLock, m_audioBuffer, t, size, time);
 }
 
+int64_t VMediaDecoder::NextDueTime(const std::vector<VFrameSlot>& ring, VCriticalSection& lock) const
+{
+    if (!m_ringsReady || ring.empty())
+        return -1;
+    std::lock_guard<VCriticalSection> guard(lock);
+    return EarliestDueTime(ring.data(), static_cast<int>(ring.size()));
+}
+
 int64_t VMediaDecoder::GetNextVideoTime()
 {
-    if (!m_ringsReady || m_videoRing.empty())
-        return -1;
-    std::lock_guard<VCriticalSection> guard(m_threads->m_videoRingLock);
-    return EarliestDueTime(m_videoRing.data(), static_cast<int>(m_videoRing.size()));
+    return NextDueTime(m_videoRing, m_threads->m_videoRingLock);
 }
 
 int64_t VMediaDecoder::GetNextAudioTime()
 {
-    if (!m_ringsReady || m_audioRing.empty())
-        return -1;
-    std::lock_guard<VCriticalSection> guard(m_threads->m_audioRingLock);
-    return EarliestDueTime(m_audioRing.data(), static_cast<int>(m_audioRing.size()));
+    return NextDueTime(m_audioRing, m_threads->m_audioRingLock);
 }
 
 const uint8_t* VMediaDecoder::GetVideoNow(uint32_t* size)

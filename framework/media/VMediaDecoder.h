@@ -298,6 +298,8 @@ private:
     bool EnsureResampler(const AVFrame* frame);
     int64_t ChunkDurationUs(uint32_t bytes) const;
 
+    // EarliestDueTime of a ring under its lock; -1 before the rings exist.
+    int64_t NextDueTime(const std::vector<VFrameSlot>& ring, VCriticalSection& lock) const;
     const uint8_t* CopyDue(std::vector<VFrameSlot>& ring, VCriticalSection& lock,
                            VFrameBytes& buffer, int64_t t, uint32_t* size, int64_t* time);
     void WaitForIdle();

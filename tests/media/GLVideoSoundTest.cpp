@@ -110,6 +110,12 @@ std::vector<bool> UnbrokenWindows(const Played& played)
 
 class GLVideoSoundTest : public zvtest::GLTest {
 protected:
+    static void OpenWithSound(GLVideo& video, const std::string& clip)
+    {
+        ASSERT_TRUE(video.Open(clip));
+        ASSERT_TRUE(video.IsAudioEnabled());
+    }
+
     // Fetches pictures until done() or the time is up; gives done().
     template <typename Done>
     bool PlayUntil(GLVideo& video, Done done, int ms)
@@ -174,8 +180,7 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
     WaveDevice device;
     ASSERT_TRUE(device.IsOpen());
     GLVideo video;
-    ASSERT_TRUE(video.Open(clip));
-    ASSERT_TRUE(video.IsAudioEnabled());
+    ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
     EXPECT_EQ(video.GetSampleRate(), 44100);
     ASSERT_TRUE(video.Play());
     PlayFor(video, device, 3200);
@@ -236,8 +241,7 @@ TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
         WaveDevice device;
         ASSERT_TRUE(device.IsOpen());
         GLVideo video;
-        ASSERT_TRUE(video.Open(clip));
-        ASSERT_TRUE(video.IsAudioEnabled());
+        ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
         ASSERT_TRUE(video.Play());
         PlayFor(video, device, 1000);
         video.SetAudioRefillHeld(true);
@@ -291,8 +295,7 @@ TEST_F(GLVideoSoundTest, ALateRefillSkipsNoSound)
     WaveDevice device;
     ASSERT_TRUE(device.IsOpen());
     GLVideo video;
-    ASSERT_TRUE(video.Open(clip));
-    ASSERT_TRUE(video.IsAudioEnabled());
+    ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
     ASSERT_TRUE(video.Play());
     PlayFor(video, device, 1000);
     // A prebuffer or underrun on a loaded machine can leave a short queue,
@@ -394,8 +397,7 @@ TEST_F(GLVideoSoundTest, AbortEndsASeekWaitingForTheSoundsPrebuffer)
     WaveDevice device;
     ASSERT_TRUE(device.IsOpen());
     GLVideo video;
-    ASSERT_TRUE(video.Open(clip));
-    ASSERT_TRUE(video.IsAudioEnabled());
+    ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
     ASSERT_TRUE(video.Play());
     std::atomic<int64_t> ended{0};
     bool sought = true;
