@@ -170,9 +170,12 @@ struct JpegErrors {
 void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
 
 // Warnings are silent, except that a file ending early fails the load instead
-// of coming back padded with grey.
+// of coming back padded with grey: at the end of the bytes, or at a marker (an
+// end of image) put where the picture's data still runs. A few bytes could
+// otherwise claim a picture of the largest size.
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegErrorExit(cinfo);
 }
 
 // A hostile progressive file can hold endless tiny scans.
@@ -245,6 +248,23 @@ uint8_t To8Bit(unsigned value, int bits) {
 
 size_t RowBytes(int width, int samples, int bits) {
   return (static_cast<size_t>(width) * samples * bits + 7) / 8;
+}
+
+// Grey, grey-and-alpha and palette pictures of 8-bit samples without a colour
+// key, the usual ones, skip the general per-sample reader.
+void ConvertEightBit(const uint8_t* in, size_t pixels, VPixelLayout layout, const uint8_t* palette, uint8_t* out,
+                     int channels) {
+  for (size_t i = 0; i < pixels; ++i, out += channels) {
+    if (layout == VPixelLayout::Palette) {
+      std::memcpy(out, palette + in[i] * 4, static_cast<size_t>(channels));
+    } else if (layout == VPixelLayout::GreyAlpha) {
+      out[0] = out[1] = out[2] = in[2 * i];
+      out[3] = in[2 * i + 1];
+    } else {
+      out[0] = out[1] = out[2] = in[i];
+      if (channels == 4) out[3] = 255;
+    }
+  }
 }
 
 // A picture file is read whole; only a regular file within the size limit.
@@ -417,6 +437,10 @@ bool VImage::ConvertRows(uint8_t* out, int channels) const {
   const int samples = SamplesPerPixel(m_layout);
   const size_t inRow = RowBytes(m_width, samples, m_sampleBits);
   if (inRow * static_cast<size_t>(m_height) != static_cast<size_t>(m_byteSize)) return false;
+  if (m_sampleBits == 8 && !m_hasKey && samples <= 2) {
+    ConvertEightBit(m_pixels.get(), static_cast<size_t>(m_width) * m_height, m_layout, m_palette.get(), out, channels);
+    return true;
+  }
   for (int y = 0; y < m_height; ++y) {
     const uint8_t* row = m_pixels.get() + inRow * y;
     for (int x = 0; x < m_width; ++x, out += channels) {

@@ -303,6 +303,9 @@ TEST(PngRejects, TruncatedDamagedAndOversizedFiles) {
   std::vector<std::pair<std::string, Bytes>> bad;
   for (size_t cut : {size_t{4}, size_t{8}, size_t{30}, good.size() / 2, good.size() - 13, good.size() - 1})
     bad.emplace_back("cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut));
+  Bytes closedEarly(good.begin(), good.end() - 12);  // inside the last scan
+  closedEarly.insert(closedEarly.end(), {0xFF, 0xD9});
+  bad.emplace_back("cut and ended with an end-of-image marker", closedEarly);
   Bytes flipped = good;
   flipped[good.size() / 2] ^= 0x55;
   bad.emplace_back("damaged data", flipped);
@@ -373,6 +376,9 @@ TEST(JpegRejects, TruncatedDamagedAndFourComponentFiles) {
   std::vector<std::pair<std::string, Bytes>> bad;
   for (size_t cut : {size_t{2}, size_t{100}, good.size() / 2, good.size() - 2})
     bad.emplace_back("cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut));
+  Bytes closedEarly(good.begin(), good.end() - 12);  // inside the last scan
+  closedEarly.insert(closedEarly.end(), {0xFF, 0xD9});
+  bad.emplace_back("cut and ended with an end-of-image marker", closedEarly);
   bad.emplace_back("cmyk", zvtest::EncodeJpeg(32, 32, 4, cmykRows));
   bad.emplace_back("garbage", Bytes(300, 0x42));
   bad.emplace_back("empty", Bytes{});
