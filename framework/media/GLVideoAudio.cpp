@@ -413,6 +413,11 @@ bool GLVideo::Refill(VMediaDecoder& decoder, const AudioFormat& format, int proc
 // stop). The queue is emptied and filled again from the sound due now up to
 // the lookahead, as a prebuffer does, so nothing plays twice and the sound
 // meets the pictures again; with nothing due yet the next turn tries again.
+// A chunk that ended before now is not due: after a stalled thread or mixer
+// the decoder's ring holds only sound the clock has passed, and playing its
+// newest would replay old sound, one chunk between underruns, until the
+// decoder caught up. It goes with the older ones, and the decoder, its ring
+// free, brings the sound due soon after.
 bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t offset)
 {
     const unsigned n = GetBufferCount();
@@ -427,6 +432,8 @@ bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t 
         const int64_t due = filled == 0 ? now : NextChunkDue(m_lastQueued.time, m_lastQueued.length);
         const uint8_t* chunk = decoder.GetAudioAt(due, &size, &time);
         if (!chunk || !size)
+            break;
+        if (filled == 0 && time + ChunkUs(decoder, size) <= now)
             break;
         if (!BufferChunk(GetBufferName(filled), format, decoder, chunk, size))
             return false;

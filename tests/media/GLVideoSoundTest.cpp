@@ -90,6 +90,21 @@ std::vector<int> WindowLevels(const Played& played)
     return levels;
 }
 
+// The rise of the ramp's level from one 10 ms window to the next while it
+// plays on unbroken: the median over the loud windows before end, so a skip
+// or two on a loaded machine does not move it.
+int TypicalRise(const std::vector<int>& levels, size_t end, int quiet)
+{
+    std::vector<int> rises;
+    for (size_t w = 1; w < end && w < levels.size(); ++w)
+        if (levels[w - 1] > quiet && levels[w] > quiet)
+            rises.push_back(levels[w] - levels[w - 1]);
+    if (rises.empty())
+        return 0;
+    std::nth_element(rises.begin(), rises.begin() + rises.size() / 2, rises.end());
+    return rises[rises.size() / 2];
+}
+
 // Whether each 10 ms of the record holds sound throughout: a square tone is
 // loud in every frame but a few at its edges, so a longer quiet stretch is a
 // source that ran dry.
@@ -231,7 +246,9 @@ TEST_F(GLVideoSoundTest, BurstsMeetTheirFlashesThroughPauseAndSeek)
 // The audio thread is held until the source has run dry, with and without a
 // pause inside the underrun. Played sound must only ever get louder (a
 // repeated buffer would be quieter than the one before it), the source must
-// play again after the release.
+// play again after the release, and without a pause it must come back at the
+// sound the clock has reached: the decoder's sound from before the underrun
+// is long past by then.
 TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
 {
     const std::string clip = RampClip();
@@ -281,6 +298,15 @@ TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
         }
         ASSERT_GT(gapEnd, 0u) << "no sound after the underrun";
         EXPECT_GT(levels.size() - gapEnd, 50u) << "too little sound after the underrun";
+        if (pauseInside || gapStart == 0)
+            continue;  // the paused clock held the sound back for a while unknown here
+        // The sound skipped what the clock passed during the gap; playing the
+        // old chunks the decoder still held would rise by a fraction of it.
+        // The allowance is a chunk and a mixing period either side.
+        const int rise = TypicalRise(levels, gapStart, QUIET);
+        const int expected = rise * static_cast<int>(gapEnd - gapStart + 1);
+        EXPECT_GE(levels[gapEnd] - levels[gapStart - 1], expected - 10 * rise)
+            << "windows " << gapStart << " to " << gapEnd << ", a window's rise " << rise;
     }
 }
 
