@@ -117,6 +117,9 @@ public:
     // For tests, any thread: while held, the audio thread queues no sound,
     // so the source runs dry (an underrun on demand).
     void SetAudioRefillHeld(bool held) { m_audioRefillHeld = held; }
+    // For tests, any thread: how often the sound started over from the clock
+    // after the source ran dry.
+    int GetAudioResyncCount() const { return m_audioResyncs; }
 
     // The audio track's pure parts (GLVideoAudio.cpp).
     struct AudioFormat {
@@ -191,6 +194,7 @@ private:
     std::atomic<bool> m_videoPaused{false};
     std::atomic<bool> m_seekRequest{false};
     std::atomic<bool> m_audioRefillHeld{false};
+    std::atomic<int> m_audioResyncs{0};
     std::atomic<bool> m_hidePending{false};
     std::atomic<bool> m_aborted{false};
     VMediaDecoder::FormatCallback m_formatCallback = nullptr;

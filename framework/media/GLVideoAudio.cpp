@@ -443,5 +443,6 @@ bool GLVideo::Resync(VMediaDecoder& decoder, const AudioFormat& format, int64_t 
     }
     if (filled == 0)
         return true;
+    ++m_audioResyncs;
     return QueueBuffers(GetBuffers(), static_cast<int>(filled)) && PlaySource();
 }

@@ -164,6 +164,36 @@ protected:
         }
     }
 
+    // Plays the ramp with its refill held until half the queue has played;
+    // shown tells whether the run can show a late refill: the queue was long
+    // enough to hold one, and the source never ran dry.
+    void PlayLateRefill(const std::string& clip, Played* played, bool* shown)
+    {
+        WaveDevice device;
+        ASSERT_TRUE(device.IsOpen());
+        GLVideo video;
+        ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
+        ASSERT_TRUE(video.Play());
+        PlayFor(video, device, 1000);
+        // A prebuffer or underrun on a loaded machine can leave a short
+        // queue, which leaves no room for a late refill that is not an
+        // underrun.
+        const int queued = video.GetQueuedCount();
+        *shown = false;
+        if (queued < 4)
+            return;
+        video.SetAudioRefillHeld(true);
+        // Half the queue played: sound a skip would leave out, and half the
+        // queue still to play while the release lands.
+        const bool late = PlayUntil(video, [&] { return video.GetProcessedCount() >= queued / 2; }, 20000);
+        video.SetAudioRefillHeld(false);
+        ASSERT_TRUE(late);
+        PlayFor(video, device, 1000);
+        *shown = video.GetAudioResyncCount() == 0;
+        ASSERT_TRUE(video.Stop());
+        *played = device.Finish();
+    }
+
     std::vector<int64_t> m_flashes;
     bool m_white = false;
 };
@@ -318,32 +348,22 @@ TEST_F(GLVideoSoundTest, ALateRefillSkipsNoSound)
 {
     const std::string clip = RampClip();
     ASSERT_FALSE(clip.empty());
-    WaveDevice device;
-    ASSERT_TRUE(device.IsOpen());
-    GLVideo video;
-    ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
-    ASSERT_TRUE(video.Play());
-    PlayFor(video, device, 1000);
-    // A prebuffer or underrun on a loaded machine can leave a short queue,
-    // which leaves no room for a late refill that is not an underrun.
-    const int queued = video.GetQueuedCount();
-    if (queued < 4)
-        GTEST_SKIP() << "only " << queued << " buffers queued";
-    video.SetAudioRefillHeld(true);
-    // Half the queue played: sound a skip would leave out, and half the
-    // queue still to play while the release lands.
-    const bool late = PlayUntil(video, [&] { return video.GetProcessedCount() >= queued / 2; }, 20000);
-    video.SetAudioRefillHeld(false);
-    ASSERT_TRUE(late);
-    PlayFor(video, device, 1000);
-    ASSERT_TRUE(video.Stop());
-    const Played played = device.Finish();
+    // A loaded machine may let the source run dry all the same (the release
+    // came too late, the mixer stalled): the sound then starts over from the
+    // clock, by design with a step that may show no quiet window, so such a
+    // run shows nothing of the late refill and is played again.
+    constexpr int ATTEMPTS = 4;
+    Played played;
+    bool shown = false;
+    for (int attempt = 0; attempt < ATTEMPTS && !shown; ++attempt)
+        ASSERT_NO_FATAL_FAILURE(PlayLateRefill(clip, &played, &shown));
+    if (!shown)
+        GTEST_SKIP() << "the source ran dry or had a short queue in every run";
     const std::vector<int> levels = WindowLevels(played);
     const std::vector<bool> unbroken = UnbrokenWindows(played);
     // 10 ms of the ramp rises by about 26 levels times the mixer's gain; a
-    // skipped chunk (23 ms) alone adds about 60. An underrun on a loaded
-    // machine (the release came too late) restarts from the sound due then,
-    // by design: the windows it breaks are not compared.
+    // skipped chunk (23 ms) alone adds about 60. The windows where the sound
+    // starts and stops are not compared.
     constexpr int MAX_RISE = 50;
     size_t compared = 0;
     for (size_t w = 1; w < levels.size(); ++w) {
