@@ -453,6 +453,12 @@ TEST_F(ClientTest, FailedHeartbeatTellsWithoutHoldingTheLock) {
 // of it is a bound a loaded machine under sanitizers meets and still tells the
 // two apart.
 constexpr long kPromptMs = VSK_SOCKET_TIMEOUT_MS / 2;
+// A Close that waited for the time-out of the stalled write or message could
+// not end before that time-out has passed since the stall began. Held against
+// the stall's start, Close keeps all of the time-out but the set-up's share: on
+// a starved machine under sanitizers the threads' wake-up and ending alone
+// took seconds.
+constexpr long kStuckAfterMs = std::min(VSK_SOCKET_TIMEOUT_MS, VSK_MESSAGE_TIMEOUT_MS) - 1000;
 
 TEST_F(ClientTest, CloseReturnsPromptly) {
   struct Case {
@@ -477,10 +483,11 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Login());
     ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    const auto stalled = Clock::now();
     c.stall();
-    auto start = Clock::now();
+    const auto start = Clock::now();
     EXPECT_TRUE(client.Close());
-    EXPECT_LT(MsSince(start), kPromptMs);
+    EXPECT_LT(MsSince(stalled), kStuckAfterMs) << "Close took " << MsSince(start) << " ms";
     server->SetStopReading(false);
     EXPECT_EQ(log().Count("lost|"), 0u);
   }
