@@ -52,7 +52,7 @@ void XChildWindow::MoveResize(int x, int y, int width, int height) {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_window || !SideFits(width) || !SideFits(height)) return;
   XMoveResizeWindow(m_display, m_window, x, y, unsigned(width), unsigned(height));
-  XFlush(m_display);
+  XSync(m_display, False);
 }
 
 void XChildWindow::Map() {

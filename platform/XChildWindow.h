@@ -4,8 +4,9 @@
 // the OpenGL frames drew; created unmapped.
 //
 // Any thread: every call takes the object's lock (m_lock guards the
-// connection and the window id) and flushes (showing and hiding wait for the
-// server), so a move or an unmap takes effect at once. The window goes away
+// connection and the window id) and waits for the server, so a move or an
+// unmap has taken effect when it returns (another connection that draws next
+// draws into the new place). The window goes away
 // with Destroy or the destructor.
 #pragma once
 

@@ -104,13 +104,6 @@ VWebRect Intersect(const VWebRect& a, const VWebRect& b)
     return r.IsEmpty() ? VWebRect() : r;
 }
 
-// Whether now holds a pixel that shown does not: WebKit paints a part of the
-// page that comes out from under the clip only when asked again.
-bool Uncovers(const VWebRect& now, const VWebRect& shown)
-{
-    return Intersect(now, shown) != now;
-}
-
 bool ProcessEnded(pid_t pid, int wait_ms)
 {
     for (int waited = 0;; waited += kPollStepMs) {
@@ -301,7 +294,6 @@ void VWebHost::Place(const VWebRect& full, const VWebRect& visible)
     if (full.IsEmpty())
         return;
     const bool resized = full.Width() != m_rect.Width() || full.Height() != m_rect.Height();
-    const VWebRect before = Intersect(m_rect, m_visible);
     m_rect = full;
     m_visible = Intersect(full, visible);
     if (m_visible.IsEmpty()) {
@@ -314,11 +306,13 @@ void VWebHost::Place(const VWebRect& full, const VWebRect& visible)
                        full.Height());
     if (resized)
         SendLine("size " + std::to_string(full.Width()) + " " + std::to_string(full.Height()));
-    else if (Uncovers(m_visible, before))
-        SendLine("redraw");
     if (m_loaded && !m_stopping) {
         m_outer.Map();
         m_shown = true;
+        // The server only exposes the part that came into view, and WebKit
+        // paints an exposed part from its last frame unreliably: the whole
+        // page is drawn again, now that the server applied the new place.
+        SendLine("redraw");
     }
 }
 
@@ -551,6 +545,8 @@ void VWebHost::Show()
         return;
     m_outer.Map();
     m_shown = true;
+    // A page that loaded hidden was last drawn where nothing showed it.
+    SendLine("redraw");
 }
 
 void VWebHost::Hide()

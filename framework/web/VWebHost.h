@@ -90,7 +90,7 @@ public:
     void SetCallback(VWebHostCallback fn, void* user);
     // The whole page rectangle and its visible part, both in the parent's
     // pixels; an empty visible part hides the page. Applied at once; the
-    // helper only follows a new size.
+    // helper follows a new size, and a shown page is drawn again.
     void Place(const VWebRect& full, const VWebRect& visible);
     // The helper's process id while it runs, else 0.
     int HelperPid() const { return m_pid.load(); }

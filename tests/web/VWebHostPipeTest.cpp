@@ -77,8 +77,7 @@ TEST_F(VWebHostPipeTest, TheAddressTravelsOverThePipeNotOnTheCommandLine)
     UseHelper("echo \"$@\" > " + m_folder + "/args\n"
               "read command <&3; echo \"$command\" > " + m_folder + "/command\n"
               "echo 'loaded 200' >&3\n"
-              "read command <&3; echo \"$command\" >> " + m_folder + "/command\n"
-              "sleep 30");
+              "while read command <&3; do echo \"$command\" >> " + m_folder + "/command; done");
     EXPECT_EQ(Load().result, 1);
     std::istringstream args(Read("args"));
     std::string window, width, height, data;
@@ -88,11 +87,14 @@ TEST_F(VWebHostPipeTest, TheAddressTravelsOverThePipeNotOnTheCommandLine)
     EXPECT_EQ(height, "200");
     EXPECT_EQ(data, ZV_DATA_DIR "/");
     EXPECT_EQ(Read("args").find("127.0.0.1"), std::string::npos);
-    // A new size follows the page; a move alone does not.
+    // The shown page is drawn again once shown and after every place, a new
+    // size (and only that) following first: the server exposes only what
+    // came into view, and WebKit paints an exposed part unreliably.
     m_host->Place(Rect(50, 100, 290, 300), kRect);
     m_host->Place(Rect(40, 100, 300, 350), Rect(0, 0, 320, 480));
-    EXPECT_TRUE(WaitFor([&] { return Read("command").find("size") != std::string::npos; }, kResultWaitMs));
-    EXPECT_EQ(Read("command"), std::string("load ") + kUrl + "\nsize 260 250\n");
+    const std::string expected = std::string("load ") + kUrl + "\nredraw\nredraw\nsize 260 250\nredraw\n";
+    EXPECT_TRUE(WaitFor([&] { return Read("command").size() >= expected.size(); }, kResultWaitMs));
+    EXPECT_EQ(Read("command").substr(0, expected.size()), expected);
 }
 
 TEST_F(VWebHostPipeTest, OnlyWholeKnownLinesCount)

@@ -121,6 +121,16 @@ void XConnection::Move(unsigned long window, int x, int y)
     XSync(Dpy(m_display), False);
 }
 
+void XConnection::MovePointerAway()
+{
+    Display* dpy = Dpy(m_display);
+    if (!dpy)
+        return;
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), 0, DisplayHeight(dpy, DefaultScreen(dpy)) - 1,
+                         CurrentTime);
+    XSync(dpy, False);
+}
+
 void XConnection::Click(unsigned long window, int x, int y)
 {
     Display* dpy = Dpy(m_display);

@@ -243,6 +243,7 @@ TEST_F(WebViewTest, TwoRowsShowTwoPagesAndARowScrolledOutHidesItsPage) {
   UIWindowRecord* record = Tree(WebRow(101, 6) + WebRow(102, 7));
   SetPoint(6, UrlValue(m_server.Url("/blue")));
   SetPoint(7, UrlValue(m_server.Url("/orange")));
+  m_x.MovePointerAway();
   ZVWindow* window = OpenActive(record);
   ZVWeb* first = View(window, 0);
   ZVWeb* second = View(window, 1);
@@ -254,6 +255,10 @@ TEST_F(WebViewTest, TwoRowsShowTwoPagesAndARowScrolledOutHidesItsPage) {
       << first->GetMessage() << " / " << second->GetMessage();
   EXPECT_NE(first->GetHost()->HelperPid(), second->GetHost()->HelperPid());
   EXPECT_FALSE(second->GetHost()->IsShown());
+  // The first page painted whole, its lower half too: after the scroll that
+  // half shows again only if the page is drawn anew where it now sits.
+  const VWebRect whole = Expected(window, first);
+  ASSERT_TRUE(PixelBecomes(160, whole.bottom - 2, kBlue));
 
   // Half-way: the lower half of the list shows the second page.
   ZVWList* list = window->GetList();
