@@ -65,7 +65,11 @@ TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
   AppRun app("shutdown-order");
   ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
   new LastWord;
-  ASSERT_TRUE(app.screen.WaitStill(&app.shot));
+  // The band's left part, clear of the menu. The menu's record stands before
+  // the login's progress box has gone, and the box covers the same place: the
+  // screen compared with must show the background there.
+  const e2e::Rect left{20, 130, 100, 350};
+  ASSERT_TRUE(app.screen.WaitFor([&](const e2e::Shot& s) { return !e2e::HasContent(s, left); }, &app.shot));
   const e2e::Shot before = app.shot;
   // The "Shutting down..." band over the middle, read while AppShutdown runs.
   std::atomic<bool> done{false}, seen{false};
@@ -75,8 +79,7 @@ TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
   std::thread watcher([&] {
     e2e::Shot s;
     while (!done && !seen) {
-      // The band's left part, clear of the menu, over the background.
-      if (app.screen.Read(&s) && e2e::Differs(s, before, {20, 130, 100, 350})) {
+      if (app.screen.Read(&s) && e2e::Differs(s, before, left)) {
         band = s;
         seen = true;
       }
@@ -88,6 +91,8 @@ TEST(ShutdownTest, BoxFirstThenWindowsThenTheirLastChangesThenTheClose) {
   watcher.join();
   EXPECT_TRUE(seen.load());
   if (seen) e2e::SaveScreen(band, "shutting-down", "320x480");
+  // Written before the close; the server may still be reading it.
+  EXPECT_TRUE(e2e::Eventually([&] { return ChangesTo(*server, kLastChange) > 0; }));
   EXPECT_EQ(ChangesTo(*server, kLastChange), 1u);
   EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
   EXPECT_EQ(g_interface.load(), nullptr);

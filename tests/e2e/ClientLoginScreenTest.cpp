@@ -96,6 +96,15 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
 }
 
+// Some of the text across the middle of the screen, where the boxes write
+// theirs, is no longer what it was.
+bool TextChanged(const Shot& now, const Shot& before) {
+  const e2e::Rect middle{0, now.height / 2 - 40, now.width, now.height / 2 + 40};
+  constexpr int kChangedPixels = 40;
+  const double share = e2e::Share(middle, [&](int x, int y) { return e2e::MaxDiff(now.At(x, y), before.At(x, y)) > 60; });
+  return share * (middle.right - middle.left) * (middle.bottom - middle.top) >= kChangedPixels;
+}
+
 // A refused login shows the client's text in a first box and "Connection
 // failed" above it; the user acknowledges both and may connect again.
 TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginScreenBack) {
@@ -126,6 +135,11 @@ TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginS
         ASSERT_TRUE(boxShown(shot)) << "box " << box;
         if (round == 0) e2e::SaveScreen(shot, std::string(c.name) + "-" + std::to_string(box), "320x480");
         Click(ok);
+        // OK ends its box on the next frame; a click before that frame goes
+        // to the box on its way out, so the next one waits for a frame
+        // without this box's text.
+        const Shot pressed = shot;
+        ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return TextChanged(s, pressed); }, &shot)) << "box " << box;
       }
       ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return !boxShown(s); }, &shot)) << client->Stderr();
       ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
