@@ -70,17 +70,20 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-namespace {
-
-// Whether a picture of media time `time` is due: at once when the clock no
-// longer runs (the reader ended), else once the clock reached it.
 bool IsDue(const VMediaDecoder& decoder, int64_t time)
 {
     const int64_t start = decoder.GetClockStart();
     return start == 0 || time <= static_cast<int64_t>(VClock::NowUs()) - start;
 }
 
-}  // namespace
+uint32_t TakeNextDueChunk(VMediaDecoder& decoder)
+{
+    const int64_t next = decoder.GetNextAudioTime();
+    uint32_t size = 0;
+    if (next < 0 || !IsDue(decoder, next) || !decoder.GetAudioAt(next, &size))
+        return 0;
+    return size;
+}
 
 std::vector<Taken> PlayToEnd(VMediaDecoder& decoder, int ms)
 {

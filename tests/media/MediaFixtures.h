@@ -37,6 +37,16 @@ struct Taken {
     std::vector<uint8_t> bytes;
 };
 
+// Whether a picture or chunk of media time `time` is due: at once when the
+// clock no longer runs (the reader ended), else once the clock reached it.
+bool IsDue(const VMediaDecoder& decoder, int64_t time);
+
+// Takes the earliest waiting chunk of sound once it is due and gives its size
+// (0 when none is due). Taken each at its own time, no chunk is lost to a
+// test thread that was not scheduled for a while, as the newest due one alone
+// (GetAudioNow) would lose the ones before it.
+uint32_t TakeNextDueChunk(VMediaDecoder& decoder);
+
 // Plays the open decoder and collects every picture in the order they come
 // due, each once it is due, until the reader ended and the ring is empty (or
 // the time is up; at least one look is made).
