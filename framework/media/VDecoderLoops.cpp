@@ -122,12 +122,18 @@ void VMediaDecoder::RunReader(VThread& thread)
         m_endCallback(m_endUser);
 }
 
+bool VMediaDecoder::HoldsReader(bool video)
+{
+    if (video)
+        return m_videoDemand &&
+               QueueOverflows(m_threads->m_videoQueue, m_threads->m_videoQueueLock, m_videoQueueLimit);
+    return m_audioDemand &&
+           QueueOverflows(m_threads->m_audioQueue, m_threads->m_audioQueueLock, m_audioQueueLimit);
+}
+
 bool VMediaDecoder::WantsPackets()
 {
-    if ((m_videoDemand && QueueOverflows(m_threads->m_videoQueue, m_threads->m_videoQueueLock,
-                                         m_videoQueueLimit)) ||
-        (m_audioDemand && QueueOverflows(m_threads->m_audioQueue, m_threads->m_audioQueueLock,
-                                         m_audioQueueLimit)))
+    if (HoldsReader(true) || HoldsReader(false))
         return false;
     return (m_videoDemand && QueueHasRoom(m_threads->m_videoQueue, m_threads->m_videoQueueLock,
                                           m_videoQueueLimit)) ||

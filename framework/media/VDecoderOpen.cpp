@@ -410,13 +410,18 @@ bool VMediaDecoder::Prebuffer()
     // On the 64-bit clock: the 32-bit one wraps for the longest time-outs.
     const uint64_t deadline =
         VClock::NowUs() + (static_cast<uint64_t>(std::max(m_timeoutMs, 0)) + 5000) * 1000;
-    while (!PrebufferDone(deadline))
+    bool ready = Prebuffered();
+    while (!ready && !m_threads->m_stop && !m_abort && VClock::NowUs() < deadline) {
         VThread::SleepMs(1);
+        ready = Prebuffered();
+    }
     if (m_abort || (m_threads->m_stop && !m_inputEnded))
         return false;
     if (m_videoDecoded + m_audioDecoded == 0)
         return false;
-    return Prebuffered();
+    // A stream held back by the other one's queue is ready only while the
+    // reader waits: the look that ended the wait counts, not a later one.
+    return ready || Prebuffered();
 }
 
 bool VMediaDecoder::Prebuffered()
@@ -426,18 +431,21 @@ bool VMediaDecoder::Prebuffered()
     // stream's queue holds the reader back while this one has nothing left
     // to decode (sound that ends early, or a track without packets). What was
     // decoded is played. (The other stream's ring may be full meanwhile, so a
-    // short clip must not wait for the end of both.)
-    const bool held = !m_inputAtEnd && !WantsPackets();
-    auto ready = [this, held](bool use, int64_t decoded, int ring, bool drained,
-                              std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
-                              VCriticalSection& decodeLock) {
-        return !use || decoded >= ring || (m_inputAtEnd && drained) ||
-               (held && NothingToDecode(queue, queueLock, decodeLock));
+    // short clip must not wait for the end of both.) A stream's own queue
+    // never counts: with room for one picture (a slow camera) it is full
+    // whenever the reader is a picture ahead, and the decoder may have taken
+    // that picture by the next look, which then found nothing to decode.
+    const bool atEnd = m_inputAtEnd;
+    auto ready = [this, atEnd](bool use, int64_t decoded, int ring, bool drained, bool otherHolds,
+                               std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
+                               VCriticalSection& decodeLock) {
+        return !use || decoded >= ring || (atEnd && drained) ||
+               (!atEnd && otherHolds && NothingToDecode(queue, queueLock, decodeLock));
     };
-    return ready(m_useVideo, m_videoDecoded, m_videoRingSize, m_videoDrained, m_threads->m_videoQueue,
-                 m_threads->m_videoQueueLock, m_threads->m_videoDecodeLock) &&
-           ready(m_useAudio, m_audioDecoded, m_audioRingSize, m_audioDrained, m_threads->m_audioQueue,
-                 m_threads->m_audioQueueLock, m_threads->m_audioDecodeLock);
+    return ready(m_useVideo, m_videoDecoded, m_videoRingSize, m_videoDrained, HoldsReader(false),
+                 m_threads->m_videoQueue, m_threads->m_videoQueueLock, m_threads->m_videoDecodeLock) &&
+           ready(m_useAudio, m_audioDecoded, m_audioRingSize, m_audioDrained, HoldsReader(true),
+                 m_threads->m_audioQueue, m_threads->m_audioQueueLock, m_threads->m_audioDecodeLock);
 }
 
 bool VMediaDecoder::NothingToDecode(std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
@@ -453,7 +461,3 @@ bool VMediaDecoder::NothingToDecode(std::deque<AVPacket*>& queue, VCriticalSecti
     return queue.empty();
 }
 
-bool VMediaDecoder::PrebufferDone(uint64_t deadline)
-{
-    return Prebuffered() || m_threads->m_stop || m_abort || VClock::NowUs() >= deadline;
-}

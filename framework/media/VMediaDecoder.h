@@ -248,13 +248,15 @@ private:
     bool Prebuffered();
     static bool NothingToDecode(std::deque<AVPacket*>& queue, VCriticalSection& queueLock,
                                 VCriticalSection& decodeLock);
-    bool PrebufferDone(uint64_t deadline);
     void BeginOp() { m_opStart = NowOpMs(); }
     void EndOp() { m_opStart = 0; }
     static uint32_t NowOpMs();
 
     void RunReader(VThread& thread);
     bool WantsPackets();
+    // Whether the stream's queue has grown to its bound, where it stops the
+    // reader whatever the other stream needs.
+    bool HoldsReader(bool video);
     bool ReadOnePacket();
     void QueuePacket(AVPacket* packet);
     void MarkEndOfInput();
