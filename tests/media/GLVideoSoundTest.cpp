@@ -131,6 +131,15 @@ protected:
         ASSERT_TRUE(video.IsAudioEnabled());
     }
 
+    // Opens the clip with its sound on the device and plays its first second.
+    void StartPlaying(WaveDevice& device, GLVideo& video, const std::string& clip)
+    {
+        ASSERT_TRUE(device.IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
+        ASSERT_TRUE(video.Play());
+        PlayFor(video, device, 1000);
+    }
+
     // Fetches pictures until done() or the time is up; gives done().
     template <typename Done>
     bool PlayUntil(GLVideo& video, Done done, int ms)
@@ -170,11 +179,8 @@ protected:
     void PlayLateRefill(const std::string& clip, Played* played, bool* shown)
     {
         WaveDevice device;
-        ASSERT_TRUE(device.IsOpen());
         GLVideo video;
-        ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
-        ASSERT_TRUE(video.Play());
-        PlayFor(video, device, 1000);
+        ASSERT_NO_FATAL_FAILURE(StartPlaying(device, video, clip));
         // A prebuffer or underrun on a loaded machine can leave a short
         // queue, which leaves no room for a late refill that is not an
         // underrun.
@@ -288,11 +294,8 @@ TEST_F(GLVideoSoundTest, AnUnderrunPlaysNothingTwiceAndPlaysOn)
     for (bool pauseInside : {false, true}) {
         SCOPED_TRACE(pauseInside ? "paused inside the underrun" : "plain underrun");
         WaveDevice device;
-        ASSERT_TRUE(device.IsOpen());
         GLVideo video;
-        ASSERT_NO_FATAL_FAILURE(OpenWithSound(video, clip));
-        ASSERT_TRUE(video.Play());
-        PlayFor(video, device, 1000);
+        ASSERT_NO_FATAL_FAILURE(StartPlaying(device, video, clip));
         video.SetAudioRefillHeld(true);
         const auto dry = [&] { return video.GetSourceState() == AL_STOPPED; };
         ASSERT_TRUE(PlayUntil(video, dry, 20000));
