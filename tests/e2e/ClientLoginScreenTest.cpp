@@ -4,6 +4,8 @@
 // so that the start after logs in by itself; a refused login (wrong
 // password, user disabled) shows its two boxes, whose OKs give the login
 // screen back, ready to connect again.
+#include <algorithm>
+
 #include "tools/devserver/DevServer.h"
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
 
@@ -96,24 +98,29 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
 }
 
-// Some of the text across the middle of the screen, where the boxes write
-// theirs, is no longer what it was.
-bool TextChanged(const Shot& now, const Shot& before) {
-  const e2e::Rect middle{0, now.height / 2 - 40, now.width, now.height / 2 + 40};
-  constexpr int kChangedPixels = 40;
-  const double share = e2e::Share(middle, [&](int x, int y) { return e2e::MaxDiff(now.At(x, y), before.At(x, y)) > 60; });
-  return share * (middle.right - middle.left) * (middle.bottom - middle.top) >= kChangedPixels;
-}
-
 // A refused login shows the client's text in a first box and "Connection
 // failed" above it; the user acknowledges both and may connect again.
 TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginScreenBack) {
   const e2e::Rect ok = layout.OkButton(), connect = layout.LoginConnect();
+  // The keyboard's band above the OK button: its keys show through one
+  // translucent box (about 40 on the box's 29) but not through two.
+  const e2e::Rect kb = layout.Keyboard(), keys{kb.left, kb.top, kb.right, ok.top - 5};
   // The connect button is light; a box over the whole screen is dark there
   // and has its OK button (a window read as all black has neither).
   auto boxShown = [&](const Shot& s) {
     const zvtest::Rgba c = s.At(connect.left + 6, connect.CentreY());
     return c.r < 100 && c.g < 100 && c.b < 100 && e2e::HasContent(s, ok);
+  };
+  auto keysShow = [&](const Shot& s) {
+    return e2e::Share(keys, [&](int x, int y) {
+             const zvtest::Rgba c = s.At(x, y);
+             return std::max({c.r, c.g, c.b}) > 35;
+           }) > 0.3;
+  };
+  // The client's text comes first and "Connection failed" later, from
+  // another thread: a click before the second box is up could go to either.
+  auto boxes = [&](int count) {
+    return [&, count](const Shot& s) { return boxShown(s) && keysShow(s) == (count == 1); };
   };
   struct Case {
     const char* name;
@@ -129,17 +136,15 @@ TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginS
     ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
     for (int round = 0; round < 2; ++round) {  // the second: connect again
       Click(connect);
-      ASSERT_TRUE(screen.WaitFor(boxShown, &shot)) << client->Stderr();
       for (int box = 1; box <= 2; ++box) {
+        // Each OK ends its box on the next frame; a click before that frame
+        // would go to the box on its way out, so each waits for its state.
+        const int count = 3 - box;
+        ASSERT_TRUE(screen.WaitFor(boxes(count), &shot)) << "box " << box << client->Stderr();
         ASSERT_TRUE(screen.WaitStill(&shot));
-        ASSERT_TRUE(boxShown(shot)) << "box " << box;
+        ASSERT_TRUE(boxes(count)(shot)) << "box " << box;
         if (round == 0) e2e::SaveScreen(shot, std::string(c.name) + "-" + std::to_string(box), "320x480");
         Click(ok);
-        // OK ends its box on the next frame; a click before that frame goes
-        // to the box on its way out, so the next one waits for a frame
-        // without this box's text.
-        const Shot pressed = shot;
-        ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return TextChanged(s, pressed); }, &shot)) << "box " << box;
       }
       ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return !boxShown(s); }, &shot)) << client->Stderr();
       ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
