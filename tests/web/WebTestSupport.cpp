@@ -145,6 +145,17 @@ void XConnection::Click(unsigned long window, int x, int y)
     XSync(dpy, False);
 }
 
+unsigned long XConnection::FocusWindow() const
+{
+    Display* dpy = Dpy(m_display);
+    if (!dpy)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus;
+}
+
 void XConnection::Type(const std::string& letters)
 {
     Display* dpy = Dpy(m_display);

@@ -77,6 +77,8 @@ public:
     // typing lower-case letters.
     void Click(unsigned long window, int x, int y);
     void Type(const std::string& letters);
+    // The window that holds the keyboard (the X input focus), 0 without one.
+    unsigned long FocusWindow() const;
     // The pointer to the screen's bottom-left corner, off every page: a page
     // under the pointer paints again on hover, which hides a missed paint.
     void MovePointerAway();

@@ -430,10 +430,14 @@ TEST_F(WebViewTest, AClickGivesThePageTheKeysAndAClickOnTheClientTakesThemBack) 
   ASSERT_TRUE(m_server.WaitForRequest("/focused", kWaitMs));
   m_x.Type("abc");
   EXPECT_TRUE(FramesUntil([&] { return m_server.HasRequest("/typed?v=abc"); }));
+  // The key log has the client's focus since its creation; what the click
+  // changes is who holds the X keyboard, which the client takes back when it
+  // reads the press (typing before that would still reach the page).
   m_x.Click(Window().NativeWindow(), Width() / 2, Height() - 40);
-  ASSERT_TRUE(FramesUntil([&] { return log->HasFocus(); }, 5000));
+  ASSERT_TRUE(FramesUntil([&] { return m_x.FocusWindow() == Window().NativeWindow(); }));
+  ASSERT_TRUE(log->HasFocus());
   m_x.Type("xy");
-  EXPECT_TRUE(FramesUntil([&] { return log->typed == u"xy"; }, 5000));
+  EXPECT_TRUE(FramesUntil([&] { return log->typed == u"xy"; }));
   EXPECT_FALSE(m_server.HasRequest("/typed?v=abcx"));
 }
 
