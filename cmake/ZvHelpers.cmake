@@ -23,14 +23,17 @@ set(ZV_TEST_ENV
   "LIBGL_ALWAYS_SOFTWARE=1"
   "LP_NUM_THREADS=2")
 
-# zv_add_test(NAME n LABELS layer [more] SOURCES ... [LIBS ...] [TSAN])
+# zv_add_test(NAME n LABELS layer [more] SOURCES ... [LIBS ...] [TSAN] [OWN_DISPLAY])
 # One GoogleTest executable as one CTest test. LABELS must start with the layer.
 # Its time-out only guards against a hang: the largest executables run for
 # several minutes under sanitizers on a loaded two-core machine.
 # TSAN marks a test that the ThreadSanitizer run covers (GL ones run under
 # Xvfb there too; Mesa's own threads are suppressed in tests/tsan.supp).
+# OWN_DISPLAY runs the test on an X server of its own: for the tests that drive
+# the pointer and keyboard through XTest or read their windows back from the
+# screen, where another test's window must not lie over theirs.
 function(zv_add_test)
-  cmake_parse_arguments(T "TSAN" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;OWN_DISPLAY" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -38,7 +41,12 @@ function(zv_add_test)
     ZV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(${T_NAME} zv_data)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_OWN_DISPLAY)
+    add_test(NAME ${T_NAME}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-own-display.sh $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set(labels ${T_LABELS})
   if(T_TSAN)
     list(APPEND labels tsan)

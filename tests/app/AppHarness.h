@@ -4,8 +4,8 @@
 // gives input straight to the window manager. Screens are read back from the
 // X server and saved as PNG under the test's folder.
 //
-// The tests take the CTest resource lock zv_x_input (a mapped top-level
-// window read back from the screen).
+// The tests run on an X server of their own (OWN_DISPLAY): a mapped top-level
+// window read back from the screen.
 #pragma once
 
 #include "app/AppFlow.h"
@@ -76,7 +76,7 @@ class AppRun {
     AppStart(m_loop.get());
     m_started = true;
     if (!screen.Find()) return Failed("the main window was not found mapped on the screen");
-    // Apart from other tests' windows, wholly on the 1280 x 1024 screen.
+    // Away from the corner where windows are made, wholly on the 1280 x 1024 screen.
     screen.PlaceAt(std::min(900, 1280 - g_main_window.Width()),
                    std::min(500, 1024 - g_main_window.Height()));
     return true;

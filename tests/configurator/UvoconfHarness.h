@@ -4,7 +4,8 @@
 // type through XTest as a user would, send a window manager's close and save
 // a window's picture as a PNG. No window manager runs under Xvfb, so the
 // keyboard follows the pointer: a test moves the pointer into a window before
-// typing into it. Tests that use it take the CTest resource lock zv_x_input.
+// typing into it. Tests that use it run on an X server of their own
+// (OWN_DISPLAY).
 
 #include <X11/Xlib.h>
 #include <sys/types.h>

@@ -2,8 +2,8 @@
 // per-user folder, its standard error kept in a file, its window found by
 // WM_CLASS and read back with XGetImage, input through XTest.
 //
-// The tests that use it take the CTest resource lock zv_x_input: they map a
-// top-level window and drive the server's one pointer.
+// The tests that use it run on an X server of their own (OWN_DISPLAY): they
+// map a top-level window, read it back and drive the pointer.
 #pragma once
 
 #include "tests/support/GLTestContext.h"

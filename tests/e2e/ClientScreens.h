@@ -21,7 +21,7 @@ namespace e2e {
 
 struct ScreenSize {
   int width, height;
-  int placeX, placeY;  // where the test moves the window (apart from other tests')
+  int placeX, placeY;  // where the test moves the window
 };
 
 struct Rect {

@@ -226,7 +226,7 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
   std::thread desktop([&window, probe, other] {
     Display* dpy = XDisplayOpen(nullptr);
     ASSERT_NE(dpy, nullptr);
-    // Away from the corner where other tests map their windows, on top.
+    // Away from the corner where windows are made, on top.
     const int x0 = 900, y0 = 500;
     XMoveWindow(dpy, window.NativeWindow(), x0, y0);
     XRaiseWindow(dpy, window.NativeWindow());

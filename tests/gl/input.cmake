@@ -3,11 +3,10 @@
 # ThreadSanitizer), and the frame thread.
 if(TARGET zv_gl)
   find_package(X11 REQUIRED)
-  zv_add_test(NAME gl_input_test LABELS gl TSAN
+  # It drives the pointer and keyboard, as the platform tests do.
+  zv_add_test(NAME gl_input_test LABELS gl TSAN OWN_DISPLAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLInputTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.cpp
     LIBS zv_gl X11::X11 X11::Xtst)
-  # It drives the server's one pointer and keyboard, as the platform tests do.
-  set_tests_properties(gl_input_test PROPERTIES RESOURCE_LOCK zv_x_input)
   zv_add_test(NAME gl_render_loop_test LABELS gl
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLRenderLoopTest.cpp
     LIBS zv_gl zv_gl_testsupport)

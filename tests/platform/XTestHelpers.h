@@ -1,7 +1,8 @@
 // What the tests do to a window from outside, as the desktop and the user
 // would: a second X connection that sends client messages, reads properties,
-// moves the focus and types and clicks through XTest. Tests that use it take
-// the CTest resource lock zv_x_input (the server has one pointer and keyboard).
+// moves the focus and types and clicks through XTest. Tests that use it run on
+// an X server of their own (OWN_DISPLAY): the server has one pointer and
+// keyboard, and no other test's window may lie over theirs.
 #pragma once
 
 #include "platform/MainWindow.h"
@@ -40,9 +41,8 @@ class DesktopConnection {
     XFlush(m_dpy);
   }
 
-  // Places the window away from the corner where other tests map theirs (the
-  // tests of the X input share one server) and on top; Move is then relative
-  // to it.
+  // Places the window away from the corner where every window is made and on
+  // top; Move is then relative to it.
   void PlaceApart(unsigned long window) {
     XMoveWindow(m_dpy, window, kApartX, kApartY);
     XRaiseWindow(m_dpy, window);

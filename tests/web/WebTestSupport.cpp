@@ -16,8 +16,7 @@ namespace webtest {
 
 namespace {
 
-// Away from (0, 0), where drawing tests map their windows, and from the
-// corner the input tests use.
+// A known place away from (0, 0), where windows are made.
 constexpr int kPlaceX = 560, kPlaceY = 100;
 
 Display* Dpy(void* display) { return static_cast<Display*>(display); }

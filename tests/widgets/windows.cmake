@@ -25,12 +25,11 @@ if(TARGET zv_widgets AND TARGET zv_widgets_testsupport)
     LIBS zv_lists_testsupport)
 endif()
 
-# Against the in-process development server, with a tap through XTest: it
-# drives the X server's one pointer.
+# Against the in-process development server, with a tap through XTest (on a
+# display of its own).
 if(TARGET zv_lists_testsupport)
   find_package(X11 REQUIRED)
-  zv_add_test(NAME widgets_lists_server_test LABELS widgets
+  zv_add_test(NAME widgets_lists_server_test LABELS widgets OWN_DISPLAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/list/ZVListServerTest.cpp
     LIBS zv_lists_testsupport zv_devserver X11::X11 X11::Xtst)
-  set_tests_properties(widgets_lists_server_test PROPERTIES RESOURCE_LOCK zv_x_input)
 endif()
