@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!g_server->Start()) std::abort();
   g_fuzz_client = new vaskel::vskZorClient;
   sdktest::WireCallbacks(*g_fuzz_client);
-  g_fuzz_client->SetMessageTimeoutForTest(100);
+  g_fuzz_client->SetChunkTimeoutForTest(100);
   return 0;
 }
 

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sockaddr_in none{};
   vaskel::vskSocket reader(new VTCPSocket(fds[0], none));
   reader.SetRecvTimeout(20);
-  reader.SetMessageTimeout(2000);
+  reader.SetChunkTimeout(2000);
   std::thread writer([&] {
     for (size_t at = 0; at < size; at += fragment) {
       size_t n = size - at < fragment ? size - at : fragment;

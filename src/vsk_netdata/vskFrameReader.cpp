@@ -6,6 +6,7 @@ void vskFrameReader::Reset() {
   m_state = State::kLength;
   m_chunk_left = 0;
   m_total = 0;
+  m_edges = 0;
   m_begun = false;
 }
 
@@ -26,6 +27,7 @@ size_t vskFrameReader::Feed(const char* data, size_t len, std::vector<char>* pay
       }
       m_total += length;
       m_chunk_left = length;
+      ++m_edges;
       m_state = State::kChunk;
       ++used;
       continue;
@@ -34,7 +36,10 @@ size_t vskFrameReader::Feed(const char* data, size_t len, std::vector<char>* pay
     payload->insert(payload->end(), data + used, data + used + take);
     used += take;
     m_chunk_left -= static_cast<uint32_t>(take);
-    if (m_chunk_left == 0) m_state = State::kLength;
+    if (m_chunk_left == 0) {
+      m_state = State::kLength;
+      ++m_edges;
+    }
   }
   return used;
 }

@@ -30,6 +30,10 @@ class vskFrameReader {
   bool TooLong() const { return m_state == State::kTooLong; }
   // At least one byte of the current message has been consumed.
   bool Begun() const { return m_begun; }
+  // Chunk edges the current message has passed: each length byte and each
+  // chunk's last byte. The receive gives every step between two edges its own
+  // deadline.
+  uint64_t Edges() const { return m_edges; }
 
  private:
   enum class State { kLength, kChunk, kDone, kTooLong };
@@ -38,6 +42,7 @@ class vskFrameReader {
   State m_state = State::kLength;
   uint32_t m_chunk_left = 0;
   uint64_t m_total = 0;
+  uint64_t m_edges = 0;
   bool m_begun = false;
 };
 

@@ -90,14 +90,22 @@ size_t vskSocket::TakeBuffered(char* out, size_t max) {
 
 bool vskSocket::WaitForData(int wait_ms) {
   if (!m_abort) return m_tcp->WaitReadable(static_cast<unsigned>(wait_ms));
-  for (int left = wait_ms; left > 0 && !Aborted(); left -= kWaitSliceMs) {
-    if (m_tcp->WaitReadable(static_cast<unsigned>(left < kWaitSliceMs ? left : kWaitSliceMs))) return true;
-  }
+  // At least one look, so that a wait of 0 still finds bytes that are here.
+  int left = wait_ms;
+  do {
+    const int slice = left < kWaitSliceMs ? left : kWaitSliceMs;
+    if (m_tcp->WaitReadable(static_cast<unsigned>(slice))) return true;
+    left -= slice;
+  } while (left > 0 && !Aborted());
   return false;
 }
 
 vskSocket::Fill vskSocket::FillBuffer(int wait_ms) {
   if (wait_ms > 0 && !WaitForData(wait_ms)) return Fill::kTimeOut;
+  return ReadArrived();
+}
+
+vskSocket::Fill vskSocket::ReadArrived() {
   if (m_rx.empty()) m_rx.resize(kReadAheadBytes);
   const int r = m_tcp->RecvOnce(m_rx.data(), static_cast<int>(m_rx.size()), true);
   if (r < 0) return Fill::kTimeOut;
@@ -143,9 +151,9 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
     return false;
   }
   m_reader.Reset();
-  unsigned started = 0;  // tick of the message's first byte
+  uint64_t edges = 0;
+  unsigned step_start = 0;  // tick of the last chunk edge
   for (;;) {
-    const bool was_begun = m_reader.Begun();
     m_rx_begin += m_reader.Feed(m_rx.data() + m_rx_begin, Buffered(), &payload);
     if (m_reader.Complete()) return true;
     if (m_reader.TooLong()) {
@@ -153,28 +161,36 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
       Close();
       return false;
     }
-    // Once a message has begun, a pause must not desynchronise the stream: the
-    // rest may take until the message's deadline, and only a stop request cuts
-    // it short.
     const bool begun = m_reader.Begun();
-    if (begun && !was_begun) started = vskSystemUtility::TickCount();
-    if (begun && Aborted()) {
+    if (!begun) {
+      const Fill fill = FillBuffer(GetRecvTimeout());
+      if (fill != Fill::kData) return FailedFill(fill, false);
+      continue;
+    }
+    if (Aborted()) {
       Close();
       return false;
     }
-    const int wait_ms = begun ? MessageTimeLeft(started) : GetRecvTimeout();
-    // Past the deadline: bytes that keep trickling in (a chunk longer than its
-    // data, filled by the messages behind it) must not hold the link forever.
-    if (begun && wait_ms == 0) return FailedFill(Fill::kTimeOut, true);
-    const Fill fill = FillBuffer(wait_ms);
-    if (fill != Fill::kData) return FailedFill(fill, begun);
+    // Once a message has begun, a pause must not desynchronise the stream: each
+    // chunk, and the wait for the next length byte, may take the chunk time-out.
+    // The deadline is per step, not per message, so that a long message over a
+    // slow link arrives; a chunk longer than its data, filled a few bytes at a
+    // time by the messages behind it, still ends at its deadline. Bytes already
+    // here count even past it: only a wait beyond it breaks the step.
+    if (m_reader.Edges() != edges) {
+      edges = m_reader.Edges();
+      step_start = vskSystemUtility::TickCount();
+    }
+    if (!WaitForData(StepTimeLeft(step_start))) return FailedFill(Fill::kTimeOut, true);
+    const Fill fill = ReadArrived();
+    if (fill != Fill::kData) return FailedFill(fill, true);
   }
 }
 
-int vskSocket::MessageTimeLeft(unsigned started) const {
+int vskSocket::StepTimeLeft(unsigned started) const {
   const unsigned elapsed = vskSystemUtility::TickCount() - started;
-  if (m_message_timeout_ms <= 0 || elapsed >= static_cast<unsigned>(m_message_timeout_ms)) return 0;
-  return m_message_timeout_ms - static_cast<int>(elapsed);
+  if (m_chunk_timeout_ms <= 0 || elapsed >= static_cast<unsigned>(m_chunk_timeout_ms)) return 0;
+  return m_chunk_timeout_ms - static_cast<int>(elapsed);
 }
 
 bool vskSocket::SendMessage(const char* payload, int len) {

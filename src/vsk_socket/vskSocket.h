@@ -21,8 +21,10 @@ namespace vaskel {
 
 enum { SOCK_FLAG_OPEN = 0x01 };
 
-// How long a whole message may take from its first length byte.
-constexpr int VSK_MESSAGE_TIMEOUT_MS = 25000;
+// How long a chunk of a begun message may take from its length byte, and the
+// wait for the next length byte after a chunk; a whole message may take as
+// long as its chunks keep coming.
+constexpr int VSK_CHUNK_TIMEOUT_MS = 25000;
 
 class vskSocket : public vskISocket {
  public:
@@ -41,9 +43,10 @@ class vskSocket : public vskISocket {
   bool Recv(char* buf, unsigned len) override;
   // One framed message. A receive timeout before its first length byte gives
   // false with the connection open ("nothing arrived"); once a message has begun
-  // it must be whole within the message timeout from its first byte, and a
-  // message past that deadline, a peer that closes, a payload above
-  // VSK_MAX_PAYLOAD or a set abort flag close the connection.
+  // each of its chunks must be whole within the chunk timeout from its length
+  // byte (and the next length byte follow a chunk within it), and a step past
+  // that deadline, a peer that closes, a payload above VSK_MAX_PAYLOAD or a set
+  // abort flag close the connection.
   bool RecvMessage(std::vector<char>& payload) override;
   bool SendMessage(const char* payload, int len) override;
   bool Send(const char* bytes, int len) override;
@@ -65,7 +68,7 @@ class vskSocket : public vskISocket {
   // Wakes a send or receive blocked in another thread; the connection stays
   // open until Close.
   void Shutdown();
-  void SetMessageTimeout(int ms) { m_message_timeout_ms = ms; }
+  void SetChunkTimeout(int ms) { m_chunk_timeout_ms = ms; }
   // When the flag becomes true, a message being read is given up (and the
   // connection closed) at the next chunk or wait slice.
   void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
@@ -74,21 +77,25 @@ class vskSocket : public vskISocket {
 
  private:
   enum class Fill { kData, kTimeOut, kClosed };
-  // Reads what has arrived into the empty buffer, waiting up to wait_ms.
+  // Reads what has arrived into the empty buffer, waiting up to wait_ms
+  // (0: the socket's own receive timeout).
   Fill FillBuffer(int wait_ms);
+  // One read into the empty buffer, without a wait of its own.
+  Fill ReadArrived();
   // The outcome of a failed fill: a time-out inside a request (begun) or a
   // closed peer closes the connection.
   bool FailedFill(Fill fill, bool begun);
   size_t Buffered() const { return m_rx_end - m_rx_begin; }
   size_t TakeBuffered(char* out, size_t max);
+  // Whether bytes are readable within wait_ms; 0 looks once without waiting.
   bool WaitForData(int wait_ms);
-  // Milliseconds left of the message that began at tick started; 0 when past.
-  int MessageTimeLeft(unsigned started) const;
+  // Milliseconds left of the step that began at tick started; 0 when past.
+  int StepTimeLeft(unsigned started) const;
   bool Aborted() const { return m_abort && m_abort->load(); }
 
   int m_flags = 0;
   VTCPSocket* m_tcp = nullptr;
-  int m_message_timeout_ms = VSK_MESSAGE_TIMEOUT_MS;
+  int m_chunk_timeout_ms = VSK_CHUNK_TIMEOUT_MS;
   const std::atomic<bool>* m_abort = nullptr;
   std::vector<char> m_rx;
   size_t m_rx_begin = 0, m_rx_end = 0;

@@ -46,34 +46,6 @@ std::string BodyBytes(const char* p, int len) {
   return std::string(p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : static_cast<size_t>(len));
 }
 
-// Whether a payload reads as what its code says. Only such a payload shows
-// the server alive: a stream out of step goes on yielding payloads, but
-// seldom one of these, so the link check finds it dead.
-bool ReadsAsItsCode(const std::vector<char>& payload) {
-  if (payload.size() < 2) return false;
-  const size_t body = payload.size() - 2;
-  switch (ReadCode(payload.data())) {
-    case CMD_HEARTBEAT:
-    case CMD_SERVER_SHUTDOWN:
-    case CMD_RELOAD_INTERFACE:
-      return body == 0;
-    case CMD_UVO_TYPE:
-      return body == 4;
-    case CMD_SERVER_MESSAGE:
-    case CMD_KREL_PARAMETER_CHANGE:
-    case CMD_KREL_PARAMETER_VALUE:
-    case CMD_DATA:
-    case CMD_APPLICATION_COMMAND:
-      return body >= 4;
-    case CMD_UVO_DATE_TIME:
-    case CMD_UVO_VERSION:
-    case CMD_UVO_PRODUCT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The login texts hold the password: no copy of them outlives the send.
 void Wipe(void* bytes, size_t n) {
   if (n) explicit_bzero(bytes, n);
@@ -533,12 +505,8 @@ void vskZorClient::receive_loop(VThread* thread) {
   std::vector<char> payload;
   while (!(GetFlags() & FLAG_STOP_RECV)) {
     if (m_recv_socket.RecvMessage(payload)) {
-      // Checked after messages too: a stream out of step may never leave the
-      // receive idle long enough for the check below.
-      if (ReadsAsItsCode(payload))
-        last_recv = vskSystemUtility::TickCount();
-      else if (link_found_dead(last_recv))
-        break;
+      // Every message shows the server alive, whatever its code, body or length.
+      last_recv = vskSystemUtility::TickCount();
       if (payload.size() < 2) continue;
       const uint16_t code = ReadCode(payload.data());
       char* body = payload.data() + 2;

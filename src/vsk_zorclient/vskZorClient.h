@@ -82,7 +82,7 @@ constexpr int VSK_SOCKET_TIMEOUT_MS = 25000;    // login waits, sends
 constexpr int VSK_RECV_POLL_MS = 250;           // receive thread's poll
 constexpr unsigned VSK_SEND_POLL_MS = 5;        // longest wait of the idle send thread
 constexpr unsigned VSK_HEARTBEAT_MS = 30000;    // heartbeat after this long without sending
-constexpr unsigned VSK_LINK_LOST_MS = 70000;    // link lost after this long without a sign of life
+constexpr unsigned VSK_LINK_LOST_MS = 70000;    // link lost after this long without any message
 constexpr unsigned VSK_THREAD_STACK = 1048576;
 
 class vskZorClient : public vskIZorClient {
@@ -136,8 +136,8 @@ class vskZorClient : public vskIZorClient {
   void OnApplicationCommand(int, const std::string&, const std::string&) override {}
   virtual void OnConnectionLost() {}
 
-  // Tests only: how long a whole message may take from its first byte.
-  void SetMessageTimeoutForTest(int ms) { m_recv_socket.SetMessageTimeout(ms); }
+  // Tests only: how long a chunk of a begun message may take.
+  void SetChunkTimeoutForTest(int ms) { m_recv_socket.SetChunkTimeout(ms); }
 
   // Callbacks, filled by the application before Connect.
   void (*m_on_connect)(vskZorClient* client, bool ok, const char16_t* text) = nullptr;
@@ -178,8 +178,7 @@ class vskZorClient : public vskIZorClient {
   bool requeue_if_closing(std::unique_ptr<vskNetDataMessage>& message);
   void on_command_from_server(uint16_t code, char* body, int len);
   void receive_loop(VThread* thread);
-  // Reports the link lost when nothing that shows the server alive came for
-  // too long; true then.
+  // Reports the link lost when no message came for too long; true then.
   bool link_found_dead(unsigned last_recv);
   void send_loop();
   static void thread_send(VThread* thread, void* user);

@@ -118,7 +118,7 @@ TEST_F(SocketPair, PollTimeOutBeforeAnyByteLeavesTheConnectionOpen) {
 }
 
 TEST_F(SocketPair, StallInsideAMessageClosesTheConnection) {
-  client.SetMessageTimeout(300);
+  client.SetChunkTimeout(300);
   ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0x05, 'a', 'b'})));
   std::vector<char> payload;
   EXPECT_FALSE(client.RecvMessage(payload));
@@ -127,10 +127,10 @@ TEST_F(SocketPair, StallInsideAMessageClosesTheConnection) {
 }
 
 // A chunk promising more than follows, then bytes that trickle in, each well
-// within the message time-out: the whole message still has one deadline from
-// its first byte.
-TEST_F(SocketPair, TrickleInsideAMessageEndsAtItsDeadline) {
-  client.SetMessageTimeout(500);
+// within the chunk time-out: the chunk still has one deadline from its length
+// byte.
+TEST_F(SocketPair, TrickleInsideAChunkEndsAtItsDeadline) {
+  client.SetChunkTimeout(500);
   ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0xFF, 'a'})));
   std::atomic<bool> stop{false};
   std::thread trickler([&] {
@@ -148,8 +148,32 @@ TEST_F(SocketPair, TrickleInsideAMessageEndsAtItsDeadline) {
   EXPECT_TRUE(reports.Contains("receiving data from socket == -1 with opened packet"));
 }
 
+// A message of many chunks may take far longer than one chunk may, as long as
+// its chunks keep coming: each chunk, and each pause between two, within the
+// chunk time-out.
+TEST_F(SocketPair, SlowMessageOfManyChunksArrivesWhole) {
+  client.SetChunkTimeout(3000);
+  const std::string payload = Payload(255 * 20);
+  const std::string frame = Frame(payload);
+  std::thread writer([&] {
+    // Each piece ends inside a chunk or at its edge; a pause follows each.
+    for (size_t at = 0; at < frame.size(); at += 300) {
+      sdktest::SendAll(peer, frame.substr(at, 300));
+      SleepMs(300);
+    }
+  });
+  std::vector<char> got;
+  auto start = Clock::now();
+  ASSERT_TRUE(client.RecvMessage(got));
+  const long elapsed = ElapsedMs(start);
+  writer.join();
+  EXPECT_EQ(std::string(got.begin(), got.end()), payload);
+  EXPECT_GT(elapsed, 3000);  // longer than one chunk may take
+  EXPECT_TRUE(client.IsOpen());
+}
+
 TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
-  client.SetMessageTimeout(60000);
+  client.SetChunkTimeout(60000);
   ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0xFF, 'a', 'b', 'c'})));
   std::thread closer([&] {
     SleepMs(100);
@@ -159,15 +183,14 @@ TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
   auto start = Clock::now();
   EXPECT_FALSE(client.RecvMessage(payload));
   closer.join();
-  EXPECT_LT(ElapsedMs(start), 30000);  // far below the message time-out: the close was seen
+  EXPECT_LT(ElapsedMs(start), 30000);  // far below the chunk time-out: the close was seen
   EXPECT_FALSE(client.IsOpen());
   EXPECT_TRUE(reports.Contains("The socket closed connection externally."));
 }
 
+// Only the limit ends it: its chunks keep coming, however long the whole
+// payload takes to fill on a slow machine.
 TEST_F(SocketPair, EndlessMessageEndsAtThePayloadLimit) {
-  // Only the limit may end it: a slow machine fills the payload more slowly
-  // than the message's deadline would allow.
-  client.SetMessageTimeout(3600000);
   std::atomic<bool> stop{false};
   const std::string chunk = EndlessChunk();
   // Begun before the receive: a writer thread slow to start would leave the

@@ -319,7 +319,7 @@ TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
       {"bodies shorter than their fields", zvdev::Malformed::kShortBodies, false, {}},
       {"invalid UTF-8", zvdev::Malformed::kInvalidUtf8, false, {"message|1|"}},
   };
-  client.SetMessageTimeoutForTest(400);
+  client.SetChunkTimeoutForTest(400);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Login());
@@ -342,54 +342,88 @@ TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
   }
 }
 
-// A chunk promising more than follows while the server's heartbeats keep
-// coming: the heartbeats fill the broken message byte by byte, but it has one
-// deadline from its first byte, after which the link is lost.
-TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
-  auto options = sdktest::DefaultServerOptions();
-  options.heartbeat_ms = 50;  // the 197 missing bytes would take 2.5 s to come
-  StartServer(options);
-  client.SetMessageTimeoutForTest(400);
-  ASSERT_TRUE(Login());
-  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
-  log().Clear();
-  server->PushMalformed(zvdev::Malformed::kChunkLongerThanData);
-  ASSERT_TRUE(log().WaitFor("lost|"));
-  ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
-  EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
+// Every message shows the server alive, whatever its code, body or length: a
+// server that sends only such messages keeps the link past the 70 s check, and
+// 70 s of silence after them still loses it, once.
+TEST_F(ClientTest, EveryMessageKeepsTheLinkAlive) {
+  struct Case {
+    const char* name;
+    std::string payload;
+  };
+  const std::string unknown = zvdev::Code(5);
+  const Case cases[] = {
+      {"one-byte payload", std::string(1, '\x07')},
+      {"heartbeat with a body", zvdev::Code(CMD_HEARTBEAT) + "beat"},
+      {"unknown code", unknown},
+  };
+  server->SetSilent(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    // The receive thread runs and has read the clock before it moves.
+    ASSERT_EQ(server->PushReload(), 1);
+    ASSERT_TRUE(log().WaitFor("reload|"));
+    log().Clear();
+    AdvanceClock(60000);
+    ASSERT_EQ(server->PushPayload(c.payload), 1);
+    AdvanceClock(60000);  // 120 s since the login, at most 60 s since the message
+    // An unknown code behind it tells that it was read, after the clock moved.
+    ASSERT_EQ(server->PushPayload(unknown), 1);
+    ASSERT_TRUE(log().WaitFor("unknown|", c.payload == unknown ? 2 : 1));
+    EXPECT_EQ(log().Count("lost|"), 0u);
+    AdvanceClock(VSK_LINK_LOST_MS + 1);
+    ASSERT_TRUE(log().WaitFor("lost|"));
+    ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
+    EXPECT_EQ(log().Count("lost|"), 1u);
+    EXPECT_TRUE(client.Close());
+    ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  }
 }
 
-// A frame cut short and completed by the bytes of the messages behind it puts
-// the stream out of step for good: it goes on yielding messages, but none that
-// reads as what its code says (the reload notices are not understood), so they
-// are no sign of life and the link check finds the link dead.
-TEST_F(ClientTest, StreamOutOfStepIsFoundDeadByTheLinkCheck) {
-  server->SetSilent(true);
-  client.SetMessageTimeoutForTest(3600000);  // only the link check may end this link
+// A chunk promising 255 bytes while the server's 4-byte heartbeats come every
+// 2 s: they would fill it in two minutes, but the chunk has one deadline from
+// its length byte, after which the link is lost.
+TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
+  auto options = sdktest::DefaultServerOptions();
+  options.heartbeat_ms = 2000;
+  StartServer(options);
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   log().Clear();
-  server->PushRaw(std::string{5, 'a', 'b'});
-  // Traffic faster than the receive thread's poll, whose bytes never bring the
-  // reader back to a frame's start.
-  std::atomic<bool> stop{false};
-  std::thread traffic([&] {
-    while (!stop) {
-      server->PushMessage(0, "hello");
-      server->PushReload();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  for (int step = 0; step < 100 && log().Count("lost|") == 0; ++step) {
-    AdvanceClock(5000);  // 500 s in all, far past the link check's 70 s
-    log().WaitFor("lost|", 1, 50);
-  }
-  stop = true;
-  traffic.join();
-  ASSERT_TRUE(log().WaitFor("lost|"));
+  const auto pushed = Clock::now();
+  ASSERT_EQ(server->PushRaw(std::string(1, static_cast<char>(255)) + "abc"), 1);
+  ASSERT_TRUE(log().WaitFor("lost|", 1, 2 * VSK_CHUNK_TIMEOUT_MS));
+  const long elapsed = MsSince(pushed);
   ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
-  EXPECT_EQ(log().Count("lost|"), 1u);
-  EXPECT_EQ(log().Count("reload|"), 0u);
+  EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
+  EXPECT_GE(elapsed, VSK_CHUNK_TIMEOUT_MS - 500);
+  // Within the deadline and one poll, with room for a loaded machine.
+  EXPECT_LT(elapsed, VSK_CHUNK_TIMEOUT_MS + VSK_RECV_POLL_MS + 5000);
+}
+
+// A long message over a slow link: 4 MiB at about 100 kB a second on the
+// client's clock, 42 s in all, arrives whole and is dispatched, since its
+// chunks keep coming.
+TEST_F(ClientTest, LongMessageOverASlowLinkArrivesWhole) {
+  server->SetSilent(true);
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  log().Clear();
+  std::string data(4 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  std::string body = zvdev::Int32(2) + data;
+  zvdev::ScrambleInPlace(body);
+  const std::string frame = zvdev::FrameMessage(zvdev::Code(CMD_DATA) + body);
+  constexpr size_t kBytesASecond = 100000;
+  for (size_t at = 0; at < frame.size(); at += kBytesASecond) {
+    ASSERT_EQ(server->PushRaw(frame.substr(at, kBytesASecond)), 1);
+    AdvanceClock(1000);
+    // The link's pace: the client reads each second's bytes as they come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(log().WaitFor("data|2|", 1, WaitMsForBytes(static_cast<long>(frame.size()))));
+  EXPECT_EQ(log().Lines(), std::vector<std::string>{"data|2|" + data});
 }
 
 TEST_F(ClientTest, LossesAreReportedOncePerLogin) {
@@ -458,7 +492,7 @@ constexpr long kPromptMs = VSK_SOCKET_TIMEOUT_MS / 2;
 // the stall's start, Close keeps all of the time-out but the set-up's share: on
 // a starved machine under sanitizers the threads' wake-up and ending alone
 // took seconds.
-constexpr long kStuckAfterMs = std::min(VSK_SOCKET_TIMEOUT_MS, VSK_MESSAGE_TIMEOUT_MS) - 1000;
+constexpr long kStuckAfterMs = std::min(VSK_SOCKET_TIMEOUT_MS, VSK_CHUNK_TIMEOUT_MS) - 1000;
 
 TEST_F(ClientTest, CloseReturnsPromptly) {
   struct Case {
