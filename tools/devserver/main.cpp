@@ -242,15 +242,17 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
+  // Handled before the server listens: a client may be served at once, and a
+  // stop request right after that must still end the server cleanly.
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
   zvdev::DevServer server(line.options);
   if (!server.Start()) {
     std::fprintf(stderr, "uvo-devserver: cannot listen on 127.0.0.1:%u\n", line.options.port);
     return 1;
   }
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
   std::fprintf(stderr, "uvo-devserver: listening on %s as user \"%s\"\n", server.Address().c_str(),
                line.options.user.c_str());
   while (!g_stop) usleep(200000);
