@@ -286,7 +286,7 @@ TEST_P(ServerControlTest, TheServersColourIsDrawnAndItsUpdatesRedrawTheIdleContr
   auto expectShown = [&](const std::string& color, const std::string& what) {
     const HSLColor hsl = ZVRGB::BytesToHSL(Raw(color));
     uint8_t saturated[4];
-    ZVRGB::SaturatedColor(Raw(color), saturated);
+    ZVRGB::SaturatedColor(hsl, saturated);
     const auto grey = static_cast<uint8_t>(hsl.l * 255);
     EXPECT_TRUE(zvtest::Near(BarEnd(rgb, true), Opaque(saturated), 8)) << what << ": " << BarEnd(rgb, true);
     EXPECT_TRUE(zvtest::Near(BarEnd(rgb, false), Rgba{grey, grey, grey, 255}, 8)) << what << ": " << BarEnd(rgb, false);
@@ -378,7 +378,7 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
   sent.push_back(Bytes(bytes));
   EXPECT_NEAR(expected.h, 360.0f * static_cast<float>(to - s.left) / static_cast<float>(s.right - s.left), 3);
   uint8_t saturated[4];
-  ZVRGB::SaturatedColor(bytes, saturated);
+  ZVRGB::SaturatedColor(expected, saturated);
   EXPECT_TRUE(zvtest::Near(BarEnd(strip, true), Opaque(saturated), 8)) << BarEnd(strip, true);
 
   // A short press on the served preset applies it, sent as rebuilt from its HSL.
