@@ -26,6 +26,7 @@
 #include "widgets/program/ZVChrTemp.h"
 #include "widgets/program/ZVChrThermo.h"
 #include "widgets/skin/ZVLayout.h"
+#include "widgets/skin/ZVRGBSkin.h"
 #include "widgets/colour/ZVRGB.h"
 #include "widgets/colour/ZVRGBPreset.h"
 #include "widgets/colour/ZVRGBSaturation.h"
@@ -435,6 +436,72 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
   Frame();
   EXPECT_EQ(PixelsOf(lamp->GetSwitch()), on);
   SaveScreenshot("rgb_server_lamp");
+}
+
+// A hue picked at brightness 0, then brightness raised and saturation added,
+// as the server echoes each change back: the echo of the grey in between
+// leaves the control the hue picked, which the bar shows, the saturation
+// brings out and a preset stores.
+TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
+  UIWindowRecord* record = Answered(kStrip);
+  ASSERT_NE(record, nullptr);
+  ZVWindow* window = nullptr;
+  auto* rgb = OpenControl<ZVRGB>(record, &window);
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(rgb->GetSaturation(), nullptr);
+  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
+  // Once a preset pushed after them shows, the echoes of every change sent
+  // have reached the control.
+  uint8_t marks = 0;
+  auto echoed = [&] {
+    if (!AllSent()) return false;
+    const std::string mark = Bytes({++marks, 0, 0, 255});
+    m_server->PushParameterChange(kFirstPresetSid + 11, mark);
+    return FramesUntil([&] { return PresetColor(rgb, 11) == mark; });
+  };
+  const std::string black = Bytes({0, 0, 0, 255});
+  m_server->PushParameterChange(kColorSid, black);
+  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == black; }));
+
+  const GLRect s = ScreenRectOf(rgb->GetSpectrum());
+  Click(s.left + 2 * (s.right - s.left) / 3, (s.top + s.bottom) / 2);
+  Frame();
+  const float blue = ZVRGB::BytesToHSL(rgb->GetSpectrum()->GetLastPicked()).h;
+  ASSERT_NEAR(blue, 240, 3);
+
+  const GLRect l = ScreenRectOf(rgb->GetSlider());
+  Slide(rgb->GetSlider(), (l.left + l.right) / 2 - CursorOf(rgb->GetSlider()).x);
+  ASSERT_TRUE(echoed());
+  ASSERT_EQ(ChangesFor(kColorSid).size(), 1u);
+  EXPECT_EQ(ZVRGB::BytesToHSL(Raw(ChangesFor(kColorSid)[0])).s, 0);  // the grey
+  EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue);
+  const Rgba end = BarEnd(rgb, true);
+  EXPECT_GT(end.b, end.r + 150) << end;
+
+  const GLRect b = ScreenRectOf(rgb->GetSaturation());
+  const int cursor = g_rgb_rects[RGB_SATURATION_CURSOR].Width(), y = (b.top + b.bottom) / 2;
+  Press(b.left + cursor / 2, y);
+  for (int step = 1; step <= 4; ++step) {
+    Move(b.left + cursor / 2 + (b.right - b.left - cursor / 2) * step / 4, y);
+    Frame();
+  }
+  Release(b.right, y);
+  ASSERT_TRUE(echoed());
+  const std::string held = ColorOf(rgb);
+  EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).h, blue, 2);
+  EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).s, 1, 0.01f);
+  EXPECT_EQ(ChangesFor(kColorSid).back(), held);
+
+  const GLPoint p = Centre(rgb->GetPreset(1));
+  Press(p.x, p.y);
+  zvtest::AdvanceTestNow(ZVRGBPreset::LONG_PRESS_MS + 1);
+  Release(p.x, p.y);
+  ASSERT_TRUE(AllSent());
+  EXPECT_EQ(ChangesFor(kFirstPresetSid + 1), (std::vector<std::string>{held}));
+  Frame();
+  const Rgba fill = At(p.x, p.y);
+  EXPECT_GT(fill.b, fill.r + 100) << fill;
+  SaveScreenshot("rgb_server_echoed_hue");
 }
 
 // ---- the weekly program -----------------------------------------------------------

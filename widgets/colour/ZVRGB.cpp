@@ -299,7 +299,12 @@ void ZVRGB::OnSwitchToggled(uint8_t on) {
 void ZVRGB::OnColorUpdate(const uint8_t* value, int length, int, int, GLWindow* window) {
   if (value == nullptr || length < 4) return;
   auto* rgb = static_cast<ZVRGB*>(window);
-  std::memcpy(rgb->m_color, value, 4);
-  rgb->ShowAll();
+  // The colour the control holds coming back (the server's echo of its own
+  // change) leaves its HSL: a grey's bytes carry no hue, and reading them
+  // again would turn the hue held with the grey to red.
+  if (!SameColor(value, length, rgb->m_color)) {
+    std::memcpy(rgb->m_color, value, 4);
+    rgb->ShowAll();
+  }
   rgb->ShowSwitch();
 }
