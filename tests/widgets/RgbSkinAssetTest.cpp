@@ -9,6 +9,7 @@
 #include "widgets/colour/ZVRGBSpectrum.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,21 @@ TEST_P(RgbLayout, PartsStayInsideTheControlAndApart) {
   EXPECT_TRUE(Inside(l.switchRect, control));
   EXPECT_GT(l.switchRect.top, l.lines[3]);
   EXPECT_EQ(l.switchRect.bottom, g_rgb_height);
+}
+
+// Both preset rows centred in the control: as much room left of the first
+// preset as right of the last, a pixel more on one side when it is odd.
+TEST_P(RgbLayout, PresetRowsStandCentredInTheControl) {
+  ComputeLayout(GetParam().width, GetParam().height);
+  ReadGeneratedRGBSkin();
+  const int W = g_rgb_width;
+  const ZVRGBLayout l = ZVRGBLayout::Compute(W, g_spectrum_height, g_rgb_inner_width,
+                                             g_slider_height, g_switch_width, g_read);
+  for (int first = 0; first < ZVRGBLayout::PRESET_COUNT; first += ZVRGBLayout::PRESETS_A_ROW) {
+    const int left = l.presets[first].left;
+    const int right = W - l.presets[first + ZVRGBLayout::PRESETS_A_ROW - 1].right;
+    EXPECT_LE(std::abs(left - right), 1) << "row of " << first << ": " << left << " | " << right;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RgbLayout,

@@ -4,7 +4,9 @@
 // half there. Screenshots of the control at both sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -291,6 +293,36 @@ TEST_P(RGBScreenshotTest, TheControlWithPresets) {
   EXPECT_GT(left.r, 200);
   EXPECT_LT(left.b, 60);
   SaveScreenshot("rgb_control");
+}
+
+// The preset rows as drawn: as much of the control's background left of the
+// first preset as right of the last, on the middle line of each row. The
+// ends hold colours, so no gap of the empty look's dashes is taken for room.
+TEST_P(RGBScreenshotTest, PresetRowsStandCentredInTheControl) {
+  m_record = Tree(kPlain);
+  ASSERT_NE(m_record, nullptr);
+  for (int i : {0, 5, 6, 11}) Serve(ZVRGB::POINT_FIRST_PRESET + i, Bytes({255, 160, 0, 255}));
+  m_window = OpenWindow(m_record);
+  Frames(3);
+  auto* rgb = dynamic_cast<ZVRGB*>(Control(m_window, 0));
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(rgb->GetPreset(11), nullptr);
+  const GLRect control = ScreenRectOf(rgb);
+  for (int first : {0, 6}) {
+    const GLRect p = ScreenRectOf(rgb->GetPreset(first));
+    const int y = (p.top + p.bottom) / 2;
+    const zvtest::Rgba background = At(control.left + 1, y);
+    int left = control.right, right = control.left;
+    for (int x = control.left; x < control.right; ++x) {
+      if (zvtest::Near(At(x, y), background, 12)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    ASSERT_LT(left, right) << "row of " << first;
+    const int roomLeft = left - control.left, roomRight = control.right - 1 - right;
+    EXPECT_LE(std::abs(roomLeft - roomRight), 1) << "row of " << first << ": " << roomLeft << " | " << roomRight;
+  }
+  SaveScreenshot("rgb_presets_centred");
 }
 
 // A hue picked while the colour is black stays through the grey of a
