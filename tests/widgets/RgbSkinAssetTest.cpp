@@ -128,16 +128,23 @@ struct Screen {
   int width, height;
 };
 
-class RgbLayout : public ::testing::TestWithParam<Screen> {};
+class RgbLayout : public ::testing::TestWithParam<Screen> {
+ protected:
+  // The layout of a control g_rgb_width wide on the case's screen, with the
+  // generated skin as the control reads it.
+  static ZVRGBLayout Layout() {
+    ComputeLayout(GetParam().width, GetParam().height);
+    ReadGeneratedRGBSkin();
+    return ZVRGBLayout::Compute(g_rgb_width, g_spectrum_height, g_rgb_inner_width, g_slider_height,
+                                g_switch_width, g_read);
+  }
+};
 
 // Every part inside the control, and none over another: the slider, made
 // after them, would take the presses of the spectrum and the presets.
 TEST_P(RgbLayout, PartsStayInsideTheControlAndApart) {
-  ComputeLayout(GetParam().width, GetParam().height);
-  ReadGeneratedRGBSkin();
+  const ZVRGBLayout l = Layout();
   const int W = g_rgb_width;
-  const ZVRGBLayout l = ZVRGBLayout::Compute(W, g_spectrum_height, g_rgb_inner_width,
-                                             g_slider_height, g_switch_width, g_read);
   const GLRect control{0, 0, W, g_rgb_height};
   const GLRect band{0, l.spectrum.bottom, W, l.lines[0]};
   const GLRect presetBand{0, l.lines[1] + 1, W, l.lines[2]};
@@ -161,11 +168,8 @@ TEST_P(RgbLayout, PartsStayInsideTheControlAndApart) {
 // Both preset rows centred in the control: as much room left of the first
 // preset as right of the last, a pixel more on one side when it is odd.
 TEST_P(RgbLayout, PresetRowsStandCentredInTheControl) {
-  ComputeLayout(GetParam().width, GetParam().height);
-  ReadGeneratedRGBSkin();
+  const ZVRGBLayout l = Layout();
   const int W = g_rgb_width;
-  const ZVRGBLayout l = ZVRGBLayout::Compute(W, g_spectrum_height, g_rgb_inner_width,
-                                             g_slider_height, g_switch_width, g_read);
   for (int first = 0; first < ZVRGBLayout::PRESET_COUNT; first += ZVRGBLayout::PRESETS_A_ROW) {
     const int left = l.presets[first].left;
     const int right = W - l.presets[first + ZVRGBLayout::PRESETS_A_ROW - 1].right;

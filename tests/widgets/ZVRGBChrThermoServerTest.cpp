@@ -26,7 +26,6 @@
 #include "widgets/program/ZVChrTemp.h"
 #include "widgets/program/ZVChrThermo.h"
 #include "widgets/skin/ZVLayout.h"
-#include "widgets/skin/ZVRGBSkin.h"
 #include "widgets/colour/ZVRGB.h"
 #include "widgets/colour/ZVRGBPreset.h"
 #include "widgets/colour/ZVRGBSaturation.h"
@@ -145,6 +144,14 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
     *window = OpenWindow(record);
     Frames(3);
     return dynamic_cast<T*>(Control(*window, 0));
+  }
+  // The strip's control, its points answered, open with its children.
+  ZVRGB* OpenStrip() {
+    UIWindowRecord* record = Answered(kStrip);
+    if (record == nullptr) return nullptr;
+    ZVWindow* window = nullptr;
+    auto* rgb = OpenControl<ZVRGB>(record, &window);
+    return rgb != nullptr && rgb->GetSaturation() != nullptr ? rgb : nullptr;
   }
   void Close(ZVWindow* window) {
     window->Destroy();
@@ -275,12 +282,8 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
 // ---- the RGB colour control -------------------------------------------------------
 
 TEST_P(ServerControlTest, TheServersColourIsDrawnAndItsUpdatesRedrawTheIdleControl) {
-  UIWindowRecord* record = Answered(kStrip);
-  ASSERT_NE(record, nullptr);
-  ZVWindow* window = nullptr;
-  auto* rgb = OpenControl<ZVRGB>(record, &window);
+  ZVRGB* rgb = OpenStrip();
   ASSERT_NE(rgb, nullptr);
-  ASSERT_NE(rgb->GetSaturation(), nullptr);
   Frame();
   // The bar runs from the colour's grey to its saturated hue; the preset
   // the server holds is tinted, the others are empty slots.
@@ -443,12 +446,8 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
 // leaves the control the hue picked, which the bar shows, the saturation
 // brings out and a preset stores.
 TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
-  UIWindowRecord* record = Answered(kStrip);
-  ASSERT_NE(record, nullptr);
-  ZVWindow* window = nullptr;
-  auto* rgb = OpenControl<ZVRGB>(record, &window);
+  ZVRGB* rgb = OpenStrip();
   ASSERT_NE(rgb, nullptr);
-  ASSERT_NE(rgb->GetSaturation(), nullptr);
   ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
   // Once a preset pushed after them shows, the echoes of every change sent
   // have reached the control.
@@ -478,28 +477,17 @@ TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
   const Rgba end = BarEnd(rgb, true);
   EXPECT_GT(end.b, end.r + 150) << end;
 
-  const GLRect b = ScreenRectOf(rgb->GetSaturation());
-  const int cursor = g_rgb_rects[RGB_SATURATION_CURSOR].Width(), y = (b.top + b.bottom) / 2;
-  Press(b.left + cursor / 2, y);
-  for (int step = 1; step <= 4; ++step) {
-    Move(b.left + cursor / 2 + (b.right - b.left - cursor / 2) * step / 4, y);
-    Frame();
-  }
-  Release(b.right, y);
+  DragCursor(rgb->GetSaturation(), 1);
   ASSERT_TRUE(echoed());
   const std::string held = ColorOf(rgb);
   EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).h, blue, 2);
   EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).s, 1, 0.01f);
   EXPECT_EQ(ChangesFor(kColorSid).back(), held);
 
-  const GLPoint p = Centre(rgb->GetPreset(1));
-  Press(p.x, p.y);
-  zvtest::AdvanceTestNow(ZVRGBPreset::LONG_PRESS_MS + 1);
-  Release(p.x, p.y);
+  LongPress(rgb->GetPreset(1));
   ASSERT_TRUE(AllSent());
   EXPECT_EQ(ChangesFor(kFirstPresetSid + 1), (std::vector<std::string>{held}));
-  Frame();
-  const Rgba fill = At(p.x, p.y);
+  const Rgba fill = At(Centre(rgb->GetPreset(1)).x, Centre(rgb->GetPreset(1)).y);
   EXPECT_GT(fill.b, fill.r + 100) << fill;
   SaveScreenshot("rgb_server_echoed_hue");
 }

@@ -373,13 +373,7 @@ TEST_P(RGBScreenshotTest, APickedHueShowsOnTheBarThroughBlackAndGrey) {
   SaveScreenshot("rgb_grey_with_hue");
 
   // Saturation right: the colour turns the bar's blue.
-  const int y = b.top + (b.bottom - b.top) / 2;
-  Press(b.left + cursor / 2, y);
-  for (int step = 1; step <= 4; ++step) {
-    Move(b.left + cursor / 2 + (b.right - b.left - cursor / 2) * step / 4, y);
-    Frame();
-  }
-  Release(b.right, y);
+  DragCursor(bar, 1);
   EXPECT_FLOAT_EQ(bar->GetValue(), 1);
   expectBar("saturated");
   uint8_t held[4];
@@ -389,15 +383,11 @@ TEST_P(RGBScreenshotTest, APickedHueShowsOnTheBarThroughBlackAndGrey) {
   EXPECT_EQ(m_sent.values.back(), Bytes(held));
 
   // A long press keeps that colour in a preset, drawn blue.
-  const GLPoint p = Centre(rgb->GetPreset(0));
-  Press(p.x, p.y);
-  zvtest::AdvanceTestNow(ZVRGBPreset::LONG_PRESS_MS + 1);
-  Release(p.x, p.y);
-  Frame();
+  LongPress(rgb->GetPreset(0));
   uint8_t preset[4];
   rgb->GetPreset(0)->GetColor(preset);
   EXPECT_EQ(Bytes(preset), Bytes(held));
-  const zvtest::Rgba fill = At(p.x, p.y);
+  const zvtest::Rgba fill = At(Centre(rgb->GetPreset(0)).x, Centre(rgb->GetPreset(0)).y);
   EXPECT_GT(fill.b, fill.r + 100) << fill;
   EXPECT_GT(fill.b, fill.g + 100) << fill;
   SaveScreenshot("rgb_hue_saturated");
