@@ -6,6 +6,7 @@
 #include "model/UIDataPoint.h"
 #include "widgets/program/ZVChrThermo.h"
 #include "widgets/colour/ZVRGBPreset.h"
+#include "widgets/colour/ZVRGBSaturation.h"
 #include "widgets/colour/ZVRGBSpectrum.h"
 #include "widgets/skin/ZVSkinQuad.h"
 #include "widgets/controls/ZVSlider.h"
@@ -83,6 +84,29 @@ void GeneratedControlTest::Slide(ZVSlider* slider, int dx) {
     Frame();
   }
   Release(p.x + dx, p.y);
+  Frame();
+}
+
+void GeneratedControlTest::DragCursor(ZVRGBSaturation* bar, float v) {
+  const GLRect r = ScreenRectOf(bar);
+  const int width = r.right - r.left, cursor = g_rgb_rects[RGB_SATURATION_CURSOR].Width();
+  const int from = r.left + static_cast<int>(static_cast<float>(width - cursor) * bar->GetValue()) + cursor / 2;
+  const int to = r.left + static_cast<int>(static_cast<float>(width) * v);
+  const int y = (r.top + r.bottom) / 2;
+  Press(from, y);
+  for (int step = 1; step <= 4; ++step) {
+    Move(from + (to - from) * step / 4, y);
+    Frame();
+  }
+  Release(to, y);
+  Frame();
+}
+
+void GeneratedControlTest::LongPress(GLWindow* window) {
+  const GLPoint p = Centre(window);
+  Press(p.x, p.y);
+  AdvanceTestNow(ZVRGBPreset::LONG_PRESS_MS + 1);
+  Release(p.x, p.y);
   Frame();
 }
 

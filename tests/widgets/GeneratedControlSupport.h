@@ -15,6 +15,7 @@
 #include "tests/widgets/ListTestSupport.h"
 #include "widgets/skin/ZVRGBSkin.h"
 
+class ZVRGBSaturation;
 class ZVSlider;
 
 namespace zvtest {
@@ -42,6 +43,11 @@ protected:
   // Drags a slider's cursor by dx pixels in four moves, a frame after each,
   // and releases it.
   void Slide(ZVSlider* slider, int dx);
+  // Drags a saturation bar's cursor from where it stands to value v in four
+  // moves, a frame after each, and releases it.
+  void DragCursor(ZVRGBSaturation* bar, float v);
+  // A press on a window's centre held past a preset's long press.
+  void LongPress(GLWindow* window);
   // A quad of slot filling a window of width x height, on the atlas (the
   // atlas must be loaded); kept until the test ends.
   GLTex* Quad(int slot, int width, int height);

@@ -9,6 +9,7 @@
 #include "widgets/colour/ZVRGBSpectrum.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -127,16 +128,23 @@ struct Screen {
   int width, height;
 };
 
-class RgbLayout : public ::testing::TestWithParam<Screen> {};
+class RgbLayout : public ::testing::TestWithParam<Screen> {
+ protected:
+  // The layout of a control g_rgb_width wide on the case's screen, with the
+  // generated skin as the control reads it.
+  static ZVRGBLayout Layout() {
+    ComputeLayout(GetParam().width, GetParam().height);
+    ReadGeneratedRGBSkin();
+    return ZVRGBLayout::Compute(g_rgb_width, g_spectrum_height, g_rgb_inner_width, g_slider_height,
+                                g_switch_width, g_read);
+  }
+};
 
 // Every part inside the control, and none over another: the slider, made
 // after them, would take the presses of the spectrum and the presets.
 TEST_P(RgbLayout, PartsStayInsideTheControlAndApart) {
-  ComputeLayout(GetParam().width, GetParam().height);
-  ReadGeneratedRGBSkin();
+  const ZVRGBLayout l = Layout();
   const int W = g_rgb_width;
-  const ZVRGBLayout l = ZVRGBLayout::Compute(W, g_spectrum_height, g_rgb_inner_width,
-                                             g_slider_height, g_switch_width, g_read);
   const GLRect control{0, 0, W, g_rgb_height};
   const GLRect band{0, l.spectrum.bottom, W, l.lines[0]};
   const GLRect presetBand{0, l.lines[1] + 1, W, l.lines[2]};
@@ -155,6 +163,18 @@ TEST_P(RgbLayout, PartsStayInsideTheControlAndApart) {
   EXPECT_TRUE(Inside(l.switchRect, control));
   EXPECT_GT(l.switchRect.top, l.lines[3]);
   EXPECT_EQ(l.switchRect.bottom, g_rgb_height);
+}
+
+// Both preset rows centred in the control: as much room left of the first
+// preset as right of the last, a pixel more on one side when it is odd.
+TEST_P(RgbLayout, PresetRowsStandCentredInTheControl) {
+  const ZVRGBLayout l = Layout();
+  const int W = g_rgb_width;
+  for (int first = 0; first < ZVRGBLayout::PRESET_COUNT; first += ZVRGBLayout::PRESETS_A_ROW) {
+    const int left = l.presets[first].left;
+    const int right = W - l.presets[first + ZVRGBLayout::PRESETS_A_ROW - 1].right;
+    EXPECT_LE(std::abs(left - right), 1) << "row of " << first << ": " << left << " | " << right;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RgbLayout,

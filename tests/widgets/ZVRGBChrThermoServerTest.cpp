@@ -145,6 +145,14 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
     Frames(3);
     return dynamic_cast<T*>(Control(*window, 0));
   }
+  // The strip's control, its points answered, open with its children.
+  ZVRGB* OpenStrip() {
+    UIWindowRecord* record = Answered(kStrip);
+    if (record == nullptr) return nullptr;
+    ZVWindow* window = nullptr;
+    auto* rgb = OpenControl<ZVRGB>(record, &window);
+    return rgb != nullptr && rgb->GetSaturation() != nullptr ? rgb : nullptr;
+  }
   void Close(ZVWindow* window) {
     window->Destroy();
     Frame();
@@ -274,19 +282,15 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
 // ---- the RGB colour control -------------------------------------------------------
 
 TEST_P(ServerControlTest, TheServersColourIsDrawnAndItsUpdatesRedrawTheIdleControl) {
-  UIWindowRecord* record = Answered(kStrip);
-  ASSERT_NE(record, nullptr);
-  ZVWindow* window = nullptr;
-  auto* rgb = OpenControl<ZVRGB>(record, &window);
+  ZVRGB* rgb = OpenStrip();
   ASSERT_NE(rgb, nullptr);
-  ASSERT_NE(rgb->GetSaturation(), nullptr);
   Frame();
   // The bar runs from the colour's grey to its saturated hue; the preset
   // the server holds is tinted, the others are empty slots.
   auto expectShown = [&](const std::string& color, const std::string& what) {
     const HSLColor hsl = ZVRGB::BytesToHSL(Raw(color));
     uint8_t saturated[4];
-    ZVRGB::SaturatedColor(Raw(color), saturated);
+    ZVRGB::SaturatedColor(hsl, saturated);
     const auto grey = static_cast<uint8_t>(hsl.l * 255);
     EXPECT_TRUE(zvtest::Near(BarEnd(rgb, true), Opaque(saturated), 8)) << what << ": " << BarEnd(rgb, true);
     EXPECT_TRUE(zvtest::Near(BarEnd(rgb, false), Rgba{grey, grey, grey, 255}, 8)) << what << ": " << BarEnd(rgb, false);
@@ -378,7 +382,7 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
   sent.push_back(Bytes(bytes));
   EXPECT_NEAR(expected.h, 360.0f * static_cast<float>(to - s.left) / static_cast<float>(s.right - s.left), 3);
   uint8_t saturated[4];
-  ZVRGB::SaturatedColor(bytes, saturated);
+  ZVRGB::SaturatedColor(expected, saturated);
   EXPECT_TRUE(zvtest::Near(BarEnd(strip, true), Opaque(saturated), 8)) << BarEnd(strip, true);
 
   // A short press on the served preset applies it, sent as rebuilt from its HSL.
@@ -435,6 +439,57 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
   Frame();
   EXPECT_EQ(PixelsOf(lamp->GetSwitch()), on);
   SaveScreenshot("rgb_server_lamp");
+}
+
+// A hue picked at brightness 0, then brightness raised and saturation added,
+// as the server echoes each change back: the echo of the grey in between
+// leaves the control the hue picked, which the bar shows, the saturation
+// brings out and a preset stores.
+TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
+  ZVRGB* rgb = OpenStrip();
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
+  // Once a preset pushed after them shows, the echoes of every change sent
+  // have reached the control.
+  uint8_t marks = 0;
+  auto echoed = [&] {
+    if (!AllSent()) return false;
+    const std::string mark = Bytes({++marks, 0, 0, 255});
+    m_server->PushParameterChange(kFirstPresetSid + 11, mark);
+    return FramesUntil([&] { return PresetColor(rgb, 11) == mark; });
+  };
+  const std::string black = Bytes({0, 0, 0, 255});
+  m_server->PushParameterChange(kColorSid, black);
+  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == black; }));
+
+  const GLRect s = ScreenRectOf(rgb->GetSpectrum());
+  Click(s.left + 2 * (s.right - s.left) / 3, (s.top + s.bottom) / 2);
+  Frame();
+  const float blue = ZVRGB::BytesToHSL(rgb->GetSpectrum()->GetLastPicked()).h;
+  ASSERT_NEAR(blue, 240, 3);
+
+  const GLRect l = ScreenRectOf(rgb->GetSlider());
+  Slide(rgb->GetSlider(), (l.left + l.right) / 2 - CursorOf(rgb->GetSlider()).x);
+  ASSERT_TRUE(echoed());
+  ASSERT_EQ(ChangesFor(kColorSid).size(), 1u);
+  EXPECT_EQ(ZVRGB::BytesToHSL(Raw(ChangesFor(kColorSid)[0])).s, 0);  // the grey
+  EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue);
+  const Rgba end = BarEnd(rgb, true);
+  EXPECT_GT(end.b, end.r + 150) << end;
+
+  DragCursor(rgb->GetSaturation(), 1);
+  ASSERT_TRUE(echoed());
+  const std::string held = ColorOf(rgb);
+  EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).h, blue, 2);
+  EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).s, 1, 0.01f);
+  EXPECT_EQ(ChangesFor(kColorSid).back(), held);
+
+  LongPress(rgb->GetPreset(1));
+  ASSERT_TRUE(AllSent());
+  EXPECT_EQ(ChangesFor(kFirstPresetSid + 1), (std::vector<std::string>{held}));
+  const Rgba fill = At(Centre(rgb->GetPreset(1)).x, Centre(rgb->GetPreset(1)).y);
+  EXPECT_GT(fill.b, fill.r + 100) << fill;
+  SaveScreenshot("rgb_server_echoed_hue");
 }
 
 // ---- the weekly program -----------------------------------------------------------

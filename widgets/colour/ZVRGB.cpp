@@ -216,26 +216,25 @@ void ZVRGB::ShowSwitch() {
   if (m_switch != nullptr && SwitchFollowsColor()) m_switch->SetState(Word(m_color) != OFF_WORD);
 }
 
+void ZVRGB::ShowGradient(const HSLColor& hsl) {
+  if (m_saturation == nullptr) return;
+  uint8_t saturated[4];
+  SaturatedColor(hsl, saturated);
+  m_saturation->SetGradient(saturated, hsl.l);
+}
+
 // Data lock held: HSL from the colour, and every child shows it.
 void ZVRGB::ShowAll() {
   m_hsl = BytesToHSL(m_color);
-  uint8_t saturated[4];
-  SaturatedColor(m_color, saturated);
-  if (m_saturation != nullptr) {
-    m_saturation->SetGradient(saturated, m_hsl.l);
-    m_saturation->SetValue(m_hsl.s);
-  }
+  ShowGradient(m_hsl);
+  if (m_saturation != nullptr) m_saturation->SetValue(m_hsl.s);
   if (m_slider != nullptr) m_slider->SetValueQuiet(m_hsl.l);
 }
 
 // Data lock held: the colour from HSL, sent, and the switch.
 void ZVRGB::Recolor(bool gradient) {
   HSLToBytes(m_hsl, m_color);
-  if (gradient && m_saturation != nullptr) {
-    uint8_t saturated[4];
-    SaturatedColor(m_color, saturated);
-    m_saturation->SetGradient(saturated, m_hsl.l);
-  }
+  if (gradient) ShowGradient(m_hsl);
   Send();
   ShowSwitch();
 }
@@ -246,10 +245,7 @@ void ZVRGB::OnSpectrumTrack(const uint8_t* rgba) {
   HSLColor t = BytesToHSL(rgba);
   t.l = m_slider->GetValue();
   t.s = m_saturation->GetValue();
-  uint8_t color[4], saturated[4];
-  HSLToBytes(t, color);
-  SaturatedColor(color, saturated);
-  m_saturation->SetGradient(saturated, t.l);
+  ShowGradient(t);
   ShowSwitch();
 }
 
@@ -303,7 +299,12 @@ void ZVRGB::OnSwitchToggled(uint8_t on) {
 void ZVRGB::OnColorUpdate(const uint8_t* value, int length, int, int, GLWindow* window) {
   if (value == nullptr || length < 4) return;
   auto* rgb = static_cast<ZVRGB*>(window);
-  std::memcpy(rgb->m_color, value, 4);
-  rgb->ShowAll();
+  // The colour the control holds coming back (the server's echo of its own
+  // change) leaves its HSL: a grey's bytes carry no hue, and reading them
+  // again would turn the hue held with the grey to red.
+  if (!SameColor(value, length, rgb->m_color)) {
+    std::memcpy(rgb->m_color, value, 4);
+    rgb->ShowAll();
+  }
   rgb->ShowSwitch();
 }

@@ -59,7 +59,10 @@ class ZVRGB : public ZVWListElement {
   static HSLColor RGBToHSL(float r, float g, float b, float a);
   static void HSLToRGB(const HSLColor& hsl, float out[4]);
   static float HueToChannel(float m1, float m2, float hue);
-  static void SaturatedColor(const uint8_t rgba[4], uint8_t out[4]);
+  // hsl's hue and luminosity at full saturation. It takes HSL, not bytes: a
+  // grey's bytes carry no hue, and the bar would turn red for the grey of a
+  // hue the control still holds.
+  static void SaturatedColor(const HSLColor& hsl, uint8_t out[4]);
   // True when a stored value of at least 4 bytes starts with color.
   static bool SameColor(const uint8_t* stored, int length, const uint8_t color[4]);
 
@@ -101,6 +104,8 @@ class ZVRGB : public ZVWListElement {
   void Recolor(bool gradient);
   void Send();
   void ShowSwitch();
+  // The bar from the grey of hsl's luminosity to its hue at full saturation.
+  void ShowGradient(const HSLColor& hsl);
   // HSL from the colour; the bar, the cursor and the slider show it.
   void ShowAll();
 

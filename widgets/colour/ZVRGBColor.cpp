@@ -72,10 +72,10 @@ void ZVRGB::HSLToBytes(const HSLColor& hsl, uint8_t out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = ToByte(rgba[i]);
 }
 
-void ZVRGB::SaturatedColor(const uint8_t rgba[4], uint8_t out[4]) {
-  HSLColor hsl = BytesToHSL(rgba);
-  hsl.s = 1;
-  HSLToBytes(hsl, out);
+void ZVRGB::SaturatedColor(const HSLColor& hsl, uint8_t out[4]) {
+  HSLColor saturated = hsl;
+  saturated.s = 1;
+  HSLToBytes(saturated, out);
 }
 
 bool ZVRGB::SameColor(const uint8_t* stored, int length, const uint8_t color[4]) {

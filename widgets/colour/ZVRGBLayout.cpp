@@ -39,7 +39,9 @@ ZVRGBLayout ZVRGBLayout::Compute(int width, int spectrumHeight, int innerWidth, 
   const int wp = rects[RGB_PRESET_SELECT].Width(), hp = rects[RGB_PRESET_SELECT].Height();
   const int A = innerWidth;
   const int gap = ((A / PRESETS_A_ROW) - wp - 4) >> 1;
-  const int x0 = (A - PRESETS_A_ROW * wp - (PRESETS_A_ROW - 1) * gap) >> 1;
+  // Centred in the control, not in the band: on big screens the band is
+  // wider than the control, and the rows stood off to the right.
+  const int x0 = (W - PRESETS_A_ROW * wp - (PRESETS_A_ROW - 1) * gap) >> 1;
   const int g2 = ((presets >> 1) - hp) >> 1;
   const int row0 = top + g2 + 4;
   for (int i = 0; i < PRESET_COUNT; ++i) {

@@ -24,8 +24,9 @@ struct ZVRGBLayout {
   GLRect switchRect;
   int lines[4];  // pixel rows of the separators: light, dark, light, dark
 
-  // width: the control's; spectrumHeight, innerWidth (the presets' band),
-  // sliderHeight and switchWidth: the layout metrics; rects: the skin's.
+  // width: the control's, in which the preset rows stand centred;
+  // spectrumHeight, innerWidth (which spaces the presets), sliderHeight and
+  // switchWidth: the layout metrics; rects: the skin's.
   static ZVRGBLayout Compute(int width, int spectrumHeight, int innerWidth, int sliderHeight,
                              int switchWidth, const ZVSkinRect rects[RGB_SLOT_COUNT]);
   // Compute with the layout metrics, the control's width and the loaded skin.

@@ -71,15 +71,19 @@ TEST(RGBColor, HSLToRGBTakesTheGreyOfZeroSaturationAndCopiesAlpha) {
 TEST(RGBColor, SaturatedColourKeepsHueAndLuminosity) {
   const uint8_t pink[4] = {192, 128, 128, 255};
   uint8_t out[4];
-  ZVRGB::SaturatedColor(pink, out);
+  ZVRGB::SaturatedColor(ZVRGB::BytesToHSL(pink), out);
   // Above half luminosity m2 = l + 1 - l comes out just under 1: truncated,
   // the strongest channel is a step short.
   EXPECT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>({254, 65, 65, 255}));
-  // A grey has hue 0: at full saturation it is a red of its luminosity
-  // (128 is just above half: m1 = 2 l - 1 is one step).
+  // A grey's bytes give hue 0: a red of its luminosity (128 is just above
+  // half: m1 = 2 l - 1 is one step); given a hue, the same grey takes it.
   const uint8_t grey[4] = {128, 128, 128, 255};
-  ZVRGB::SaturatedColor(grey, out);
+  HSLColor blueGrey = ZVRGB::BytesToHSL(grey);
+  ZVRGB::SaturatedColor(blueGrey, out);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>({254, 1, 1, 255}));
+  blueGrey.h = 240;
+  ZVRGB::SaturatedColor(blueGrey, out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>({1, 1, 254, 255}));
 }
 
 TEST(RGBColor, SameColourNeedsFourStoredBytesThatMatch) {

@@ -4,7 +4,9 @@
 // half there. Screenshots of the control at both sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "model/UIRecords.h"
 #include "tests/widgets/GeneratedControlSupport.h"
 #include "widgets/skin/ZVLayout.h"
+#include "widgets/skin/ZVRGBSkin.h"
 #include "widgets/colour/ZVRGB.h"
 #include "widgets/colour/ZVRGBPreset.h"
 #include "widgets/colour/ZVRGBSaturation.h"
@@ -290,6 +293,104 @@ TEST_P(RGBScreenshotTest, TheControlWithPresets) {
   EXPECT_GT(left.r, 200);
   EXPECT_LT(left.b, 60);
   SaveScreenshot("rgb_control");
+}
+
+// The preset rows as drawn: as much of the control's background left of the
+// first preset as right of the last, on the middle line of each row. The
+// ends hold colours, so no gap of the empty look's dashes is taken for room.
+TEST_P(RGBScreenshotTest, PresetRowsStandCentredInTheControl) {
+  m_record = Tree(kPlain);
+  ASSERT_NE(m_record, nullptr);
+  for (int i : {0, 5, 6, 11}) Serve(ZVRGB::POINT_FIRST_PRESET + i, Bytes({255, 160, 0, 255}));
+  m_window = OpenWindow(m_record);
+  Frames(3);
+  auto* rgb = dynamic_cast<ZVRGB*>(Control(m_window, 0));
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(rgb->GetPreset(11), nullptr);
+  const GLRect control = ScreenRectOf(rgb);
+  for (int first : {0, 6}) {
+    const GLRect p = ScreenRectOf(rgb->GetPreset(first));
+    const int y = (p.top + p.bottom) / 2;
+    const zvtest::Rgba background = At(control.left + 1, y);
+    int left = control.right, right = control.left;
+    for (int x = control.left; x < control.right; ++x) {
+      if (zvtest::Near(At(x, y), background, 12)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    ASSERT_LT(left, right) << "row of " << first;
+    const int roomLeft = left - control.left, roomRight = control.right - 1 - right;
+    EXPECT_LE(std::abs(roomLeft - roomRight), 1) << "row of " << first << ": " << roomLeft << " | " << roomRight;
+  }
+  SaveScreenshot("rgb_presets_centred");
+}
+
+// A hue picked while the colour is black stays through the grey of a
+// raised brightness: the bar shows it before any saturation does, and the
+// saturation brings out that hue in the colour, the value sent and a
+// preset, as the bar showed.
+TEST_P(RGBScreenshotTest, APickedHueShowsOnTheBarThroughBlackAndGrey) {
+  ZVRGB* rgb = Open(kPlain, Bytes({0, 0, 0, 255}));
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(rgb->GetSaturation(), nullptr);
+  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
+  ZVRGBSaturation* bar = rgb->GetSaturation();
+  const GLRect b = ScreenRectOf(bar);
+  const int cursor = g_rgb_rects[RGB_SATURATION_CURSOR].Width();
+  // The bar's hue as drawn, in its upper half beside the cursor, and its
+  // gradient's right end: the held colour at full saturation.
+  auto expectBar = [&](const char* step) {
+    Frame();
+    const HSLColor held = rgb->GetHSL();
+    uint8_t left[4], right[4], saturated[4];
+    ZVRGB::HSLToBytes(HSLColor{held.h, held.l, 1, held.a}, saturated);
+    bar->GetGradient(left, right);
+    EXPECT_EQ(Bytes(right), Bytes(saturated)) << step;
+    if (held.l < 0.1f || held.l > 0.9f) return;  // too dark or light for a hue
+    const int x0 = static_cast<int>(static_cast<float>(b.right - b.left - cursor) * bar->GetValue());
+    const int x = bar->GetValue() > 0.5f ? b.left + x0 - 4 : b.right - 3;
+    const zvtest::Rgba drawn = At(x, b.top + 5);
+    const uint8_t rgba[4] = {drawn.r, drawn.g, drawn.b, 255};
+    EXPECT_NEAR(ZVRGB::BytesToHSL(rgba).h, held.h, 6) << step << ": " << drawn;
+  };
+
+  // Blue tapped on the spectrum at brightness 0: black, the hue held.
+  const GLRect s = ScreenRectOf(rgb->GetSpectrum());
+  Click(s.left + 2 * (s.right - s.left) / 3, (s.top + s.bottom) / 2);
+  Frame();
+  const float blue = ZVRGB::BytesToHSL(rgb->GetSpectrum()->GetLastPicked()).h;
+  ASSERT_NEAR(blue, 240, 3);
+  EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue);
+  expectBar("tapped");
+
+  // Brightness to the middle: a grey, the bar from it to blue.
+  const GLRect l = ScreenRectOf(rgb->GetSlider());
+  Slide(rgb->GetSlider(), (l.left + l.right) / 2 - CursorOf(rgb->GetSlider()).x);
+  EXPECT_NEAR(rgb->GetSlider()->GetValue(), 0.5f, 0.1f);
+  EXPECT_FLOAT_EQ(rgb->GetHSL().s, 0);
+  EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue);
+  expectBar("brightened");
+  SaveScreenshot("rgb_grey_with_hue");
+
+  // Saturation right: the colour turns the bar's blue.
+  DragCursor(bar, 1);
+  EXPECT_FLOAT_EQ(bar->GetValue(), 1);
+  expectBar("saturated");
+  uint8_t held[4];
+  rgb->GetColor(held);
+  EXPECT_NEAR(ZVRGB::BytesToHSL(held).h, blue, 2);
+  ASSERT_FALSE(m_sent.values.empty());
+  EXPECT_EQ(m_sent.values.back(), Bytes(held));
+
+  // A long press keeps that colour in a preset, drawn blue.
+  LongPress(rgb->GetPreset(0));
+  uint8_t preset[4];
+  rgb->GetPreset(0)->GetColor(preset);
+  EXPECT_EQ(Bytes(preset), Bytes(held));
+  const zvtest::Rgba fill = At(Centre(rgb->GetPreset(0)).x, Centre(rgb->GetPreset(0)).y);
+  EXPECT_GT(fill.b, fill.r + 100) << fill;
+  EXPECT_GT(fill.b, fill.g + 100) << fill;
+  SaveScreenshot("rgb_hue_saturated");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RGBScreenshotTest,
