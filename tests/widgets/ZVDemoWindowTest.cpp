@@ -1,6 +1,7 @@
 // The demo's windows drawn from the generated skins at both screen sizes:
 // the function atlas through the controls' own loader, and screenshots of
-// what a user sees (screenshots/ under the test's output folder).
+// what a user sees (screenshots/ under the test's output folder); the names
+// the menus give the windows they open.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,6 +21,25 @@
 #include "widgets/list/ZVWindow.h"
 
 namespace {
+
+// The demo description's tree, or null; the caller frees it.
+UIMenuRecord* ParseDemo() {
+  std::ifstream in(std::string(ZV_DATA_DIR) + "/demo.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseInterface(text.str().c_str());
+}
+
+// The tree's menus: the main menu, then its sub menus.
+std::vector<UIMenuRecord*> AllMenus(UIMenuRecord* tree) {
+  std::vector<UIMenuRecord*> menus{tree};
+  for (size_t m = 0; m < menus.size(); ++m) {
+    for (int i = 0; i < menus[m]->m_icon_count; ++i) {
+      if (UIMenuRecord* menu = menus[m]->m_icons[i].m_menu) menus.push_back(menu);
+    }
+  }
+  return menus;
+}
 
 struct ScreenSize {
   int width, height;
@@ -43,10 +63,7 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
 
   // The demo's window opened from the main menu's icon with this title.
   UIWindowRecord* DemoWindow(const std::u16string& title) {
-    std::ifstream in(std::string(ZV_DATA_DIR) + "/demo.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    m_tree = ParseInterface(text.str().c_str());
+    if (m_tree == nullptr) m_tree = ParseDemo();
     if (m_tree == nullptr) return nullptr;
     for (int i = 0; i < m_tree->m_icon_count; ++i) {
       UIWindowRecord* window = m_tree->m_icons[i].m_window;
@@ -58,12 +75,9 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
   std::vector<UIWindowRecord*> AllDemoWindows() {
     std::vector<UIWindowRecord*> windows;
     if (DemoWindow(u"Living room") == nullptr) return windows;
-    std::vector<UIMenuRecord*> menus{m_tree};
-    for (size_t m = 0; m < menus.size(); ++m) {
-      for (int i = 0; i < menus[m]->m_icon_count; ++i) {
-        const UIIconRecord& icon = menus[m]->m_icons[i];
-        if (icon.m_window != nullptr) windows.push_back(icon.m_window);
-        if (icon.m_menu != nullptr) menus.push_back(icon.m_menu);
+    for (UIMenuRecord* menu : AllMenus(m_tree)) {
+      for (int i = 0; i < menu->m_icon_count; ++i) {
+        if (UIWindowRecord* window = menu->m_icons[i].m_window) windows.push_back(window);
       }
     }
     for (size_t w = 0; w < windows.size(); ++w) {
@@ -192,6 +206,25 @@ TEST_P(DemoWindowTest, EveryTitleAndCaptionReadsWhole) {
     window->Destroy();
     Frame();
   }
+}
+
+// A menu's icon and the window it opens bear one name: the window's title
+// may say more after it ("Kitchen · Küche"), never call the room otherwise.
+TEST(DemoNames, EveryWindowOfAMenuStartsWithItsIconsName) {
+  UIMenuRecord* tree = ParseDemo();
+  ASSERT_NE(tree, nullptr);
+  int windows = 0;
+  for (UIMenuRecord* menu : AllMenus(tree)) {
+    for (int i = 0; i < menu->m_icon_count; ++i) {
+      const UIIconRecord& icon = menu->m_icons[i];
+      if (icon.m_window == nullptr) continue;
+      ++windows;
+      const std::u16string title = icon.m_window->m_title;
+      EXPECT_EQ(title.rfind(icon.m_title, 0), 0u) << "icon " << icon.m_iid;
+    }
+  }
+  EXPECT_GE(windows, 10);
+  FreeInterface(tree);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DemoWindowTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
