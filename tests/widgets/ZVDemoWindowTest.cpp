@@ -15,6 +15,10 @@
 #include "widgets/skin/ZVFuncAtlas.h"
 #include "widgets/skin/ZVFontText.h"
 #include "widgets/controls/ZVFuncObj.h"
+#include "widgets/controls/ZVPswForm.h"
+#include "widgets/controls/ZVPswSwitch.h"
+#include "widgets/controls/ZVPswWindow.h"
+#include "widgets/frame/ZVButton.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/list/ZVWElement.h"
 #include "widgets/list/ZVWList.h"
@@ -175,6 +179,33 @@ TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
   }
   EXPECT_GE(webs, 1);
   EXPECT_GE(tuners, 1);
+}
+
+// Every password switch of the demo opens its form: one without a password
+// would ignore every tap without a word.
+TEST_P(DemoWindowTest, EveryPasswordSwitchAsksForItsPassword) {
+  int switches = 0;
+  for (UIWindowRecord* record : AllDemoWindows()) {
+    ZVWindow* window = OpenFromMenu(record);
+    for (unsigned i = 0; i < window->GetList()->GetRowCount(); ++i) {
+      auto* control = dynamic_cast<ZVPswSwitch*>(Control(window, i));
+      if (control == nullptr) continue;
+      ++switches;
+      const GLPoint p = PictureCentre(control);
+      Click(p.x, p.y);
+      Frames(2);
+      ZVPswForm* form = control->GetForm();
+      EXPECT_NE(form, nullptr) << "window " << record->m_iid << " row " << i;
+      if (form == nullptr) continue;
+      const GLRect cancel = form->GetWindow()->GetCancelButton()->GetAbsoluteRect();
+      Click((cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2);
+      Frames(2);
+      EXPECT_EQ(control->GetForm(), nullptr) << "window " << record->m_iid << " row " << i;
+    }
+    window->Destroy();
+    Frame();
+  }
+  EXPECT_GE(switches, 2);
 }
 
 // Every window of the demo (sub-windows and the sub menu's too) as the menu
