@@ -58,6 +58,7 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
     zvtest::SetTestNow(1000);
   }
   void TearDown() override {
+    g_demo_mode = 0;
     g_window_manager.DestroyAll();
     g_window_manager.ProcessFrame();
     ZVReleaseFuncAtlas();
@@ -154,11 +155,11 @@ TEST_P(DemoWindowTest, TheLivingRoomAsTheUserSeesIt) {
   SaveScreenshot("living_room_end");
 }
 
-// A drag on a page goes to the page, so a web view comes last in its window
-// (every row above it stays within reach); a tuner shows the temperature
-// unit of the settings, so the demo gives it temperatures only and its
-// caption names no unit.
-TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
+// A web view fills its list and a drag on it goes to the page, so beside
+// other rows it would cover them once scrolled to: each one stands alone in
+// a window a row opens. A tuner shows the temperature unit of the settings,
+// so the demo gives it temperatures only and its caption names no unit.
+TEST_P(DemoWindowTest, WebViewsStandAloneAndTunersHoldNoUnit) {
   const std::vector<UIWindowRecord*> windows = AllDemoWindows();
   ASSERT_FALSE(windows.empty());
   int webs = 0, tuners = 0;
@@ -167,7 +168,8 @@ TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
       const UIWidgetRecord& widget = record->m_widgets[i];
       if (widget.m_kind == KIND_WEB) {
         ++webs;
-        EXPECT_EQ(i, record->m_widget_count - 1) << "window " << record->m_iid;
+        EXPECT_EQ(record->m_widget_count, 1) << "window " << record->m_iid;
+        EXPECT_NE(record->m_owner, nullptr) << "window " << record->m_iid;
       }
       if (widget.m_kind != KIND_TUNER) continue;
       ++tuners;
@@ -177,8 +179,56 @@ TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
       }
     }
   }
-  EXPECT_GE(webs, 1);
+  EXPECT_GE(webs, 2);
   EXPECT_GE(tuners, 1);
+}
+
+// The energy window as the user meets it: every row in view and none of
+// them a page; a tap on a row's arrow opens the window of its page, where
+// the page fills the list.
+TEST_P(DemoWindowTest, TheEnergyRowsOpenTheirPagesInWindowsOfTheirOwn) {
+  UIWindowRecord* record = DemoWindow(u"Energy");
+  ASSERT_NE(record, nullptr);
+  // The web views load the demo's page: they show their spinner until then.
+  g_demo_mode = 1;
+  ZVWindow* window = OpenFromMenu(record);
+  UIWindowRecord* opened = nullptr;
+  window->SetOpenCallback([](UIWindowRecord* sub, void* user) {
+    *static_cast<UIWindowRecord**>(user) = sub;
+  }, &opened);
+  const GLRect list = ScreenRectOf(window->GetList());
+  const ZVSkinRect& arrow = g_win_rects.rect[WIN_EXPAND];
+  std::vector<UIWindowRecord*> pages;
+  for (unsigned i = 0; i < window->GetList()->GetRowCount(); ++i) {
+    ZVWElement* row = Row(window, i);
+    const GLRect r = ScreenRectOf(row);
+    EXPECT_GE(r.top, list.top) << "row " << i;
+    EXPECT_LE(r.bottom, list.bottom) << "row " << i;
+    EXPECT_NE(row->GetRecord()->m_kind, KIND_WEB) << "row " << i;
+    UIWindowRecord* sub = row->GetRecord()->m_subwindow;
+    if (sub == nullptr) continue;
+    opened = nullptr;
+    Click(r.right - g_win_rects.expandPos.x - arrow.Width() / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(opened, sub) << "row " << i;
+    pages.push_back(sub);
+  }
+  Frame();
+  SaveScreenshot("energy");
+  EXPECT_EQ(pages.size(), 2u);
+  window->Destroy();
+  Frame();
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_EQ(pages[p]->m_widget_count, 1);
+    EXPECT_EQ(pages[p]->m_widgets[0].m_kind, KIND_WEB);
+    ZVWindow* page = OpenFromMenu(pages[p]);
+    const GLRect pageList = ScreenRectOf(page->GetList());
+    const GLRect view = ScreenRectOf(Row(page, 0));
+    EXPECT_EQ(view.top, pageList.top) << "page " << p;
+    EXPECT_EQ(view.bottom, pageList.bottom) << "page " << p;
+    SaveScreenshot("energy_page" + std::to_string(p));
+    page->Destroy();
+    Frame();
+  }
 }
 
 // Every password switch of the demo opens its form: one without a password
