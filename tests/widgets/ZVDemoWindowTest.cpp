@@ -157,8 +157,9 @@ TEST_P(DemoWindowTest, TheLivingRoomAsTheUserSeesIt) {
 
 // A web view fills its list and a drag on it goes to the page, so beside
 // other rows it would cover them once scrolled to: each one stands alone in
-// a window a row opens. A tuner shows the temperature unit of the settings,
-// so the demo gives it temperatures only and its caption names no unit.
+// a window a row opens. A tuner converts its number with the Fahrenheit
+// setting and shows no unit, so the demo gives it temperatures only and its
+// caption names no unit.
 TEST_P(DemoWindowTest, WebViewsStandAloneAndTunersHoldNoUnit) {
   const std::vector<UIWindowRecord*> windows = AllDemoWindows();
   ASSERT_FALSE(windows.empty());
