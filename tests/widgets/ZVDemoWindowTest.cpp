@@ -1,6 +1,7 @@
 // The demo's windows drawn from the generated skins at both screen sizes:
 // the function atlas through the controls' own loader, and screenshots of
-// what a user sees (screenshots/ under the test's output folder).
+// what a user sees (screenshots/ under the test's output folder); the names
+// the menus give the windows they open.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,12 +15,35 @@
 #include "widgets/skin/ZVFuncAtlas.h"
 #include "widgets/skin/ZVFontText.h"
 #include "widgets/controls/ZVFuncObj.h"
+#include "widgets/controls/ZVPswForm.h"
+#include "widgets/controls/ZVPswSwitch.h"
+#include "widgets/controls/ZVPswWindow.h"
+#include "widgets/frame/ZVButton.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/list/ZVWElement.h"
 #include "widgets/list/ZVWList.h"
 #include "widgets/list/ZVWindow.h"
 
 namespace {
+
+// The demo description's tree, or null; the caller frees it.
+UIMenuRecord* ParseDemo() {
+  std::ifstream in(std::string(ZV_DATA_DIR) + "/demo.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseInterface(text.str().c_str());
+}
+
+// The tree's menus: the main menu, then its sub menus.
+std::vector<UIMenuRecord*> AllMenus(UIMenuRecord* tree) {
+  std::vector<UIMenuRecord*> menus{tree};
+  for (size_t m = 0; m < menus.size(); ++m) {
+    for (int i = 0; i < menus[m]->m_icon_count; ++i) {
+      if (UIMenuRecord* menu = menus[m]->m_icons[i].m_menu) menus.push_back(menu);
+    }
+  }
+  return menus;
+}
 
 struct ScreenSize {
   int width, height;
@@ -34,6 +58,7 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
     zvtest::SetTestNow(1000);
   }
   void TearDown() override {
+    g_demo_mode = 0;
     g_window_manager.DestroyAll();
     g_window_manager.ProcessFrame();
     ZVReleaseFuncAtlas();
@@ -43,10 +68,7 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
 
   // The demo's window opened from the main menu's icon with this title.
   UIWindowRecord* DemoWindow(const std::u16string& title) {
-    std::ifstream in(std::string(ZV_DATA_DIR) + "/demo.xml", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    m_tree = ParseInterface(text.str().c_str());
+    if (m_tree == nullptr) m_tree = ParseDemo();
     if (m_tree == nullptr) return nullptr;
     for (int i = 0; i < m_tree->m_icon_count; ++i) {
       UIWindowRecord* window = m_tree->m_icons[i].m_window;
@@ -58,12 +80,9 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
   std::vector<UIWindowRecord*> AllDemoWindows() {
     std::vector<UIWindowRecord*> windows;
     if (DemoWindow(u"Living room") == nullptr) return windows;
-    std::vector<UIMenuRecord*> menus{m_tree};
-    for (size_t m = 0; m < menus.size(); ++m) {
-      for (int i = 0; i < menus[m]->m_icon_count; ++i) {
-        const UIIconRecord& icon = menus[m]->m_icons[i];
-        if (icon.m_window != nullptr) windows.push_back(icon.m_window);
-        if (icon.m_menu != nullptr) menus.push_back(icon.m_menu);
+    for (UIMenuRecord* menu : AllMenus(m_tree)) {
+      for (int i = 0; i < menu->m_icon_count; ++i) {
+        if (UIWindowRecord* window = menu->m_icons[i].m_window) windows.push_back(window);
       }
     }
     for (size_t w = 0; w < windows.size(); ++w) {
@@ -136,11 +155,12 @@ TEST_P(DemoWindowTest, TheLivingRoomAsTheUserSeesIt) {
   SaveScreenshot("living_room_end");
 }
 
-// A drag on a page goes to the page, so a web view comes last in its window
-// (every row above it stays within reach); a tuner shows the temperature
-// unit of the settings, so the demo gives it temperatures only and its
+// A web view fills its list and a drag on it goes to the page, so beside
+// other rows it would cover them once scrolled to: each one stands alone in
+// a window a row opens. A tuner converts its number with the Fahrenheit
+// setting and shows no unit, so the demo gives it temperatures only and its
 // caption names no unit.
-TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
+TEST_P(DemoWindowTest, WebViewsStandAloneAndTunersHoldNoUnit) {
   const std::vector<UIWindowRecord*> windows = AllDemoWindows();
   ASSERT_FALSE(windows.empty());
   int webs = 0, tuners = 0;
@@ -149,7 +169,8 @@ TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
       const UIWidgetRecord& widget = record->m_widgets[i];
       if (widget.m_kind == KIND_WEB) {
         ++webs;
-        EXPECT_EQ(i, record->m_widget_count - 1) << "window " << record->m_iid;
+        EXPECT_EQ(record->m_widget_count, 1) << "window " << record->m_iid;
+        EXPECT_NE(record->m_owner, nullptr) << "window " << record->m_iid;
       }
       if (widget.m_kind != KIND_TUNER) continue;
       ++tuners;
@@ -159,8 +180,83 @@ TEST_P(DemoWindowTest, WebViewsComeLastAndTunersHoldNoUnit) {
       }
     }
   }
-  EXPECT_GE(webs, 1);
+  EXPECT_GE(webs, 2);
   EXPECT_GE(tuners, 1);
+}
+
+// The energy window as the user meets it: every row in view and none of
+// them a page; a tap on a row's arrow opens the window of its page, where
+// the page fills the list.
+TEST_P(DemoWindowTest, TheEnergyRowsOpenTheirPagesInWindowsOfTheirOwn) {
+  UIWindowRecord* record = DemoWindow(u"Energy");
+  ASSERT_NE(record, nullptr);
+  // The web views load the demo's page: they show their spinner until then.
+  g_demo_mode = 1;
+  ZVWindow* window = OpenFromMenu(record);
+  UIWindowRecord* opened = nullptr;
+  window->SetOpenCallback([](UIWindowRecord* sub, void* user) {
+    *static_cast<UIWindowRecord**>(user) = sub;
+  }, &opened);
+  const GLRect list = ScreenRectOf(window->GetList());
+  const ZVSkinRect& arrow = g_win_rects.rect[WIN_EXPAND];
+  std::vector<UIWindowRecord*> pages;
+  for (unsigned i = 0; i < window->GetList()->GetRowCount(); ++i) {
+    ZVWElement* row = Row(window, i);
+    const GLRect r = ScreenRectOf(row);
+    EXPECT_GE(r.top, list.top) << "row " << i;
+    EXPECT_LE(r.bottom, list.bottom) << "row " << i;
+    EXPECT_NE(row->GetRecord()->m_kind, KIND_WEB) << "row " << i;
+    UIWindowRecord* sub = row->GetRecord()->m_subwindow;
+    if (sub == nullptr) continue;
+    opened = nullptr;
+    Click(r.right - g_win_rects.expandPos.x - arrow.Width() / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(opened, sub) << "row " << i;
+    pages.push_back(sub);
+  }
+  Frame();
+  SaveScreenshot("energy");
+  EXPECT_EQ(pages.size(), 2u);
+  window->Destroy();
+  Frame();
+  for (size_t p = 0; p < pages.size(); ++p) {
+    ASSERT_EQ(pages[p]->m_widget_count, 1);
+    EXPECT_EQ(pages[p]->m_widgets[0].m_kind, KIND_WEB);
+    ZVWindow* page = OpenFromMenu(pages[p]);
+    const GLRect pageList = ScreenRectOf(page->GetList());
+    const GLRect view = ScreenRectOf(Row(page, 0));
+    EXPECT_EQ(view.top, pageList.top) << "page " << p;
+    EXPECT_EQ(view.bottom, pageList.bottom) << "page " << p;
+    SaveScreenshot("energy_page" + std::to_string(p));
+    page->Destroy();
+    Frame();
+  }
+}
+
+// Every password switch of the demo opens its form: one without a password
+// would ignore every tap without a word.
+TEST_P(DemoWindowTest, EveryPasswordSwitchAsksForItsPassword) {
+  int switches = 0;
+  for (UIWindowRecord* record : AllDemoWindows()) {
+    ZVWindow* window = OpenFromMenu(record);
+    for (unsigned i = 0; i < window->GetList()->GetRowCount(); ++i) {
+      auto* control = dynamic_cast<ZVPswSwitch*>(Control(window, i));
+      if (control == nullptr) continue;
+      ++switches;
+      const GLPoint p = PictureCentre(control);
+      Click(p.x, p.y);
+      Frames(2);
+      ZVPswForm* form = control->GetForm();
+      EXPECT_NE(form, nullptr) << "window " << record->m_iid << " row " << i;
+      if (form == nullptr) continue;
+      const GLRect cancel = form->GetWindow()->GetCancelButton()->GetAbsoluteRect();
+      Click((cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2);
+      Frames(2);
+      EXPECT_EQ(control->GetForm(), nullptr) << "window " << record->m_iid << " row " << i;
+    }
+    window->Destroy();
+    Frame();
+  }
+  EXPECT_GE(switches, 2);
 }
 
 // Every window of the demo (sub-windows and the sub menu's too) as the menu
@@ -192,6 +288,25 @@ TEST_P(DemoWindowTest, EveryTitleAndCaptionReadsWhole) {
     window->Destroy();
     Frame();
   }
+}
+
+// A menu's icon and the window it opens bear one name: the window's title
+// may say more after it ("Kitchen · Küche"), never call the room otherwise.
+TEST(DemoNames, EveryWindowOfAMenuStartsWithItsIconsName) {
+  UIMenuRecord* tree = ParseDemo();
+  ASSERT_NE(tree, nullptr);
+  int windows = 0;
+  for (UIMenuRecord* menu : AllMenus(tree)) {
+    for (int i = 0; i < menu->m_icon_count; ++i) {
+      const UIIconRecord& icon = menu->m_icons[i];
+      if (icon.m_window == nullptr) continue;
+      ++windows;
+      const std::u16string title = icon.m_window->m_title;
+      EXPECT_EQ(title.rfind(icon.m_title, 0), 0u) << "icon " << icon.m_iid;
+    }
+  }
+  EXPECT_GE(windows, 10);
+  FreeInterface(tree);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DemoWindowTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),

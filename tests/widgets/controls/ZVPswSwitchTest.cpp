@@ -37,7 +37,8 @@ using vaskel::vskZorClient;
 
 constexpr int kSid = 190;
 const char kLogin[] = "home-pw";
-// The demo description's element, in the test window.
+// The demo description's alarm element and a switch without a password,
+// in the test window.
 const char kAlarm[] =
     "<pswswitch iid='601' pid='100' sid='190' psw='2468' rev='0'>Alarm system</pswswitch>"
     "<pswswitch iid='602' pid='100' sid='191'>Motion detectors</pswswitch>";
