@@ -4,11 +4,15 @@
 // frame, beside a full-screen textured quad in the same run. Process CPU,
 // because llvmpipe renders on threads of its own. Goal: the box at most
 // twice the quad.
+// Also the frame that opens a box of a 16 MiB server message beside one
+// that opens a box of a 1 kB message of the same words (both fill the box):
+// the text is cut only as far as the box shows it. Goal: at most 1.2 times.
 //
 //   xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 //       build/release/benchmarks/bench_message_box
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <string>
 
 #include "base/VSystem.h"
@@ -29,6 +33,19 @@ enum class Frame { kQuad, kBox, kBoxSameText, kBoxNewText };
 const std::u16string kText =
     u"Line one of the notice\nLine two\nLine three\nLine four\nLine five\nLine six\n"
     u"Line seven\nLine eight\nLine nine\nLine ten";
+
+constexpr size_t kHugeMessageUnits = size_t(16) << 20, kSmallMessageUnits = 1024;
+
+// A server message of that many units: sentences, three to a paragraph.
+std::u16string Message(size_t units) {
+    const std::u16string sentence =
+        u"Sensor 12 of the garden reports a fault, check its battery and wiring. ";
+    std::u16string text;
+    text.reserve(units + 3 * sentence.size());
+    for (int i = 1; text.size() < units; ++i) text += sentence + (i % 3 ? u"" : u"\n");
+    text.resize(units);
+    return text;
+}
 
 struct Scene {
     benchwindow::BenchWindow bench;
@@ -97,6 +114,27 @@ void FrameCost(benchmark::State& state, Frame frame) {
     for (auto _ : state) scene.Draw(frame);
 }
 
+// Each iteration opens a box of the message and draws its first frame; the
+// box is made (its owner's thread copies the text) and closed untimed.
+void OpenCost(benchmark::State& state, size_t units) {
+    Scene scene;
+    if (!scene.Open(Frame::kQuad)) {
+        state.SkipWithError("no main window, OpenGL context or data folder (run under xvfb-run)");
+        return;
+    }
+    const std::u16string text = Message(units);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ZVMessageBox* box = new ZVMessageBox(kWidth, kHeight, 0, 0, u"Server message", text.c_str());
+        state.ResumeTiming();
+        scene.Draw(Frame::kBox);
+        state.PauseTiming();
+        box->Destroy();
+        g_window_manager.ProcessFrame();
+        state.ResumeTiming();
+    }
+}
+
 void Setup(benchmark::internal::Benchmark* b) {
     b->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 }
@@ -109,6 +147,8 @@ void Print(benchratio::Reporter& reporter) {
                         "FrameCost/textured_quad", Measure::kCpuTime, 2.0);
     reporter.PrintRatio("message box, new text every frame", "FrameCost/message_box_new_text",
                         "FrameCost/textured_quad", Measure::kCpuTime, 0);
+    reporter.PrintRatio("frame opening a box of a 16 MiB message", "OpenCost/message_16_mib",
+                        "OpenCost/message_1_kb", Measure::kCpuTime, 1.2);
 }
 
 }  // namespace
@@ -117,5 +157,7 @@ BENCHMARK_CAPTURE(FrameCost, textured_quad, Frame::kQuad)->Apply(Setup);
 BENCHMARK_CAPTURE(FrameCost, message_box, Frame::kBox)->Apply(Setup);
 BENCHMARK_CAPTURE(FrameCost, message_box_same_text, Frame::kBoxSameText)->Apply(Setup);
 BENCHMARK_CAPTURE(FrameCost, message_box_new_text, Frame::kBoxNewText)->Apply(Setup);
+BENCHMARK_CAPTURE(OpenCost, message_1_kb, kSmallMessageUnits)->Apply(Setup);
+BENCHMARK_CAPTURE(OpenCost, message_16_mib, kHugeMessageUnits)->Apply(Setup);
 
 int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, Print); }

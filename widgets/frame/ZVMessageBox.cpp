@@ -6,6 +6,7 @@
 
 #include "base/VSystem.h"
 #include "framework/gl/GLEnv.h"
+#include "framework/gl/GLWindowManager.h"
 #include "widgets/frame/ZVButton.h"
 #include "widgets/skin/ZVFontText.h"
 #include "widgets/skin/ZVLayout.h"
@@ -15,22 +16,12 @@
 namespace {
 
 constexpr int OK_BOTTOM_GAP = 5;
-constexpr float LINE_STEP_FONTS = 5;  // a line step is 5 font sizes over the screen height
+constexpr double LINE_STEP_FONTS = 5;  // a line step is 5 font sizes over the screen height
 constexpr float BAND_PAD_FONTS = 0.75f;  // the band reaches this far past the outer lines' centres
-
-// Where each line starts, by the rule that a final "\n" ends the last line
-// instead of starting an empty one.
-template <class Visit>
-void ForEachLine(const std::u16string& text, Visit visit) {
-    if (text.empty()) return;
-    size_t start = 0;
-    for (size_t index = 0;; ++index) {
-        const size_t end = text.find(u'\n', start);
-        if (!visit(index, start, end == std::u16string::npos ? text.size() : end)) return;
-        if (end == std::u16string::npos || end + 1 == text.size()) return;
-        start = end + 1;
-    }
-}
+// How far a line's glyphs reach above and below its centre, in font sizes
+// (the fonts centre a line of one font size on the origin; accents and
+// descenders reach past it).
+constexpr double INK_ABOVE_FONTS = 0.5, INK_BELOW_FONTS = 0.75;
 
 // One line of the box: units [begin, end) of the text, or (cut) a word too
 // wide for any line, cut with dots when it is built.
@@ -39,64 +30,87 @@ struct Span {
     bool cut;
 };
 
-// The lines of one "\n" line [begin, end) of the text in room pixels: whole
-// when it fits, else broken at spaces (the spaces at a break go), a word
-// wider than room on a line of its own. width(b, e) measures units [b, e)
-// and adds up (a font's advances). emit(span) returns false to stop.
+// The lines of the "\n" line starting at begin, in room pixels: whole when it
+// fits, else broken at spaces (the spaces at a break go), a word wider than
+// room on a line of its own. width(b, e) measures units [b, e) and adds up (a
+// font's advances). emit(span) returns false to stop; *end receives where the
+// line ends (its "\n" or the text's end). Words are found and measured as
+// the lines reach them, so a stop leaves the rest of the text unread.
 template <class Width, class Emit>
-bool WrapLine(const std::u16string& text, size_t begin, size_t end, int room, Width width,
-              Emit emit) {
-    if (width(begin, end) <= room) return emit(Span{begin, end, false});
+bool WrapLine(const std::u16string& text, size_t begin, int room, Width width, Emit emit,
+              size_t* end) {
+    const auto lineEnd = [&](size_t pos) { return pos == text.size() || text[pos] == u'\n'; };
+    const auto wordEnd = [&](size_t pos, size_t limit) {
+        while (pos < limit && !lineEnd(pos) && text[pos] != u' ') ++pos;
+        return pos;
+    };
+    // Only a short line can fit whole: one longer than a drawn line never does.
+    const size_t probe = std::min(text.size(), begin + ZVMessageBox::MAX_LINE_UNITS + 1);
+    const size_t newline = std::find(text.begin() + begin, text.begin() + probe, u'\n') - text.begin();
+    if (lineEnd(newline) && width(begin, newline) <= room) {
+        *end = newline;
+        return emit(Span{begin, newline, false});
+    }
     bool open = false, emitted = false;
-    size_t lineBegin = begin, lineEnd = begin;
+    size_t lineBegin = begin, lineStop = begin, pos = begin;
     int lineWidth = 0;
-    for (size_t pos = begin; pos < end;) {
+    for (;;) {
         const size_t gap = pos;
-        while (pos < end && text[pos] == u' ') ++pos;
-        if (pos == end) break;
+        while (!lineEnd(pos) && text[pos] == u' ') ++pos;
+        if (lineEnd(pos)) break;
         const size_t word = pos;
-        while (pos < end && text[pos] != u' ') ++pos;
+        // A word longer than a drawn line is cut at once; its end is looked
+        // for only when the box goes on after it.
+        pos = wordEnd(pos, word + ZVMessageBox::MAX_LINE_UNITS + 1);
         const int wordWidth = width(word, pos);
         if (open) {
             const int joined = lineWidth + width(gap, word) + wordWidth;
             if (joined <= room) {
-                lineEnd = pos;
+                lineStop = pos;
                 lineWidth = joined;
                 continue;
             }
             open = false;
             emitted = true;
-            if (!emit(Span{lineBegin, lineEnd, false})) return false;
+            if (!emit(Span{lineBegin, lineStop, false})) return false;
         }
         if (wordWidth > room) {
             emitted = true;
             if (!emit(Span{word, pos, true})) return false;
+            pos = wordEnd(pos, text.size());
             continue;
         }
         open = true;
         lineBegin = word;
-        lineEnd = pos;
+        lineStop = pos;
         lineWidth = wordWidth;
     }
-    if (open || !emitted) return emit(Span{lineBegin, lineEnd, false});
+    *end = pos;
+    if (open || !emitted) return emit(Span{lineBegin, lineStop, false});
     return true;
 }
 
-// Every line of the text in room pixels, in order, with its index.
-template <class Width, class Visit>
-void ForEachBoxLine(const std::u16string& text, int room, Width width, Visit visit) {
-    size_t index = 0;
-    ForEachLine(text, [&](size_t, size_t begin, size_t end) {
-        return WrapLine(text, begin, end, room, width,
-                        [&](const Span& span) { return visit(index++, span); });
-    });
+// Every line of the text in room pixels, in order, until emit returns false:
+// cut at "\n" (a final "\n" ends the last line instead of starting an empty
+// one), each broken to room.
+template <class Width, class Emit>
+void WrapText(const std::u16string& text, int room, Width width, Emit emit) {
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.size();
+        if (!WrapLine(text, begin, room, width, emit, &end)) return;
+        begin = end + 1;
+    }
 }
 
 }  // namespace
 
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            const char16_t* text, int mode)
-    : ZVWinBase(nullptr, mode == MODE_OK), m_text(text ? text : u""), m_mode(mode) {
+    : ZVWinBase(nullptr, mode == MODE_OK),
+      m_text(text ? text : u""),
+      m_mode(mode),
+      m_homeTop(y),
+      m_homeHeight(height) {
     SetTitle(title);
     // The cross in the bar does what OK does; a box without OK is closed by
     // its owner alone and shows no cross.
@@ -131,11 +145,6 @@ std::u16string ZVMessageBox::GetText() {
     return m_text;
 }
 
-size_t ZVMessageBox::GetLineCount() {
-    std::lock_guard<VCriticalSection> lock(m_textLock);
-    return m_lineCount;
-}
-
 size_t ZVMessageBox::GetBuiltLineCount() {
     std::lock_guard<VCriticalSection> lock(m_textLock);
     return m_lines.size();
@@ -148,55 +157,132 @@ std::vector<std::u16string> ZVMessageBox::GetBuiltLines() {
     return lines;
 }
 
+size_t ZVMessageBox::LineRoom::Capacity() const {
+    if (last < first) return 0;
+    // The room was sized for a whole number of steps: rounding must not lose one.
+    return static_cast<size_t>((last - first) / step + 1e-6) + 1;
+}
+
+// Line centres keep clear of the bar, the frame and OK by the margin and
+// what the glyphs reach. The step is the one the box has at the height its
+// owner gave it (5 font sizes over the screen height in its own units), so a
+// grown box gains room for lines instead of spreading them.
+ZVMessageBox::LineRoom ZVMessageBox::RoomAt(int height) {
+    int width, current;
+    GetSize(&width, &current);
+    GLRect client;
+    GetClientRect(&client);
+    const int bottom = m_mode == MODE_OK ? OkTop(height) : client.bottom + height - current;
+    const GLEnv* env = GLGetEnv();
+    const int screenHeight = env && env->GetSize().second > 0 ? env->GetSize().second : 1;
+    LineRoom room;
+    room.first = client.top + TextMargin() + INK_ABOVE_FONTS * g_font_size;
+    room.last = bottom - TextMargin() - INK_BELOW_FONTS * g_font_size;
+    room.step = LINE_STEP_FONTS * g_font_size * m_homeHeight / (2.0 * screenHeight);
+    return room;
+}
+
 // Render thread, m_textLock held. The text is cut at "\n" and each line
-// broken at spaces to the room inside the box. Line i of n sits at y = n
-// step / 2 - step / 4 - (i + 1) step (one line alone at the centre); only
-// lines within a step of the box's own range [-1, 1] are built, so a hostile
-// text of millions of lines costs a scan, not millions of text objects.
+// broken at spaces to the room inside the box, only as far as the tallest
+// box it may grow to can show (and one line more, which tells that it
+// overflows). A box whose lines need another height asks for it and builds
+// them once it has it (OnResize). Line i of n sits n step / 2 - step / 4 -
+// (i + 1) step above the centre (one line alone at the centre), moved as a
+// whole into the room where that leaves it.
 void ZVMessageBox::BuildLines() {
     m_textDirty = false;
     m_lines.clear();
-    const std::u16string shown = ZVFontText(m_text);
+    int width, height;
+    GetSize(&width, &height);
+    int screenWidth, screenHeight;
+    GLWindowManager::ScreenSize(&screenWidth, &screenHeight);
+    const int tallest = std::max(m_homeHeight, screenHeight);
+    const LineRoom now = RoomAt(height);
+    const size_t most = RoomAt(tallest).Capacity();
     const std::string font = VSystem::DataFolder() + g_font_file;
     GLText measure;
     measure.SetFont(font, g_font_size);
     GLRect client;
     GetClientRect(&client);
     const int room = std::max(1, client.right - client.left - 2 * TextMargin());
-    auto width = [&](size_t begin, size_t end) {
-        return begin == end ? 0 : measure.GetPixelWidth(shown.substr(begin, end - begin));
+    auto textOf = [this](size_t begin, size_t end) {
+        return ZVFontText(m_text.substr(begin, std::min(end - begin, MAX_LINE_UNITS)));
     };
-    m_lineCount = 0;
-    ForEachBoxLine(shown, room, width, [this](size_t, const Span&) {
-        ++m_lineCount;
-        return true;
+    auto measured = [&](size_t begin, size_t end) {
+        if (begin == end) return 0;
+        // Longer than a line is ever drawn: wider than any, and left unmeasured.
+        if (end - begin > MAX_LINE_UNITS) return room + 1;
+        return measure.GetPixelWidth(textOf(begin, end));
+    };
+    std::vector<Span> spans;
+    WrapText(m_text, room, measured, [&](const Span& span) {
+        spans.push_back(span);
+        return spans.size() <= most;
     });
-    if (m_lineCount == 0) return;
-    const GLEnv* env = GLGetEnv();
-    const int screenHeight = env && env->GetSize().second > 0 ? env->GetSize().second : 1;
-    const double step = static_cast<double>(g_font_size) / screenHeight * LINE_STEP_FONTS;
-    const double n = static_cast<double>(m_lineCount);
-    const double top = m_lineCount < 2 ? 0 : n * step / 2 - step / 4;
-    const double reach = 1 + step;
-    // y_i within [-reach, reach]: i from (top - reach) / step - 1 to (top + reach) / step - 1.
-    const double first = m_lineCount < 2 ? 0 : std::max(0.0, std::ceil((top - reach) / step - 1));
-    const double last = m_lineCount < 2 ? 0 : std::min(n - 1, std::floor((top + reach) / step - 1));
-    ForEachBoxLine(shown, room, width, [&](size_t index, const Span& span) {
-        if (index < first) return true;
-        if (index > last) return false;
+    // The height at which the lines to show just fit: the room grows with
+    // the box, the step stays.
+    int fitting = tallest;
+    if (spans.empty()) {
+        fitting = m_homeHeight;
+    } else if (spans.size() <= most) {
+        const double missing = (spans.size() - 1) * now.step - (now.last - now.first);
+        fitting = height + static_cast<int>(std::ceil(missing));
+    }
+    const int target = std::clamp(fitting, m_homeHeight, tallest);
+    if (target != height) {
+        Grow(target);
+        return;
+    }
+    const size_t n = std::min(spans.size(), now.Capacity());
+    if (n == 0) return;
+    auto centre = [&](size_t i) {
+        const double below = n < 2 ? 0 : (i + 1.25 - n / 2.0) * now.step;
+        return height / 2.0 + below;
+    };
+    double shift = 0;
+    if (centre(0) < now.first) shift = now.first - centre(0);
+    if (centre(n - 1) + shift > now.last) shift = now.last - centre(n - 1);
+    const ZVPixelSpace space(width, height);
+    for (size_t i = 0; i < n; ++i) {
+        const Span& span = spans[i];
         Line line;
-        line.text = shown.substr(span.begin, std::min(span.end - span.begin, MAX_LINE_UNITS));
+        line.text = textOf(span.begin, span.end);
         if (span.cut) line.text = ZVFitText(measure, line.text, room);
+        // The last line that fits tells that more of the text did not.
+        if (i + 1 == n && spans.size() > n && !span.cut) {
+            line.text = ZVCutWithDots(measure, line.text, room);
+        }
         line.object = std::make_unique<GLText>();
         line.object->SetFont(font, g_font_size);
         line.x = 0;
-        line.y = m_lineCount < 2 ? 0.0f : static_cast<float>(top - (index + 1) * step);
+        // On a whole pixel: a step of half pixels blurred every other line.
+        line.y = space.Y(static_cast<float>(std::round(centre(i) + shift)));
         m_lines.push_back(std::move(line));
-        return true;
-    });
+    }
+}
+
+// About the centre the owner gave the box, inside the screen; shown again,
+// text and OK, once the frame pass has carried the new height out.
+void ZVMessageBox::Grow(int height) {
+    int width, current;
+    GetSize(&width, &current);
+    int screenWidth, screenHeight;
+    GLWindowManager::ScreenSize(&screenWidth, &screenHeight);
+    const int centre = m_homeTop + m_homeHeight / 2;
+    const int top = std::clamp(centre - height / 2, 0, std::max(0, screenHeight - height));
+    m_growing = true;
+    if (m_ok) m_ok->SetVisible(false);
+    const int left = GetRect().left;
+    Resize(width, height);
+    SetPosition(left, top);
 }
 
 int ZVMessageBox::TextMargin() { return std::max(1, g_font_size / 2); }
+
+int ZVMessageBox::OkTop(int height) {
+    return height - ZVButton::GetFaceHeight() - g_win_rects.rect[WIN_DOWN_CORNER].Height() -
+           OK_BOTTOM_GAP;
+}
 
 // Behind the built lines, across the client area and inside it, a band in
 // the box's colour at full opacity: the text stays legible however
@@ -204,6 +290,7 @@ int ZVMessageBox::TextMargin() { return std::max(1, g_font_size / 2); }
 void ZVMessageBox::BuildBand(const std::array<uint8_t, 4>& color) {
     m_bandColor = color;
     m_bandShown = false;
+    m_bandDirty = false;
     if (m_lines.empty()) return;
     int width, height;
     GetSize(&width, &height);
@@ -228,27 +315,37 @@ void ZVMessageBox::BuildBand(const std::array<uint8_t, 4>& color) {
 
 void ZVMessageBox::OnCreate(GLWindow* window, GLCamera* camera) {
     ZVWinBase::OnCreate(window, camera);
-    {
-        std::lock_guard<VCriticalSection> lock(m_textLock);
-        BuildLines();
-    }
     if (m_mode != MODE_OK) return;
     int width, height;
     GetSize(&width, &height);
-    const int y = height - ZVButton::GetFaceHeight() -
-                  g_win_rects.rect[WIN_DOWN_CORNER].Height() - OK_BOTTOM_GAP;
-    auto* ok = new ZVButton(OK_WIDTH, (width - OK_WIDTH) / 2, y, u"OK", this);
-    ok->SetOnClick(OnOkClick, this);
-    ok->SetOnPointerClick(OnOkPointerClick, this);
+    m_ok = new ZVButton(OK_WIDTH, (width - OK_WIDTH) / 2, OkTop(height), u"OK", this);
+    m_ok->SetOnClick(OnOkClick, this);
+    m_ok->SetOnPointerClick(OnOkPointerClick, this);
+}
+
+void ZVMessageBox::OnResize(GLWindow* window, GLCamera* camera) {
+    ZVWinBase::OnResize(window, camera);
+    int width, height;
+    GetSize(&width, &height);
+    if (m_ok) {
+        m_ok->SetPosition((width - OK_WIDTH) / 2, OkTop(height));
+        m_ok->SetVisible(true);
+    }
+    std::lock_guard<VCriticalSection> lock(m_textLock);
+    m_growing = false;
+    m_textDirty = true;
 }
 
 void ZVMessageBox::OnPaint(GLWindow* window, GLCamera* camera, int pass) {
     ZVWinBase::OnPaint(window, camera, pass);
     const std::array<uint8_t, 4> color = GetBackgroundColor();
     std::lock_guard<VCriticalSection> lock(m_textLock);
-    const bool rebuilt = m_textDirty;
-    if (m_textDirty) BuildLines();
-    if (rebuilt || color != m_bandColor) BuildBand(color);
+    if (m_textDirty) {
+        BuildLines();
+        m_bandDirty = true;
+    }
+    if (m_growing) return;
+    if (m_bandDirty || color != m_bandColor) BuildBand(color);
     if (m_bandShown) m_band.Draw();
     for (Line& line : m_lines) {
         line.object->SetColor(m_textColor);

@@ -8,14 +8,20 @@
 // button shows no cross.
 // Owners give it the whole screen (it then takes every tap until closed) or
 // a centred band, and learn of its close through GLWindow::SetOnDestroy.
+// Lines never reach the title bar, the frame or the OK button: a box shorter
+// than the screen grows about its centre (keeping its line step) until its
+// lines fit or it is as tall as the screen, and when they still do not fit
+// the last one that does ends with dots.
 //
 // Threads and locks: construct on any thread. SetText, SetTextColor and
 // GetText may be called from any thread and never wait: the text is stored
 // under m_textLock with a dirty flag, and the render thread cuts it and
-// builds the line objects in its next OnCreate or OnPaint, so a text given
-// before the box exists is drawn from its first frame (the font cache is the
-// render thread's alone). Only the lines that fall inside the box are built,
-// each cut at MAX_LINE_UNITS; GetText keeps the whole text.
+// builds the line objects in its next OnPaint, so a text given before the
+// box exists is drawn from its first frame (the font cache is the render
+// thread's alone); a box that must grow for it is drawn, text and OK, from
+// the frame that carries out its new height. The cutting stops where the box
+// is full, so a text of megabytes costs what its first lines cost; each line
+// is cut at MAX_LINE_UNITS; GetText keeps the whole text.
 //
 // Lifetime: the frame pass deletes the box in the pass after Destroy (its OK
 // button's click, or its owner's call). A thread other than the render
@@ -51,14 +57,13 @@ public:
     void SetText(const std::u16string& text);
     void SetTextColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     std::u16string GetText();
-    // The lines of the text as last cut by the render thread, and how many
-    // of them were built (those inside the box).
-    size_t GetLineCount();
+    // How many lines the render thread last built (those the box shows).
     size_t GetBuiltLineCount();
     // The built lines as drawn (font codes), first to last.
     std::vector<std::u16string> GetBuiltLines();
 
     void OnCreate(GLWindow* window, GLCamera* camera) override;
+    void OnResize(GLWindow* window, GLCamera* camera) override;
     void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
 
     // The OK button's callbacks: the left button or any pointer destroys the box.
@@ -75,19 +80,32 @@ private:
         float x, y;
     };
 
+    // Where line centres may lie at a height, in window pixels from the top.
+    struct LineRoom {
+        double first, last, step;
+        size_t Capacity() const;
+    };
+
     void BuildLines();
+    LineRoom RoomAt(int height);
+    void Grow(int height);
     void BuildBand(const std::array<uint8_t, 4>& color);
-    // Pixels kept free at each side of the lines inside the client area.
+    // Pixels kept free between the lines and the frame, the bar or OK.
     static int TextMargin();
+    // The OK button's top in a box of that height.
+    static int OkTop(int height);
 
     std::u16string m_text;
     std::vector<Line> m_lines;
-    size_t m_lineCount = 0;
     int m_mode;
+    int m_homeTop, m_homeHeight;  // as the owner placed it: the box grows from there
+    ZVButton* m_ok = nullptr;     // child, render thread
+    bool m_growing = false;       // a new height is asked and not yet carried out
     VCriticalSection m_textLock;
     bool m_textDirty = true;
     uint8_t m_textColor[4] = {255, 255, 255, 255};
     GLObj m_band;  // render thread, under m_textLock like the lines
     std::array<uint8_t, 4> m_bandColor = {};
     bool m_bandShown = false;
+    bool m_bandDirty = true;
 };

@@ -43,6 +43,10 @@ std::u16string ZVFontText(const std::u16string& text, size_t limit) {
 
 std::u16string ZVFitText(GLText& object, const std::u16string& text, int maxPixels) {
     if (text.empty() || object.GetPixelWidth(text) <= maxPixels) return text;
+    return ZVCutWithDots(object, text, maxPixels);
+}
+
+std::u16string ZVCutWithDots(GLText& object, const std::u16string& text, int maxPixels) {
     static const std::u16string DOTS = u"...";
     if (object.GetPixelWidth(DOTS) <= maxPixels) {
         const size_t n = LongestFitting(text.size(), [&](size_t n) {

@@ -12,7 +12,10 @@ std::u16string ZVFontText(const char16_t* text, size_t limit = std::u16string::n
 std::u16string ZVFontText(const std::u16string& text, size_t limit = std::u16string::npos);
 
 // The text (already in font codes) as it fits in maxPixels in object's font:
-// whole when it fits, else its longest start followed by "...", or only the
-// longest start that fits when not even the dots do. Render thread: it
-// measures with the font cache.
+// whole when it fits, else ZVCutWithDots. Render thread: it measures with the
+// font cache.
 std::u16string ZVFitText(GLText& object, const std::u16string& text, int maxPixels);
+// The text's longest start that fits in maxPixels followed by "..." (no
+// space before the dots), the whole text when it fits with them; only the
+// longest start that fits when not even the dots do. Render thread.
+std::u16string ZVCutWithDots(GLText& object, const std::u16string& text, int maxPixels);

@@ -3,7 +3,8 @@
 // 0, text from a worker before and after creation (never waiting, never
 // touching the font cache off the render thread), a huge text, and a skin
 // without its description; on the generated skin at both screen forms, a
-// long server warning and each level's text over bright stripes.
+// long server warning, each level's text over bright stripes, and texts of
+// more lines than fit (never over the bar, the frame or OK; the band grown).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -81,8 +82,7 @@ TEST_F(MessageBoxTest, TextIsCutIntoLines) {
     for (const auto& c : cases) {
         ZVMessageBox* box = FullScreen(c.text);
         Frame();
-        EXPECT_EQ(box->GetLineCount(), c.lines) << (c.text ? "text" : "null");
-        EXPECT_EQ(box->GetBuiltLineCount(), c.lines);
+        EXPECT_EQ(box->GetBuiltLineCount(), c.lines) << (c.text ? "text" : "null");
         box->Destroy();
         Frame();
     }
@@ -163,21 +163,21 @@ TEST_F(MessageBoxTest, TextFromAWorkerNeverWaits) {
     });
     before.join();
     Frame();
-    EXPECT_EQ(box->GetLineCount(), 3u);
+    EXPECT_EQ(box->GetBuiltLineCount(), 3u);
     EXPECT_EQ(box->GetText(), u"replaced\nbefore creation\nthree");
     std::thread after([box] {
         GLWindowLock lock;
         if (GLIsWindow(box)) box->SetText(std::u16string(u"after \u20AC"));
     });
     after.join();
-    EXPECT_EQ(box->GetLineCount(), 3u);  // cut only by the next paint
+    EXPECT_EQ(box->GetBuiltLineCount(), 3u);  // cut only by the next paint
     Frame();
-    EXPECT_EQ(box->GetLineCount(), 1u);
+    EXPECT_EQ(box->GetBuiltLineCount(), 1u);
     EXPECT_GE(TextRows().first, 0);
 }
 
-// A hostile text: only the lines that fall inside the box are built, each
-// cut; the whole text is kept.
+// A hostile text: only the lines that fit in the box are built, the last
+// with dots; the whole text is kept.
 TEST_F(MessageBoxTest, HugeTextBuildsOnlyVisibleLines) {
     std::u16string text;
     for (int i = 0; i < 100000; ++i) text += u"line\n";
@@ -185,13 +185,17 @@ TEST_F(MessageBoxTest, HugeTextBuildsOnlyVisibleLines) {
     ZVMessageBox* box = FullScreen(u"");
     box->SetText(text);
     Frame();
-    EXPECT_EQ(box->GetLineCount(), 100001u);
-    EXPECT_LE(box->GetBuiltLineCount(), size_t(Height() / (g_font_size * 5 / 2) + 3));
+    const std::vector<std::u16string> lines = box->GetBuiltLines();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_LE(lines.size(), size_t(Height() / (g_font_size * 5 / 2)));
+    EXPECT_EQ(lines.front(), u"line");
+    EXPECT_EQ(lines.back(), u"line...");
     EXPECT_EQ(box->GetText().size(), text.size());
     // One visible line far longer than the box draws, cut, without harm.
     box->SetText(std::u16string(200000, u'y'));
     Frame();
-    EXPECT_EQ(box->GetBuiltLineCount(), 1u);
+    ASSERT_EQ(box->GetBuiltLineCount(), 1u);
+    EXPECT_EQ(box->GetBuiltLines()[0].substr(0, 3), u"yyy");
 }
 
 TEST_F(MessageBoxTest, TextColour) {
@@ -239,7 +243,6 @@ TEST_F(MessageBoxTest, ALongLineBreaksAtSpacesInsideTheBox) {
     Frame();
     const std::vector<std::u16string> lines = box->GetBuiltLines();
     EXPECT_GT(lines.size(), 2u);
-    EXPECT_EQ(box->GetLineCount(), lines.size());
     EXPECT_EQ(Joined(lines), kLongWarning);
     const int bar = zvtest::ProbeRects().rect[WIN_UP_CORNER].Height();
     EXPECT_EQ(TextOutside(ReadFrame(), Height(), bar, OkRect().top, 4, Width() - 4), 0);
@@ -477,6 +480,198 @@ TEST_P(MessageBoxScreenTest, EveryLevelKeepsItsTextLegibleOverAnyBackground) {
         Frame();
     }
 }
+
+// "Line 1\nLine 2..." up to count: lines without descenders, so that the
+// rows of one line never touch the next one's even in a band box.
+std::u16string NumberedLines(int count) {
+    std::u16string text;
+    for (int i = 1; i <= count; ++i) {
+        text += (i > 1 ? u"\n" : u"") + std::u16string(u"Line ");
+        for (char c : std::to_string(i)) text += static_cast<char16_t>(c);
+    }
+    return text;
+}
+
+// A server warning of 621 characters, as the tour met it.
+std::u16string LongServerWarning() {
+    const std::u16string sentence =
+        u"The heating circuit of the first floor reports a pressure below its minimum. ";
+    std::u16string text;
+    while (text.size() < 621) text += sentence;
+    text.resize(621);
+    return text;
+}
+
+// Where a box's lines put ink, in screen pixels: the rows holding any, their
+// runs (one a line, runs closer than a quarter font size joined: the dot of
+// an "i"), and the columns reached.
+struct Ink {
+    std::vector<int> rows;
+    std::vector<std::pair<int, int>> lines;  // first and last row of each run
+    int left = -1, right = -1;               // leftmost and rightmost column
+};
+
+// Screens at both sizes on the generated skin, a box's lines found as the
+// pixels that change when the text turns transparent (the band behind the
+// lines stays): they must all lie inside the room the box leaves for text.
+class MessageBoxFillTest : public MessageBoxScreenTest {
+protected:
+    // A few frames: the box is created, then grown where its lines need it.
+    void Settle() {
+        for (int i = 0; i < 3; ++i) Frame();
+    }
+
+    Ink InkOf(ZVMessageBox* box) {
+        box->SetTextColor(255, 255, 255, 255);
+        Frame();
+        const zvtest::Image shown = ReadFrame();
+        box->SetTextColor(255, 255, 255, 0);
+        Frame();
+        const zvtest::Image hidden = ReadFrame();
+        box->SetTextColor(255, 255, 255, 255);
+        Frame();
+        Ink ink;
+        for (int y = 0; y < Height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < Width(); ++x) {
+                const int row = Height() - 1 - y;
+                if (zvtest::Near(shown.At(x, row), hidden.At(x, row), 40)) continue;
+                any = true;
+                if (ink.left < 0 || x < ink.left) ink.left = x;
+                ink.right = std::max(ink.right, x);
+            }
+            if (!any) continue;
+            if (ink.lines.empty() || y - ink.rows.back() > g_font_size / 4) {
+                ink.lines.push_back({y, y});
+            } else {
+                ink.lines.back().second = y;
+            }
+            ink.rows.push_back(y);
+        }
+        return ink;
+    }
+
+    // The rows [top, bottom) and columns [left, right) of the screen that
+    // the box leaves for its text: below the bar, inside the frame, above OK.
+    GLRect TextRoom(ZVMessageBox* box, bool ok) {
+        const GLRect at = box->GetScreenRect();
+        GLRect client;
+        box->GetClientRect(&client);
+        const int height = at.bottom - at.top;
+        const int okTop = height - ZVButton::GetFaceHeight() -
+                          g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5;
+        return GLRect{at.left + client.left, at.top + client.top, at.left + client.right,
+                      at.top + (ok ? okTop : client.bottom)};
+    }
+
+    // Every line inside the room, each drawn (none hidden under OK), and
+    // either every word of text shown or the box full with its last line
+    // ending in dots, the lines before it the text's own.
+    void ExpectFilledInside(ZVMessageBox* box, const std::u16string& text, bool ok,
+                            bool* cut) {
+        const Ink ink = InkOf(box);
+        const GLRect room = TextRoom(box, ok);
+        const std::vector<std::u16string> lines = box->GetBuiltLines();
+        ASSERT_FALSE(ink.rows.empty());
+        EXPECT_GE(ink.rows.front(), room.top) << "text over the title bar";
+        EXPECT_LT(ink.rows.back(), room.bottom) << "text over the frame or OK";
+        EXPECT_GE(ink.left, room.left);
+        EXPECT_LT(ink.right, room.right);
+        EXPECT_EQ(ink.lines.size(), lines.size()) << "lines drawn where they cannot be seen";
+        std::u16string flat = text;
+        std::replace(flat.begin(), flat.end(), u'\n', u' ');
+        *cut = Joined(lines) != flat;
+        if (!*cut) return;
+        ASSERT_GE(lines.size(), 2u);
+        const std::u16string& last = lines.back();
+        ASSERT_GE(last.size(), 3u);
+        EXPECT_EQ(last.substr(last.size() - 3), u"...");
+        std::vector<std::u16string> before(lines.begin(), lines.end() - 1);
+        const std::u16string shown = Joined(before) + u" " + last.substr(0, last.size() - 3);
+        EXPECT_EQ(flat.substr(0, shown.size()), shown);
+        // Full: one more line, a step lower, would not have fitted.
+        const int step = (ink.lines.back().first - ink.lines.front().first) /
+                         static_cast<int>(ink.lines.size() - 1);
+        EXPECT_LT(room.bottom - ink.rows.back(), step + g_font_size);
+        EXPECT_LT(ink.rows.front() - room.top, step + g_font_size);
+    }
+};
+
+TEST_P(MessageBoxFillTest, LinesThatDoNotFitEndWithDotsAndNoneLeavesTheBox) {
+    const struct {
+        const char* name;
+        std::u16string text;
+    } cases[] = {{"15_lines", NumberedLines(15)},
+                 {"20_lines", NumberedLines(20)},
+                 {"621_characters", LongServerWarning()},
+                 {"40_lines", NumberedLines(40)}};
+    bool anyCut = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Server Warning", c.text.c_str(),
+                                     ZVMessageBox::MODE_OK);
+        Settle();
+        SaveScreenshot(std::string("message_full_") + c.name);
+        bool cut = false;
+        ExpectFilledInside(box, c.text, true, &cut);
+        anyCut = anyCut || cut;
+        box->Destroy();
+        Frame();
+    }
+    EXPECT_TRUE(anyCut);
+}
+
+// The centred half-height band grows, about its centre and inside the
+// screen, until its lines fit or it is as tall as the screen; its OK button
+// (the password switch's box has one) keeps to the bottom.
+TEST_P(MessageBoxFillTest, ABandBoxGrowsTowardTheWholeScreen) {
+    const struct {
+        const char* name;
+        std::u16string text;
+        int mode;
+    } cases[] = {{"short", u"Connecting...", ZVMessageBox::MODE_PROGRESS},
+                 {"20_lines", NumberedLines(20), ZVMessageBox::MODE_PROGRESS},
+                 {"40_lines", NumberedLines(40), ZVMessageBox::MODE_PROGRESS},
+                 {"20_lines_ok", NumberedLines(20), ZVMessageBox::MODE_OK}};
+    const int half = Height() / 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* box = new ZVMessageBox(Width() - 40, half, 20, (Height() - half) / 2, u"Login",
+                                     c.text.c_str(), c.mode);
+        Settle();
+        SaveScreenshot(std::string("message_band_") + c.name);
+        const GLRect at = box->GetScreenRect();
+        const int height = at.bottom - at.top;
+        EXPECT_EQ(at.left, 20);
+        EXPECT_EQ(at.right, Width() - 20);
+        EXPECT_GE(at.top, 0);
+        EXPECT_LE(at.bottom, Height());
+        EXPECT_NEAR(at.top + height / 2, Height() / 2, 1);
+        const bool ok = c.mode == ZVMessageBox::MODE_OK;
+        bool cut = false;
+        ExpectFilledInside(box, c.text, ok, &cut);
+        if (c.text.size() < 20) {
+            EXPECT_EQ(height, half);
+        } else {
+            EXPECT_GT(height, half);
+        }
+        EXPECT_EQ(cut, height == Height()) << height;
+        if (ok) {
+            ASSERT_EQ(box->GetChildCount(), 1u);
+            EXPECT_EQ(box->GetChild(0)->GetRect().top,
+                      height - ZVButton::GetFaceHeight() - g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5);
+        }
+        box->Destroy();
+        Frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxFillTest,
+                         ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxScreenTest,
                          ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
