@@ -75,7 +75,7 @@ extern const char* g_win_image_file;
 extern const char* g_menu_up_file;
 extern const char* g_menu_down_file;
 
-// The program's version text; the login flow appends the server's version once.
+// The program's version text; the login flow appends each login's server version.
 constexpr int TITLE_CAPACITY = 256;
 extern char16_t g_title[TITLE_CAPACITY];
 
