@@ -24,6 +24,8 @@ extern int g_control_inset;
 // Menu, window and screen sizes.
 extern int g_menu_cell_width;
 extern int g_menu_cell_height;
+// g_menu_cell_height on a screen of the normal sizes; the larger sizes scale it.
+constexpr int MENU_CELL_NORMAL_HEIGHT = 102;
 extern int g_back_width;
 extern int g_back_height;
 extern int g_window_left;
