@@ -47,7 +47,8 @@ std::atomic<bool> s_connecting{false};            // a connect worker runs
 std::atomic<bool> s_awaiting_description{false};  // logged in, no description yet
 
 std::mutex s_title_lock;
-bool s_title_set = false;  // under s_title_lock
+bool s_title_set = false;   // under s_title_lock
+size_t s_client_length = 0;  // of the line before the server's part; under s_title_lock
 
 constexpr int kConnectPauseMs = 80;  // the progress box is drawn before the connect
 constexpr int kQueueDrainMs = 1000;
@@ -160,6 +161,9 @@ bool LoginToServer(const std::string& user, const std::string& password, const s
 }
 
 void ConnectThread(void*) {
+  // The last login's server answered for itself: a new login (to another
+  // server, or the demo, which has none) shows only its own version.
+  ForgetServerVersion();
   VThread::SleepMs(kConnectPauseMs);
   std::string user, password, address;
   {
@@ -383,6 +387,7 @@ void HandleServerVersion(vskZorClient*, const char16_t* text) {
   if (!text || !*text || s_title_set) return;
   s_title_set = true;
   std::u16string line(g_title);
+  s_client_length = line.size();
   line += u" - ";
   line += text;
   if (line.size() > size_t(TITLE_CAPACITY - 1)) {
@@ -396,6 +401,7 @@ void HandleServerVersion(vskZorClient*, const char16_t* text) {
 
 void ForgetServerVersion() {
   std::lock_guard<std::mutex> hold(s_title_lock);
+  if (s_title_set) g_title[s_client_length] = 0;
   s_title_set = false;
 }
 

@@ -60,8 +60,9 @@ void Logout();
 // The interface description came or the login ended: the connect worker
 // stops waiting for it.
 void EndDescriptionWait();
-// A new start's version line (ComputeLayout wrote it) takes the next
-// server's version again.
+// The version line drops the server's part and takes the next server's
+// version again: at a new start (ComputeLayout wrote the line) and at each
+// login.
 void ForgetServerVersion();
 // The version line with the server's version appended, read under its lock.
 std::u16string TitleText();

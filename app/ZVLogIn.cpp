@@ -18,7 +18,7 @@ namespace {
 constexpr int kKeyTab = 9;
 constexpr int kKeyEnter = 13;
 constexpr int kFieldHeight = 20;
-constexpr int kLabelAboveField = 10;
+constexpr int kLabelClearance = 1;  // pixels between a label's descenders and its field
 constexpr int kArrowInset = 5;
 
 }  // namespace
@@ -108,15 +108,19 @@ void ZVLogIn::MakeFields(int X, int K, int D, int C, int P, const GLRect& client
   m_connect_button->SetOnPointerClick(OnConnectPointerClick, this);
 }
 
-// The label's left edge at the field's, its anchor 10 pixels above the field
-// (text is centred on its anchor).
+// The label's left edge at the field's. Its line is centred on its anchor,
+// so the baseline lies half a line below the anchor and descenders reach a
+// quarter line further: the anchor keeps them clear of the field. A fixed
+// 10 pixels hid the descenders of "UVO ip address" and "password" behind
+// the fields of the larger font.
 void ZVLogIn::PlaceLabel(GLText& label, float* x, float* y, int top, const char16_t* text, int X) {
   int W = 0, H = 0;
   GetSize(&W, &H);
   const float a = GetAspect();
   const int w = label.GetPixelWidth(text);
+  const int above = g_font_size / 2 + g_font_size / 4 + kLabelClearance;
   *x = -a + a * float(2 * X + w) / float(W);
-  *y = 1 - float(top - kLabelAboveField) * 2 / float(H);
+  *y = 1 - float(top - above) * 2 / float(H);
 }
 
 void ZVLogIn::OnPaint(GLWindow* window, GLCamera* camera, int pass) {

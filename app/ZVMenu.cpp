@@ -31,11 +31,10 @@ namespace {
 
 constexpr float kEyeZ = 2.4142137f;
 constexpr int kCellsPerRow = 10;
-// The label's anchor lies 40 pixels below the centre of a 102-pixel cell and
-// keeps that share of a bigger cell: the big atlas's pictures grow with their
-// cells, so a fixed distance would put the label into the picture.
+// The label's anchor lies 40 pixels below the centre of a cell of the normal
+// height and keeps that share of a bigger cell: the big atlas's pictures grow
+// with their cells, so a fixed distance would put the label into the picture.
 constexpr int kLabelBelowPx = 40;
-constexpr int kLabelCellHeight = 102;
 constexpr int kLabelMarginPx = 2;  // kept clear at each side of a cut title
 constexpr int kSlideOutMarginPx = 50;
 constexpr uint32_t kNoTint = 0xFFFFFFFFu;
@@ -206,7 +205,7 @@ void ZVMenu::BuildEntry(ZVMenuEntry* entry, float centre, float halfW, float hal
   // Centred, a title wider than the menu would lose both its ends.
   entry->m_shown_label = ZVFitText(entry->m_label, icon->m_title, m_width - 2 * kLabelMarginPx);
   entry->m_label_x = 0;
-  const float below = float(kLabelBelowPx * g_menu_cell_height) / float(kLabelCellHeight);
+  const float below = float(kLabelBelowPx * g_menu_cell_height) / float(MENU_CELL_NORMAL_HEIGHT);
   entry->m_label_y = centre - 2 * below / float(m_height);
 }
 

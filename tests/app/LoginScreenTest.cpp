@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <csignal>
 #include <filesystem>
@@ -500,6 +502,47 @@ TEST_F(LoginScreenTest, TabEnterAndEnterWhileDisabled) {
   EXPECT_EQ(g_window_manager.GetFocus(), Login()->GetEdit(kAddress));
   TapWindow(Login()->GetConnectButton());
   EXPECT_EQ(record.calls, 2);
+}
+
+// Each label reads whole over its field at both screen sizes: with the
+// fields hidden, so that nothing covers the labels, their ink ends a row or
+// more above where the fields stand; the descenders of "UVO ip address" and
+// "password" went behind the fields of the larger font.
+TEST_F(LoginScreenTest, LabelsKeepClearOfTheirFields) {
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(Start("login-labels-" + tag, {}, width, height));
+    ASSERT_TRUE(app->Shoot("login-labels", tag));
+    int clientTop = 0;
+    std::array<GLRect, 4> fields;
+    {
+      GLWindowLock hold;
+      clientTop = Login()->GetAbsoluteRect().top + Login()->GetBarHeight();
+      for (int f = kName; f <= kPassword; ++f) {
+        fields[size_t(f)] = Login()->GetEdit(f)->GetAbsoluteRect();
+        Login()->GetEdit(f)->SetVisible(false);
+      }
+    }
+    app->WaitFrames();
+    ASSERT_TRUE(app->Shoot("login-labels-without-fields", tag));
+    for (int f = kName; f <= kPassword; ++f) {
+      SCOPED_TRACE(f);
+      const GLRect& field = fields[size_t(f)];
+      const int from = f == kName ? clientTop : fields[size_t(f - 1)].bottom;
+      // The labels are white on the dark window; the lowest row holding any of it.
+      int lowest = -1;
+      for (int y = from; y < field.bottom; ++y)
+        for (int x = field.left; x < (field.left + field.right) / 2; ++x) {
+          const zvtest::Rgba c = app->shot.At(x, y);
+          if (std::min({c.r, c.g, c.b}) > 120) lowest = y;
+        }
+      EXPECT_GE(lowest, from) << "no label";
+      EXPECT_LT(lowest, field.top - 1) << "the label runs into its field at " << field.top;
+    }
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
 }
 
 TEST_F(LoginScreenTest, BigScreen) {

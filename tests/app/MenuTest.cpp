@@ -315,6 +315,56 @@ TEST_F(MenuTest, TheDemosLabelsReadWholeClearOfTheirPictures) {
   }
 }
 
+// A pressed cell's highlight takes in its label, which sits below the
+// picture: the rows of the label's line and of its descenders, across the
+// picture's width, are lighter pressed than not, and the next cell is not
+// touched. At both screen sizes; the label's own ink is the same in both.
+TEST_F(MenuTest, APressedCellsHighlightCoversItsLabel) {
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(StartDemo(("menu-pressed-" + tag).c_str(), width, height));
+    const int cellW = g_menu_cell_width, cellH = g_menu_cell_height, index = 1;
+    GLRect menu;
+    int cellTop = 0, anchor = 0;
+    {
+      GLWindowLock hold;
+      ZVMenu* m = Menu();
+      menu = m->GetAbsoluteRect();
+      cellTop = m->GetTopOffset() + cellH * index;
+      anchor = int((1 - m->GetEntry(index)->m_label_y) / m->GetUnitsPerPixel());
+    }
+    const int centre = (menu.left + menu.right) / 2;
+    ASSERT_TRUE(app->Shoot("menu-unpressed", tag));
+    const e2e::Shot normal = app->shot;
+    app->Press(centre, menu.top + cellTop + cellH / 4);
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      return Menu()->GetEntry(index)->m_pressed;
+    }));
+    app->WaitFrames();
+    ASSERT_TRUE(app->Shoot("menu-pressed", tag));
+    // The share of a row's pixels across the picture's width that pressing lightened.
+    auto lightened = [&](int y) {
+      int lighter = 0, all = 0;
+      for (int x = centre - cellW * 2 / 5; x <= centre + cellW * 2 / 5; ++x, ++all) {
+        const zvtest::Rgba a = normal.At(x, menu.top + y), b = app->shot.At(x, menu.top + y);
+        lighter += b.r + b.g + b.b > a.r + a.g + a.b + 30;
+      }
+      return double(lighter) / all;
+    };
+    const int baseline = anchor + g_font_size / 2;  // the line is centred on its anchor
+    EXPECT_GT(lightened(cellTop + cellH / 2), 0.6) << "the picture's middle";
+    EXPECT_GT(lightened(baseline), 0.6) << "the label's baseline, row " << baseline;
+    EXPECT_GT(lightened(cellTop + cellH - 3), 0.6) << "under the label";
+    EXPECT_LT(lightened(cellTop + cellH + 1), 0.05) << "the next cell";
+    app->MoveTo(centre, menu.top + cellTop + cellH);  // a drag: no click follows
+    app->ReleaseAt(centre, menu.top + cellTop + cellH);
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
+}
+
 TEST_F(MenuTest, SettingsButtonOnAWideScreen) {
   ASSERT_NO_FATAL_FAILURE(StartDemo("menu-wide", 800, 600));
   ZVMSettings* button = g_settings_button.load();

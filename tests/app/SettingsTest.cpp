@@ -305,6 +305,61 @@ TEST_F(SettingsTest, TheVersionLineKeepsClearOfTheTitleBar) {
   }
 }
 
+// Log in to one server, log out, log in to another: the settings show the
+// second server's version, not the first's; the demo, which has no server,
+// shows the client's alone. Each login goes through the settings' "Logout".
+TEST_F(SettingsTest, TheVersionLineFollowsEachLogin) {
+  VTagDocument demo;
+  ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+  auto serve = [&](const char* version) {
+    zvdev::DevServerOptions options;
+    options.user = "tester";
+    options.password = "pw";
+    options.version = version;
+    options.data[1] = demo.GetText();
+    auto s = std::make_unique<zvdev::DevServer>(options);
+    EXPECT_TRUE(s->Start());
+    return s;
+  };
+  auto first = serve("UVO first 1.0");
+  auto second = serve("UVO second 2.0");
+  app = std::make_unique<AppRun>("settings-version-logins");
+  app->Settings(true, false);
+  ASSERT_TRUE(app->Start());
+  const std::u16string client = TitleText();
+  ASSERT_EQ(client.find(u" - "), std::u16string::npos);
+  struct Login {
+    const char* name;
+    zvdev::DevServer* server;  // null: the demo
+    std::u16string shown;
+  } logins[] = {
+      {"first", first.get(), client + u" - UVO first 1.0"},
+      {"second", second.get(), client + u" - UVO second 2.0"},
+      {"demo", nullptr, client},
+  };
+  auto drawn = [] {
+    GLWindowLock hold;
+    auto* s = static_cast<ZVWSettings*>(g_settings_window.load());
+    return s && GLIsWindow(s) ? s->GetDrawnVersion() : std::u16string();
+  };
+  for (const Login& login : logins) {
+    SCOPED_TRACE(login.name);
+    const int screens = g_login_screens.load();
+    RequestConnect("tester", "pw", login.server ? login.server->Address().c_str() : "demo");
+    ASSERT_TRUE(e2e::Eventually([] { return Menu() != nullptr; }));
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(e2e::Eventually([&] { return drawn() == login.shown; }))
+        << VSystem::WideToUtf8String(drawn());
+    ASSERT_TRUE(app->Shoot(std::string("settings-version-login-") + login.name));
+    TapChild(kLogout);
+    ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == screens + 1; }));
+    if (login.server) {
+      EXPECT_TRUE(login.server->WaitForClients(0, e2e::kWaitMs));
+    }
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));  // the next connect is not taken for this one's
+  }
+}
+
 // The text an open thermostat shows ("" while none is painted).
 std::string ThermoText() {
   GLWindowLock hold;

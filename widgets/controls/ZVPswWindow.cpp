@@ -20,6 +20,9 @@ constexpr int BUTTON_CLEARANCE = 6;     // between the buttons and the field or 
 ZVPswWindow::ZVPswWindow(int width, int height, int x, int y, GLWindow* parent)
     : ZVWinBase(nullptr) {
     SetTitle(u"PASSWORD");
+    // The cross cancels: the form covers the whole screen, and a cross that
+    // closed nothing left it keeping every tap.
+    SetCloseCallback(&OnCloseClick, nullptr);
     SetFocusable(false);
     Create(width, height, parent);
     SetPosition(x, y);
@@ -81,6 +84,10 @@ void ZVPswWindow::OnButtonPointerClick(GLWindow* button, int, const GLPoint*, vo
 // Other keys are the field's.
 void ZVPswWindow::OnEditKey(GLWindow*, int virtualKey, const char*, const char16_t*, void* user) {
     if (virtualKey == kKeyReturn) static_cast<ZVPswWindow*>(user)->Deliver(false);
+}
+
+void ZVPswWindow::OnCloseClick(ZVWinBase* window, void*) {
+    static_cast<ZVPswWindow*>(window)->Deliver(true);
 }
 
 void ZVPswWindow::Deliver(bool cancelled) {

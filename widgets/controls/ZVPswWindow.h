@@ -2,12 +2,13 @@
 // ZVPswWindow: the framed window "PASSWORD" of the password form: a masked
 // edit field and the buttons "Ok" and "Cancel". Either button, or Enter in
 // the field, delivers the result (cancelled or not, and the typed text) to
-// its callback; the window never checks the text itself.
+// its callback; a click on the title bar (the cross) does what Cancel does.
+// The window never checks the text itself.
 //
 // Threads: construct on any thread; OnCreate on the render thread; the
-// button and key handlers (and so the result callback) on the main thread
-// with the window manager's lock held; SetResultCallback before creation or
-// under that lock.
+// button, key and title-bar handlers (and so the result callback) on the
+// main thread with the window manager's lock held; SetResultCallback before
+// creation or under that lock.
 #include <cstdint>
 
 #include "widgets/frame/ZVWinBase.h"
@@ -37,6 +38,7 @@ private:
     static void OnButtonPointerClick(GLWindow* button, int id, const GLPoint* point, void* user);
     static void OnEditKey(GLWindow* edit, int virtualKey, const char* ascii,
                           const char16_t* unicode, void* user);
+    static void OnCloseClick(ZVWinBase* window, void* user);
     void Deliver(bool cancelled);
     ZVButton* AddButton(int x, int y, const char16_t* label);
 

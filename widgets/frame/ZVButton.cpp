@@ -11,8 +11,7 @@ namespace {
 
 const uint8_t PRESS_TINT[4] = {197, 216, 255, 255};
 const uint8_t SKIN_FACE[4] = {255, 255, 255, 255};
-const uint8_t FLAT_FACE[4] = {217, 222, 227, 255};  // the light button face of the palette
-constexpr float LABEL_RAISE = 0.125f;               // 1/16 of the height above the middle
+constexpr float LABEL_RAISE = 0.125f;  // 1/16 of the height above the middle
 
 }  // namespace
 

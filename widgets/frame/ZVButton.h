@@ -14,6 +14,7 @@
 //
 // Without a loaded skin description the button is 2 x g_font_size high with
 // a flat face, so a box that must be acknowledged can still be closed.
+#include <cstdint>
 #include <string>
 
 #include "framework/gl/GLTex.h"
@@ -25,6 +26,10 @@ public:
     // Null text gives an empty label (a face only).
     ZVButton(int width, int x, int y, const char16_t* text, GLWindow* parent);
     ~ZVButton() override;
+
+    // The face drawn without a skin description: the light button face of
+    // the art's palette (data/art/palette.css), which a flat check box shares.
+    static constexpr uint8_t FLAT_FACE[4] = {217, 222, 227, 255};
 
     // Width in pixels of the skin's button/corner sprite: a button's end cap.
     static int GetCornerWidth();

@@ -1,6 +1,7 @@
 #include "widgets/frame/ZVCheckBox.h"
 
 #include "base/VSystem.h"
+#include "widgets/frame/ZVButton.h"
 #include "widgets/skin/ZVFontText.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/skin/ZVSkinQuad.h"
@@ -10,8 +11,7 @@ namespace {
 
 const uint8_t PRESS_TINT[4] = {197, 216, 255, 255};
 const uint8_t NO_TINT[4] = {255, 255, 255, 255};
-const uint8_t FLAT_BOX[4] = {217, 222, 227, 255};   // the light button face of the palette
-const uint8_t FLAT_MARK[4] = {61, 165, 244, 255};   // the palette's accent
+const uint8_t FLAT_MARK[4] = {61, 165, 244, 255};   // the accent of data/art/palette.css
 constexpr float FLAT_MARK_INSET = 0.25f;            // of the box's side, on every side
 const uint8_t CAPTION_ENABLED[4] = {255, 255, 255, 255};
 const uint8_t CAPTION_DISABLED[4] = {100, 100, 100, 255};
@@ -87,7 +87,7 @@ void ZVCheckBox::OnPaint(GLWindow*, GLCamera*, int) {
 
 void ZVCheckBox::Press(bool pressed) {
     m_pressed = pressed;
-    m_box.SetColor(pressed ? PRESS_TINT : (m_flat ? FLAT_BOX : NO_TINT));
+    m_box.SetColor(pressed ? PRESS_TINT : (m_flat ? ZVButton::FLAT_FACE : NO_TINT));
 }
 
 void ZVCheckBox::Act() {

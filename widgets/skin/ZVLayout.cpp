@@ -82,7 +82,7 @@ void SetBaseValues() {
     g_value_font_size = 22;
     g_control_inset = 4;
     g_menu_cell_width = 100;
-    g_menu_cell_height = 102;
+    g_menu_cell_height = MENU_CELL_NORMAL_HEIGHT;
     g_back_width = 49;
     g_back_height = 45;
     g_window_left = 52;

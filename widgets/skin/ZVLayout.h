@@ -24,6 +24,8 @@ extern int g_control_inset;
 // Menu, window and screen sizes.
 extern int g_menu_cell_width;
 extern int g_menu_cell_height;
+// g_menu_cell_height on a screen of the normal sizes; the larger sizes scale it.
+constexpr int MENU_CELL_NORMAL_HEIGHT = 102;
 extern int g_back_width;
 extern int g_back_height;
 extern int g_window_left;
@@ -75,7 +77,7 @@ extern const char* g_win_image_file;
 extern const char* g_menu_up_file;
 extern const char* g_menu_down_file;
 
-// The program's version text; the login flow appends the server's version once.
+// The program's version text; the login flow appends each login's server version.
 constexpr int TITLE_CAPACITY = 256;
 extern char16_t g_title[TITLE_CAPACITY];
 

@@ -2,9 +2,10 @@
 // (password "2468"), bound through a real client to the in-process
 // development server: the form opens on a click, the password typed on its
 // on-screen keyboard toggles and sends the byte, a wrong one shows the
-// message box and gives the field back, Cancel sends nothing, and the
-// switch's window may go while form and box are open. The password reader
-// keeps within the parameter block. Sizes of the form's parts by screen.
+// message box and gives the field back, Cancel and the cross send nothing,
+// and the switch's window may go while form and box are open. The password
+// reader keeps within the parameter block. Sizes of the form's parts by
+// screen.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,6 +156,8 @@ protected:
 // The same against the development server, through a real client.
 class PswServerTest : public PswTest {
 protected:
+    explicit PswServerTest(int width = 320, int height = 480) : PswTest(width, height) {}
+
     void SetUp() override {
         PswTest::SetUp();
         if (HasFatalFailure()) return;
@@ -286,6 +289,51 @@ TEST_F(PswServerTest, TheSwitchsWindowMayGoWithFormAndBoxOpen) {
     EXPECT_EQ(g_window_manager.GetCapture(), nullptr);
     EXPECT_TRUE(Changes().empty());
 }
+
+// The cross in the password window's bar does what Cancel does, with the
+// mouse or a pointer, at both screen sizes: the form goes and nothing is
+// sent, even with the right password typed, and the next tap reaches the
+// switch again (the form stayed and swallowed every tap).
+class PswCrossTest : public PswServerTest,
+                     public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    PswCrossTest() : PswServerTest(GetParam().first, GetParam().second) {}
+};
+
+TEST_P(PswCrossTest, TheCrossCancelsTheForm) {
+    const ZVSkinRect& cross = g_win_rects.rect[WIN_CLOSE];
+    ASSERT_GT(cross.Width(), 0);
+    for (bool pointer : {false, true}) {
+        SCOPED_TRACE(pointer ? "pointer" : "mouse");
+        ASSERT_NO_FATAL_FAILURE(OpenForm());
+        Tap(m_edit);
+        TypeOnKeyboard(u"2468");
+        const GLRect window = m_form->GetWindow()->GetAbsoluteRect();
+        const int x = window.right - g_win_rects.closePos.x - cross.Width() / 2;
+        const int y = window.top + g_win_rects.closePos.y + cross.Height() / 2;
+        Frame();
+        ASSERT_EQ(At(x, y), zvtest::ProbeColor(WIN_CLOSE));
+        if (!pointer) SaveScreenshot("psw_cross_before");
+        if (pointer) {
+            PointerClick(x, y);
+        } else {
+            Click(x, y);
+        }
+        Frames(2);
+        EXPECT_EQ(m_switch->GetForm(), nullptr);
+        EXPECT_FALSE(GLIsWindow(m_form));
+        EXPECT_EQ(m_switch->GetState(), 0);
+        if (!pointer) SaveScreenshot("psw_cross_after");
+    }
+    EXPECT_TRUE(Changes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PswCrossTest,
+                         ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
 
 TEST_F(PswTest, ASwitchWithoutPasswordOpensNothing) {
     OpenAlarmWindow();
