@@ -206,6 +206,8 @@ public:
 
     void SetBuffered(bool buffered);
     bool IsBuffered() const { return m_buffered.load(); }
+    // Whether the window's own surface, when buffered, keeps a correct alpha
+    // channel; inside a buffered ancestor's surface every window paints so.
     void SetKeepAlpha(bool keepAlpha) { m_keepAlpha = keepAlpha; }
     bool GetKeepAlpha() const { return m_keepAlpha; }
     void SetColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a);

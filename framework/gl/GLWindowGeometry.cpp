@@ -366,7 +366,10 @@ void GLWindow::Draw() {
     m_surface.GetCamera()->Apply();
     // Text keeps its pixel size whatever the window's height.
     SetTextScale(float(sh) / float(m_size[1]), float(sh) / float(m_size[1]), 1);
-    if (g_in_surface_pass && m_format == GL_RGBA && m_keepAlpha) {
+    // Inside a buffered ancestor's surface, which is laid over premultiplied,
+    // every child must leave its coverage in the alpha once, whatever it asked
+    // for its own surface: the plain blend squared a translucent child's.
+    if (g_in_surface_pass) {
         PaintWithAlpha(false);
     } else {
         FirePaint(GLW_PASS_ALL);

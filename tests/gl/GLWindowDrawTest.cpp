@@ -347,6 +347,51 @@ TEST_F(WindowDrawTest, AlphaPaintingWithAndWithoutSeparateBlending) {
     EXPECT_TRUE(zvtest::Near(seen[0], Rgba{128, 0, 127, 255}, 3)) << seen[0];
 }
 
+// A translucent child looks the same inside a buffered window as inside a
+// direct one, over a parent that is clear, translucent or opaque, with or
+// without glBlendFuncSeparate, whatever the child asked for its own surface
+// (keep-alpha or not, RGB or RGBA): the buffered parent's surface is laid
+// over premultiplied, so what the child leaves in its alpha must be its
+// coverage once, not squared.
+TEST_F(WindowDrawTest, TranslucentChildOfABufferedWindowReadsAsInADirectOne) {
+    const auto separate = g_gl.BlendFuncSeparate;
+    ASSERT_NE(separate, nullptr);
+    const struct {
+        const char* name;
+        int format;
+        bool keepAlpha;
+    } children[] = {{"keep-alpha", GL_RGBA, true}, {"no keep-alpha", GL_RGBA, false},
+                    {"RGB", GL_RGB, true}};
+    const Rgba parents[] = {{0, 0, 0, 0}, {0, 255, 0, 128}, {0, 255, 0, 255}};
+    for (int path = 0; path < 2; ++path) {
+        g_gl.BlendFuncSeparate = path == 0 ? separate : nullptr;
+        for (const auto& child : children) {
+            for (const Rgba& parentColour : parents) {
+                SCOPED_TRACE(::testing::Message() << (path == 0 ? "separate" : "two passes") << ", "
+                                                  << child.name << ", parent " << parentColour);
+                Rgba seen[2];
+                for (int buffered = 0; buffered < 2; ++buffered) {
+                    SolidWindow* parent = new SolidWindow(parentColour);
+                    parent->SetBuffered(buffered == 1);
+                    parent->Create(120, 120, nullptr);
+                    parent->SetPosition(100, 100);
+                    auto* inner = new SolidWindow(Rgba{255, 0, 0, 128});
+                    inner->CreateEx(60, 60, child.format, false, child.keepAlpha, parent);
+                    inner->SetPosition(30, 30);
+                    Frame();
+                    Frame();
+                    seen[buffered] = At(100 + 60, 100 + 60);
+                    parent->Destroy();
+                    Frame();
+                }
+                EXPECT_TRUE(zvtest::Near(seen[1], seen[0], 2))
+                    << "buffered " << seen[1] << ", direct " << seen[0];
+            }
+        }
+    }
+    g_gl.BlendFuncSeparate = separate;
+}
+
 #include <X11/Xlib.h>  // last: X defines bare names
 
 namespace {

@@ -47,7 +47,12 @@ ZVWElement::~ZVWElement() = default;
 
 void ZVWElement::BuildGeometry(int width, int height, bool shade) {
   const ZVPixelSpace space(width, height);
-  ZVSetSkinQuad(&m_shade, space, 0, 0, width, height, g_win_uv[shade ? WIN_ROW_1 : WIN_ROW_0]);
+  const int shadePart = shade ? WIN_ROW_1 : WIN_ROW_0;
+  ZVSetSkinQuad(&m_shade, space, 0, 0, width, height, g_win_uv[shadePart]);
+  // Without its shade in the skin (none read, or refused) the row stays
+  // plain: the empty sprite, stretched, would show one stray texel of the atlas.
+  const ZVSkinRect& part = g_win_rects.rect[shadePart];
+  m_shadeShown = part.Width() > 0 && part.Height() > 0;
   const ZVSkinRect& arrow = g_win_rects.rect[WIN_EXPAND];
   const ZVSkinPos& pos = g_win_rects.expandPos;
   const float right = width - pos.x;
@@ -173,7 +178,7 @@ void ZVWElement::ForwardCallbacks() {
 void ZVWElement::OnPaint(GLWindow*, GLCamera*, int) {
   if (m_record == nullptr) return;
   if (m_captionEnabled) {
-    m_shade.Draw();
+    if (m_shadeShown) m_shade.Draw();
     if (m_record->m_subwindow != nullptr) m_expand.Draw();
     m_caption.SetColor(0, 0, 0, 255);
     m_caption.Translate(m_captionShadowX, m_captionShadowY, 0);

@@ -95,6 +95,7 @@ class ZVWElement : public ZVWListElement {
 
   UIWidgetRecord* m_record;
   GLTex m_shade;
+  bool m_shadeShown = false;
   GLTex m_expand;
   GLText m_caption;
   std::u16string m_shownCaption;  // the title as it fits the row

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "base/VSystem.h"
 #include "base/VTagDocument.h"
@@ -92,10 +93,11 @@ void ReadScroll(VTagDocument& root, ZVWinRects* out) {
     }
 }
 
-void ReportOnce(bool* reported, const char* what, const std::string& path) {
+void ReportOnce(bool* reported, const char* what, const std::string& path,
+                const std::string& why = std::string()) {
     if (*reported) return;
     *reported = true;
-    std::fprintf(stderr, "window skin: cannot read the %s %s\n", what, path.c_str());
+    std::fprintf(stderr, "window skin: cannot read the %s %s%s\n", what, path.c_str(), why.c_str());
 }
 
 void LoadImage() {
@@ -113,6 +115,14 @@ void LoadDescription() {
     ZVWinRects rects;
     if (!ZVReadWinSkinFile(path, &rects)) {
         ReportOnce(&g_state.descriptionReported, "description", path);
+        return;
+    }
+    // A list window would get a client area of no rows (or of more than any
+    // surface) and never be made: the window would never open.
+    if (!ZVWinSkinFrames(rects, g_window_width, g_window_height)) {
+        ReportOnce(&g_state.descriptionReported, "description", path,
+                   ": its frame leaves no room in a " + std::to_string(g_window_width) + " x " +
+                       std::to_string(g_window_height) + " window");
         return;
     }
     g_win_rects = rects;
@@ -150,6 +160,17 @@ bool ZVReadWinSkinFile(const std::string& path, ZVWinRects* out) {
     if (!file.LoadText(path)) return false;
     ZVReadWinSkin(file.GetText(), out);
     return true;
+}
+
+bool ZVWinSkinFrames(const ZVWinRects& rects, int width, int height) {
+    for (int part : {WIN_UP_CORNER, WIN_UP_STRIP, WIN_DOWN_CORNER, WIN_DOWN_STRIP}) {
+        if (rects.rect[part].Width() < 0 || rects.rect[part].Height() < 0) return false;
+    }
+    const ZVSkinRect* r = rects.rect;
+    const int bar = std::max(r[WIN_UP_CORNER].Height(), r[WIN_UP_STRIP].Height());
+    const int bottom = std::max(r[WIN_DOWN_CORNER].Height(), r[WIN_DOWN_STRIP].Height());
+    const int corner = std::max(r[WIN_UP_CORNER].Width(), r[WIN_DOWN_CORNER].Width());
+    return bar + bottom < height && 2 * corner <= width;
 }
 
 void ZVComputeWinUV(const ZVWinRects& rects, unsigned texWidth, unsigned texHeight,

@@ -89,6 +89,11 @@ constexpr int WIN_SKIN_COORD_LIMIT = 16384;  // VImage::MAX_SIDE
 void ZVReadWinSkin(const std::string& text, ZVWinRects* out);
 // The same from a file; false (and *out zeroed) when it cannot be read.
 bool ZVReadWinSkinFile(const std::string& path, ZVWinRects* out);
+// Whether the frame's parts (the corners and strips of the title bar and of
+// the bottom) can frame a window of width x height: none of a negative size,
+// at least one row between the title bar and the bottom, a bar's two corners
+// side by side.
+bool ZVWinSkinFrames(const ZVWinRects& rects, int width, int height);
 // Texture rectangles of every part for a texture of texWidth x texHeight
 // holding a picture imageHeight rows high (rows bottom-up, so the picture
 // sits at the texture's top). All zero for a texture width or height of 0.
@@ -97,7 +102,10 @@ void ZVComputeWinUV(const ZVWinRects& rects, unsigned texWidth, unsigned texHeig
 
 // Render thread. Loads what is still missing of the skin from the data folder:
 // the picture into g_win_atlas and the description into g_win_rects (zero
-// until it was read), then g_win_uv once both are there. A failure is reported
+// until it was read), then g_win_uv once both are there. A description that
+// cannot frame the layout's window (g_window_width x g_window_height, where
+// every menu window opens) is refused as unreadable, so that the windows
+// open unframed and the widgets in their plain look. A failure is reported
 // once on standard error with the file name and retried at the next call; a
 // loaded picture is kept (live windows hold its name). True when the
 // description is loaded (the picture may still be missing).

@@ -133,6 +133,39 @@ TEST(WinSkinReaderTest, HostileValuesAreBounded) {
     EXPECT_EQ(rects.scrollColor[3], 0);
 }
 
+// A frame fits a window when its parts have sizes, the title bar and the
+// bottom leave a row between them and a bar's corners stand side by side;
+// every part as large as the reader lets it be, or of a negative size, fits
+// none. Parts of no size are an empty frame, which fits.
+TEST(WinSkinReaderTest, AFrameFitsAWindowOnlyWithRoomInside) {
+    const struct {
+        const char* name;
+        ZVSkinRect upCorner, upStrip, downCorner, downStrip;
+        bool fits;
+    } cases[] = {
+        {"the normal skin's sizes", {0, 0, 14, 28}, {14, 0, 15, 28}, {0, 28, 14, 40}, {14, 28, 15, 40}, true},
+        {"no sizes at all", {}, {}, {}, {}, true},
+        {"one row left", {0, 0, 10, 250}, {0, 0, 1, 250}, {0, 0, 10, 49}, {0, 0, 1, 49}, true},
+        {"no row left", {0, 0, 10, 250}, {0, 0, 1, 250}, {0, 0, 10, 50}, {0, 0, 1, 50}, false},
+        {"a strip taller than its corner", {0, 0, 10, 20}, {0, 0, 1, 260}, {0, 0, 10, 40}, {0, 0, 1, 40}, false},
+        {"corners filling the width", {0, 0, 150, 20}, {}, {0, 0, 150, 10}, {}, true},
+        {"bottom corners overlapping", {0, 0, 10, 20}, {}, {0, 0, 151, 10}, {}, false},
+        {"every part the largest", {0, 0, 16384, 16384}, {0, 0, 16384, 16384}, {0, 0, 16384, 16384},
+         {0, 0, 16384, 16384}, false},
+        {"every part negative", {16384, 16384, 0, 0}, {16384, 16384, 0, 0}, {16384, 16384, 0, 0},
+         {16384, 16384, 0, 0}, false},
+        {"one strip a column short", {0, 0, 10, 20}, {5, 0, 4, 20}, {0, 0, 10, 10}, {0, 0, 1, 10}, false},
+    };
+    for (const auto& c : cases) {
+        ZVWinRects rects{};
+        rects.rect[WIN_UP_CORNER] = c.upCorner;
+        rects.rect[WIN_UP_STRIP] = c.upStrip;
+        rects.rect[WIN_DOWN_CORNER] = c.downCorner;
+        rects.rect[WIN_DOWN_STRIP] = c.downStrip;
+        EXPECT_EQ(ZVWinSkinFrames(rects, 300, 300), c.fits) << c.name;
+    }
+}
+
 TEST(WinSkinReaderTest, ReadsAFileAndRefusesAMissingOne) {
     char folder[] = "/tmp/zv_skin_reader_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
