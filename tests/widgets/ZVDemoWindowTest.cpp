@@ -12,8 +12,10 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "tests/widgets/ListTestSupport.h"
+#include "widgets/colour/ZVRGBSpectrum.h"
 #include "widgets/skin/ZVFuncAtlas.h"
 #include "widgets/skin/ZVFontText.h"
+#include "widgets/skin/ZVRGBSkin.h"
 #include "widgets/controls/ZVFuncObj.h"
 #include "widgets/controls/ZVPswForm.h"
 #include "widgets/controls/ZVPswSwitch.h"
@@ -61,6 +63,9 @@ class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInter
     g_demo_mode = 0;
     g_window_manager.DestroyAll();
     g_window_manager.ProcessFrame();
+    // Skins hold textures of this test's context: the next size must load its own.
+    ZVReleaseRGBSkin();
+    ZVReleaseSpectrum();
     ZVReleaseFuncAtlas();
     FreeInterface(m_tree);
     zvtest::WidgetTest::TearDown();
