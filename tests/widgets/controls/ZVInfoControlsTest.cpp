@@ -145,10 +145,11 @@ TEST_F(InfoTest, TheValueLabelShowsTheBytesToTheFirstZeroOrTheEnd) {
   ServerChange(kSid, "\xE2\x82\xAC" "5");
   Frame();
   EXPECT_EQ(label->GetText(), u"\x80" "5");
-  // Invalid UTF-8 shows nothing.
+  // Invalid UTF-8: a stand-in for the bad byte, and the rest shows.
   ServerChange(kSid, "a\xFF");
   Frame();
-  EXPECT_EQ(label->GetText(), u"");
+  EXPECT_EQ(label->GetText(), u"a?");
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
   // A huge value is cut.
   ServerChange(kSid, std::string(1 << 20, 'w'));
   Frame();
