@@ -2,8 +2,8 @@
 // rows of drop-downs bound through a real client to the in-process
 // development server: the server's value selects its entry, a pick in the
 // pop-up sends the entry's index, a read-only one shows grey and does not
-// open, one without entries still follows its point, and a value the entries
-// do not reach, or none at all, selects nothing.
+// open, one without entries still follows its point, a value the entries do
+// not reach selects nothing, and one without a value yet shows its first entry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
