@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -39,42 +40,62 @@ void AppendUtf16(uint32_t cp, std::u16string* out) {
     out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
 }
 
-// Strict: false for any sequence that is not shortest-form UTF-8 of a scalar value.
-bool DecodeUtf8(const char* text, size_t n, std::u16string* out) {
+// Bytes a lead byte announces, the old five- and six-byte forms included so
+// that each counts as one sequence; 0 for a byte that cannot lead (a
+// continuation byte, 0xFE, 0xFF).
+size_t AnnouncedLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xC0)
+        return 0;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    if (lead < 0xF8)
+        return 4;
+    if (lead < 0xFC)
+        return 5;
+    return lead < 0xFE ? 6 : 0;
+}
+
+// A whole sequence of len bytes decodes to cp: shortest form of a scalar value.
+bool IsShortestScalar(uint32_t cp, size_t len) {
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (len >= std::size(kLeast))
+        return false;
+    return cp >= kLeast[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+// A server text with one bad byte must still show: each invalid sequence (a
+// byte that cannot lead; a lead byte with the continuation bytes that follow
+// it, up to as many as it announces, when they are too few or give an
+// overlong form, a surrogate or a value above U+10FFFF) becomes one stand-in,
+// and decoding goes on at the next byte. Only continuation bytes are taken
+// into a sequence, so no valid character is ever lost.
+std::u16string DecodeUtf8(const char* text, size_t n) {
+    std::u16string out;
+    out.reserve(n);
     size_t i = 0;
     while (i < n) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out->push_back(lead);
+        const size_t announced = AnnouncedLength(lead);
+        if (announced == 0) {
+            out.push_back(VSystem::kUtf8StandIn);
             ++i;
             continue;
         }
-        size_t len = 0;
-        uint32_t cp = 0;
-        uint32_t least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            len = 2, cp = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            len = 3, cp = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            len = 4, cp = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < len)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char c = static_cast<unsigned char>(text[i + k]);
-            if (!IsContinuation(c))
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        AppendUtf16(cp, out);
+        uint32_t cp = announced == 1 ? lead : lead & (0x7Fu >> announced);
+        size_t len = 1;
+        for (; len < announced && i + len < n && IsContinuation(static_cast<unsigned char>(text[i + len])); ++len)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + len]) & 0x3F);
         i += len;
+        if (len == announced && IsShortestScalar(cp, len))
+            AppendUtf16(cp, &out);
+        else
+            out.push_back(VSystem::kUtf8StandIn);
     }
-    return true;
+    return out;
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
@@ -117,10 +138,7 @@ std::string EncodeUtf8(const char16_t* text, size_t n) {
 }
 
 std::u16string Utf8ToU16(const char* text) {
-    std::u16string out;
-    if (!text || !DecodeUtf8(text, std::strlen(text), &out))
-        return std::u16string();
-    return out;
+    return text ? DecodeUtf8(text, std::strlen(text)) : std::u16string();
 }
 
 std::string U16ToUtf8(const char16_t* text) {

@@ -5,9 +5,11 @@
 //
 // Text conventions: bytes (UTF-8 in files, XML and on the wire) are char /
 // std::string; wide text is UTF-16 in char16_t / std::u16string. Two mappings:
-//   UTF-8 (Utf8To*, WideToUtf8*): strict; a byte text holding any invalid
-//     sequence (overlong, encoded surrogate, above U+10FFFF, cut) converts as a
-//     whole to an empty text. A lone surrogate in wide text is written as U+FFFD.
+//   UTF-8 (Utf8To*, WideToUtf8*): every valid character decodes, and each
+//     invalid sequence (a byte that cannot lead, a cut sequence, an overlong
+//     form, an encoded surrogate, a value above U+10FFFF) becomes one
+//     kUtf8StandIn, a character the fonts draw. A lone surrogate in wide text
+//     is written as U+FFFD.
 //   local (LocalTo*, WideToLocal, WideToString): byte b is U+00bb and back; a
 //     wide text holding a character above U+00FF converts to an empty text.
 // Array forms return a new[] array that the caller frees with delete[], null
@@ -24,6 +26,9 @@
 class VSystem {
 public:
     VSystem() = delete;
+
+    // What the UTF-8 decoder shows for each invalid sequence.
+    static constexpr char16_t kUtf8StandIn = u'?';
 
     // Text conversion.
     static char16_t* Utf8ToWide(const char* text);

@@ -51,7 +51,7 @@ public:
     m_bytes.resize(at + units.size() * sizeof(char16_t));
     std::memcpy(m_bytes.data() + at, units.data(), units.size() * sizeof(char16_t));
   }
-  // A text as UTF-16 units and one 0 unit (just the 0 unit when absent or invalid).
+  // A text as UTF-16 units and one 0 unit (just the 0 unit when absent).
   void PutText(const char* utf8) {
     PutUnits(VSystem::Utf8ToWString(utf8));
     Put<char16_t>(0);

@@ -66,6 +66,8 @@ void GLFont::Reset() {
   m_faceIndex = 0;
   m_glyphCount = 0;
   m_textureCount = 0;
+  m_ascent = 0;
+  m_descent = 0;
 }
 
 bool GLFont::Fail() {
@@ -109,10 +111,17 @@ void GLFont::SetMetrics(unsigned code, int width, int rows, int top, long advanc
   // The quad's centre sits (top - rows / 2) above the baseline; the baseline
   // sits half a line (size / 2) below the text origin, so a line of height
   // size is centred on the origin.
-  m.offset = static_cast<float>(2.0 * (top - rows / 2.0) / h - 2.0 * static_cast<int>(m_size / 2) / h);
+  m.offset = static_cast<float>(2.0 * (top - rows / 2.0) / h - 2.0 * BaselineDrop() / h);
   m.halfWidth = static_cast<float>(width / h);
   m.halfHeight = static_cast<float>(rows / h);
 }
+
+void GLFont::SetLine(const GLFontFace& face) {
+  m_ascent = face.GetAscent();
+  m_descent = face.GetDescent();
+}
+
+int GLFont::GetPixelLineDrop() const { return (2 * BaselineDrop() + m_descent - m_ascent) / 2; }
 
 bool GLFont::BuildAtlas(const char* file, unsigned size, unsigned glyphCount, int faceIndex) {
   GLFontAtlas atlas;
@@ -125,6 +134,7 @@ bool GLFont::BuildAtlas(const char* file, unsigned size, unsigned glyphCount, in
   GLFontFace face;
   if (!face.Open(file, faceIndex, size, ATLAS_DPI))
     return Fail();
+  SetLine(face);
   const int surfaceHeight = SurfaceHeight();
   if (surfaceHeight <= 0)
     return Fail();
@@ -166,6 +176,7 @@ bool GLFont::BuildPerGlyph(const char* file, unsigned size, unsigned glyphCount,
   GLFontFace face;
   if (!face.Open(file, faceIndex, size, PER_GLYPH_DPI))
     return Fail();
+  SetLine(face);
   const int surfaceHeight = SurfaceHeight();
   if (surfaceHeight <= 0)
     return Fail();

@@ -23,6 +23,8 @@ constexpr unsigned FONT_GLYPH_COUNT = 256;
 constexpr unsigned FONT_SIZE_LIMIT = 256;
 constexpr unsigned FONT_GLYPH_LIMIT = 65536;
 
+class GLFontFace;
+
 class GLFont {
 public:
   GLFont() = default;
@@ -56,6 +58,10 @@ public:
   std::pair<int, int> GetGlyphPixelSize(unsigned code) const;       // bitmap width, rows
   std::pair<float, float> GetGlyphHalfSize(unsigned code) const;    // GL units
   GLTex* GetGlyph(unsigned code);
+  // Pixels the middle of the face's line (its ascent down to its descent)
+  // lies below the text origin: a line of the font's size is centred on the
+  // origin, with descenders hanging below it.
+  int GetPixelLineDrop() const;
 
 private:
   friend class GLFontCache;
@@ -72,6 +78,9 @@ private:
   void Reset();
   bool Has(unsigned code) const { return code < m_glyphCount; }
   void SetMetrics(unsigned code, int width, int rows, int top, long advance, int surfaceHeight);
+  void SetLine(const GLFontFace& face);
+  // Pixels the baseline lies below the text origin.
+  int BaselineDrop() const { return static_cast<int>(m_size / 2); }
 
   int m_refCount = 0;
   unsigned m_size = 0;
@@ -82,4 +91,5 @@ private:
   std::unique_ptr<GLTex[]> m_quads;
   unsigned m_glyphCount = 0;
   unsigned m_textureCount = 0;
+  int m_ascent = 0, m_descent = 0;  // the face's line, pixels from the baseline
 };

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,11 @@ struct GlyphHolder {
       FT_Done_Glyph(glyph);
   }
 };
+
+// A line metric of a size (26.6 fixed point), bounded: a font file is outside data.
+int LinePixels(FT_Pos value) {
+  return static_cast<int>(std::clamp<FT_Pos>(value / 64, 0, FONT_BITMAP_LIMIT));
+}
 
 }  // namespace
 
@@ -76,6 +82,10 @@ bool GLFontFace::Open(const char* file, int faceIndex, unsigned size, unsigned d
   }
   return true;
 }
+
+int GLFontFace::GetAscent() const { return m_face ? LinePixels(m_face->size->metrics.ascender) : 0; }
+
+int GLFontFace::GetDescent() const { return m_face ? LinePixels(-m_face->size->metrics.descender) : 0; }
 
 bool GLFontFace::Render(unsigned code, GLGlyphImage& out) const {
   out = GLGlyphImage();

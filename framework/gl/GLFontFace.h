@@ -37,6 +37,12 @@ public:
   // face), the render is not 8-bit grey, or the bitmap exceeds the limit.
   bool Render(unsigned code, GLGlyphImage& out) const;
 
+  // The face's line at the open size: whole pixels from the baseline up to
+  // its ascent and down to its descent, each from 0 to FONT_BITMAP_LIMIT
+  // (0 when no face is open).
+  int GetAscent() const;
+  int GetDescent() const;
+
   void Close();
 
   // Copies a rendered bitmap into a top-down coverage buffer of width bytes a

@@ -109,6 +109,8 @@ template <class Char> int GLText::PixelWidth(const Char* text) {
   return width;
 }
 
+int GLText::GetPixelLineDrop() const { return m_font ? m_font->GetPixelLineDrop() : 0; }
+
 float GLText::GetWidth(const char* text) { return Width(text); }
 float GLText::GetWidth(const char16_t* text) { return Width(text); }
 int GLText::GetPixelWidth(const char* text) { return PixelWidth(text); }

@@ -68,6 +68,10 @@ public:
   int GetPixelWidth(const std::string& text) { return GetPixelWidth(text.c_str()); }
   int GetPixelWidth(const std::u16string& text) { return GetPixelWidth(text.c_str()); }
 
+  // Pixels to move a line up so that it is centred from its font's ascent
+  // down to its descent, descenders included (see GLFont); 0 without a font.
+  int GetPixelLineDrop() const;
+
   // Draws the string; nothing (the queued transforms kept) for a null or
   // empty string or without a font.
   void Draw(const char* text);

@@ -19,8 +19,11 @@ void Check(bool ok) {
 void Utf8(const std::string& bytes) {
     const std::string text(bytes.c_str());
     const std::u16string wide = VSystem::Utf8ToWide(text);
-    // Strict decoding: either the whole text converts and encodes back, or nothing.
-    Check(wide.empty() || VSystem::WideToUtf8(wide) == text);
+    // Every byte gives at most one unit, and only an empty text gives nothing;
+    // what the decoder gives holds no lone surrogate, so it encodes and decodes
+    // back unchanged.
+    Check(wide.size() <= text.size() && wide.empty() == text.empty());
+    Check(VSystem::Utf8ToWide(VSystem::WideToUtf8(wide)) == wide);
 
     std::u16string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
@@ -28,8 +31,8 @@ void Utf8(const std::string& bytes) {
                                               static_cast<uint8_t>(bytes[i + 1]) << 8));
     const std::string utf8 = VSystem::WideToUtf8(units);
     const std::u16string back = VSystem::Utf8ToWide(utf8);
-    // What the encoder writes is always valid UTF-8.
-    Check(utf8.empty() == back.empty());
+    // What the encoder writes is always valid UTF-8: it decodes and encodes back to the same bytes.
+    Check(VSystem::WideToUtf8(back) == utf8);
 }
 
 void Tags(const std::string& bytes) {

@@ -290,6 +290,15 @@ class ServerFlowTest : public ::testing::Test {
   std::unique_ptr<AppRun> app;
 };
 
+// A message with a bad byte still says what it says: only that byte is lost.
+TEST_F(ServerFlowTest, AMessageWithInvalidUtf8ShowsAllButTheBadByte) {
+  ASSERT_NO_FATAL_FAILURE(Login(DemoText()));
+  ASSERT_TRUE(WaitMainMenu());
+  server->PushMessage(1, "Window open in the kitchen \xFF 21 \xC2\xB0" "C");
+  ASSERT_TRUE(app->WaitBox(u"Window open in the kitchen ? 21 \u00B0C"));
+  ASSERT_TRUE(app->Shoot("server-message-invalid-utf8"));
+}
+
 TEST_F(ServerFlowTest, MessageLevelsAndTheFloodLimit) {
   ASSERT_NO_FATAL_FAILURE(Login(DemoText()));
   ASSERT_TRUE(WaitMainMenu());

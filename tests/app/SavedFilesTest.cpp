@@ -198,13 +198,13 @@ TEST_F(SavedFilesTest, AFailedSaveKeepsTheOldFiles) {
 // more than the limits.
 TEST_F(SavedFilesTest, HostileLoginFiles) {
   VTagDocument doc;
-  // Invalid UTF-8 in a name: that name is empty, the rest intact.
+  // Invalid UTF-8 in a name: a stand-in for each bad byte, the rest intact.
   doc.SetText(EntryText("bad\xff\xfe", "10.0.0.9", "u", "pw", "true", "true", "false"));
   ASSERT_TRUE(doc.SaveEncoded(Path("invalid.xml")));
   LoginList list;
   ASSERT_TRUE(ReadLoginFile(Path("invalid.xml"), &list));
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0]->m_name, u"");
+  EXPECT_EQ(list[0]->m_name, u"bad??");
   EXPECT_EQ(list[0]->m_local, u"10.0.0.9");
   EXPECT_EQ(list[0]->m_psw, u"pw");
 

@@ -16,11 +16,13 @@ namespace {
 
 // ---- UTF-8 ----
 
-TEST(VSystemText, Utf8DecodingIsStrict) {
+// One '?' for each invalid sequence, whatever its fault, and every valid
+// character around it kept.
+TEST(VSystemText, Utf8DecodingStandsInForEachInvalidSequence) {
     struct Case {
         const char* what;
         std::string bytes;
-        std::u16string wide;  // empty: the whole text is refused
+        std::u16string wide;
     };
     const Case cases[] = {
         {"empty", "", u""},
@@ -30,17 +32,48 @@ TEST(VSystemText, Utf8DecodingIsStrict) {
         {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
         {"highest scalar", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
         {"mixed", "a\xC3\xA9\xE2\x82\xAC" "b", u"a\u00E9\u20AC" "b"},
-        {"overlong two bytes", "\xC0\xAF", u""},
-        {"overlong C1", "\xC1\xBF", u""},
-        {"overlong three bytes", "\xE0\x80\xAF", u""},
-        {"overlong four bytes", "\xF0\x80\x80\xAF", u""},
-        {"encoded surrogate", "\xED\xA0\x80", u""},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", u""},
-        {"F5 lead", "\xF5\x80\x80\x80", u""},
-        {"stray continuation", "a\x80" "b", u""},
-        {"cut sequence at end", "ab\xE2\x82", u""},
-        {"cut sequence before ASCII", "\xE2\x82" "a", u""},
-        {"FF byte", "a\xFF", u""},
+        // Lone continuation bytes: one stand-in each.
+        {"continuation alone", "\x80", u"?"},
+        {"continuation between letters", "a\x80" "b", u"a?b"},
+        {"continuations in a row", "a\x80\xBF\x9F" "b", u"a???b"},
+        {"continuation after a whole character", "\xC3\xA9\xA9", u"\u00E9?"},
+        // Truncated sequences: the lead and what came of it are one stand-in.
+        {"cut two-byte at end", "ab\xC3", u"ab?"},
+        {"cut three-byte at end", "ab\xE2\x82", u"ab?"},
+        {"cut four-byte at end", "ab\xF0\x9F\x98", u"ab?"},
+        {"cut before ASCII", "\xE2\x82" "a", u"?a"},
+        {"cut before a lead", "\xC3(", u"?("},
+        {"cut before a whole character", "\xE2\xC3\xA9", u"?\u00E9"},
+        {"cut before a zero byte", std::string("x\xE2\x82\0y", 5), u"x?"},
+        {"cut between letters", "Bad \xC3( text", u"Bad ?( text"},
+        // Overlong forms.
+        {"overlong slash in two", "\xC0\xAF", u"?"},
+        {"overlong C1", "a\xC1\xBF" "b", u"a?b"},
+        {"overlong in three", "\xE0\x80\xAF", u"?"},
+        {"overlong U+07FF in three", "\xE0\x9F\xBF", u"?"},
+        {"overlong in four", "\xF0\x80\x80\xAF", u"?"},
+        {"overlong U+FFFF in four", "\xF0\x8F\xBF\xBF", u"?"},
+        {"overlong zero", "a\xC0\x80" "b", u"a?b"},
+        // Encoded surrogates (a pair encoded apart is two).
+        {"high surrogate", "\xED\xA0\x80", u"?"},
+        {"low surrogate", "x\xED\xBF\xBF" "y", u"x?y"},
+        {"encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", u"??"},
+        {"last before surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+        {"first after surrogates", "\xEE\x80\x80", u"\uE000"},
+        // Beyond U+10FFFF, the old five- and six-byte forms among them.
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"?"},
+        {"F5 lead", "\xF5\x80\x80\x80", u"?"},
+        {"F7 lead", "\xF7\xBF\xBF\xBF", u"?"},
+        {"five bytes", "a\xF8\x88\x80\x80\x80" "b", u"a?b"},
+        {"six bytes", "a\xFC\x84\x80\x80\x80\x80" "b", u"a?b"},
+        // 0xFE and 0xFF never occur in UTF-8.
+        {"FE byte", "a\xFE" "b", u"a?b"},
+        {"FF byte", "a\xFF", u"a?"},
+        {"FE FF FE FF", "\xFE\xFF\xFE\xFF", u"????"},
+        {"FF before continuations", "\xFF\x80\x80", u"???"},
+        // Several faults in one text: every valid character stays.
+        {"all at once", "T\x80" "e\xC3\xA9\xE2\x82" "m\xED\xA0\x80" "p\xFF \xC2\xB0" "C",
+         u"T?e\u00E9?m?p? \u00B0" "C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

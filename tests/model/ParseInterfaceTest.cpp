@@ -228,7 +228,7 @@ std::vector<TitleCase> TitleCases() {
       {"icon_31_units_with_pairs", Titled::kIcon, Repeat(smiley, 15) + "a", Repeat(std::u16string(u"😀"), 15) + u"a"},
       {"icon_32_units_with_pairs", Titled::kIcon, Repeat(smiley, 16), u""},
       {"non_ascii", Titled::kWindow, "K\xC3\xBC" "che", u"Küche"},
-      {"invalid_utf8", Titled::kWindow, "Bad \xC3( text", u""},
+      {"invalid_utf8", Titled::kWindow, "Bad \xC3( text", u"Bad ?( text"},
       {"entity", Titled::kWindow, "Salt &amp; pepper", u"Salt & pepper"},
   };
 }

@@ -317,7 +317,7 @@ TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
       {"truncated frame", zvdev::Malformed::kTruncatedFrame, true, {}},
       {"unknown code", zvdev::Malformed::kUnknownCode, false, {"unknown|"}},
       {"bodies shorter than their fields", zvdev::Malformed::kShortBodies, false, {}},
-      {"invalid UTF-8", zvdev::Malformed::kInvalidUtf8, false, {"message|1|"}},
+      {"invalid UTF-8", zvdev::Malformed::kInvalidUtf8, false, {"message|1|?(bad?"}},
   };
   client.SetChunkTimeoutForTest(400);
   for (const Case& c : cases) {

@@ -55,7 +55,7 @@ class ZVDropDown : public ZVWListElement, public ZVFuncObj {
   void OnCreate(GLWindow* window, GLCamera* camera) override;
 
  private:
-  // Data lock held: the point's byte, or -1 while it has no value.
+  // Data lock held: the point's byte (0, the first entry, while it has no value).
   void ReadIndex();
 
   UIDataPoint* m_point = nullptr;

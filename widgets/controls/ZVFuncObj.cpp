@@ -1,11 +1,27 @@
 #include "widgets/controls/ZVFuncObj.h"
 
+#include <algorithm>
+
 #include "base/VSystem.h"
+#include "framework/gl/GLText.h"
 #include "model/UIRecords.h"
+#include "widgets/skin/ZVFontText.h"
 #include "widgets/skin/ZVFuncAtlas.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/list/ZVWElement.h"
 #include "widgets/list/ZVWListElement.h"
+
+namespace {
+
+// The column of its parent that control, w pixels wide, starts at in a
+// parent of width pw: flush with the right edge, or with the row's arrow
+// when the row opens a sub-window and keeps the arrow's place free.
+int LeftInParent(ZVWListElement* control, int w, int pw) {
+  if (auto* row = dynamic_cast<ZVWElement*>(control->GetParent())) pw = row->ControlRight(pw);
+  return pw - w;
+}
+
+}  // namespace
 
 bool ZVFuncObj::LoadFuncAtlas() {
   if (g_func_atlas.GetTexture() != 0) return true;
@@ -21,10 +37,28 @@ bool ZVFuncObj::PlaceInRow(ZVWListElement* control) {
   int pw = w, ph = h;
   GLWindow* parent = control->GetParent();
   if (parent != nullptr) parent->GetSize(&pw, &ph);
-  // A row that opens a sub-window keeps its arrow's place free.
-  if (auto* row = dynamic_cast<ZVWElement*>(parent)) pw = row->ControlRight(pw);
-  control->SetPosition(pw - w, (ph - h) >> 1);
+  control->SetPosition(LeftInParent(control, w, pw), (ph - h) >> 1);
   return true;
+}
+
+std::u16string ZVFuncObj::FitRightAligned(ZVWListElement* control, GLText& object, const std::u16string& text,
+                                          float* x) {
+  constexpr int RIGHT_PIXELS = 6;  // between the text and the control's right edge
+  *x = 0;
+  int w, h;
+  control->GetSize(&w, &h);
+  if (text.empty() || w <= 0) return {};
+  int left = 0;
+  if (auto* row = dynamic_cast<ZVWElement*>(control->GetParent())) {
+    int rw, rh;
+    row->GetSize(&rw, &rh);
+    left = std::max(0, row->TextLeft() - LeftInParent(control, w, rw));
+  }
+  const std::u16string shown = ZVFitText(object, text, w - RIGHT_PIXELS - left);
+  // The text is drawn centred on its offset.
+  const float aspect = control->GetAspect();
+  *x = aspect - static_cast<float>(object.GetPixelWidth(shown) + 2 * RIGHT_PIXELS) * aspect / static_cast<float>(w);
+  return shown;
 }
 
 void ZVFuncObj::SetPicture(GLTex* picture, int slot, int width, int height, Align align,

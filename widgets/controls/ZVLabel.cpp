@@ -46,19 +46,20 @@ std::u16string ZVLabel::GetText() const {
   return text;
 }
 
+std::u16string ZVLabel::GetShownText() const {
+  UIDataPoint::Lock();
+  std::u16string text = m_shownText;
+  UIDataPoint::Unlock();
+  return text;
+}
+
 void ZVLabel::Measure() {
   m_dirty = false;
-  m_textX = 0;
-  int w, h;
-  GetSize(&w, &h);
-  if (m_text.empty() || w <= 0) return;
-  m_textX = m_aspect - static_cast<float>(m_textObject.GetPixelWidth(m_text) + 12) * m_aspect /
-                           static_cast<float>(w);
+  m_shownText = FitRightAligned(this, m_textObject, m_text, &m_textX);
 }
 
 void ZVLabel::OnCreate(GLWindow*, GLCamera*) {
   if (!PlaceInRow(this)) return;
-  m_aspect = GetAspect();
   m_textObject.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
   m_created = true;
   UIDataPoint::Lock();
@@ -69,9 +70,9 @@ void ZVLabel::OnCreate(GLWindow*, GLCamera*) {
 void ZVLabel::OnPaint(GLWindow*, GLCamera*, int) {
   UIDataPoint::Lock();
   if (m_created && m_dirty) Measure();
-  if (!m_text.empty()) {
+  if (!m_shownText.empty()) {
     m_textObject.Translate(m_textX, 0, 0);
-    m_textObject.Draw(m_text);
+    m_textObject.Draw(m_shownText);
   }
   UIDataPoint::Unlock();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // ZVLabel: the value label of a list row (element info): the server's UTF-8
 // text (its bytes up to the first 0 byte or the end, at most MAX_UNITS
-// units), right-aligned 6 pixels before the control's right edge. No input.
+// units), right-aligned 6 pixels before the control's right edge, cut with
+// dots where it would reach the row's caption. No input.
 //
 // Threads: the update (ZVLabel::OnPointUpdate, client's receive thread)
 // only stores the text and a dirty flag under the data lock; the render
@@ -32,6 +33,8 @@ class ZVLabel : public ZVWListElement, public ZVFuncObj {
   // Under the data lock: the text and its offset of the last frame.
   std::u16string GetText() const;
   float GetTextX() const { return m_textX; }
+  // Under the data lock: the text as the last frame drew it.
+  std::u16string GetShownText() const;
 
   void OnCreate(GLWindow* window, GLCamera* camera) override;
   void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
@@ -41,9 +44,9 @@ class ZVLabel : public ZVWListElement, public ZVFuncObj {
 
   UIDataPoint* m_point = nullptr;
   std::u16string m_text;  // empty: nothing shown
+  std::u16string m_shownText;  // m_text as it fits beside the caption
   GLText m_textObject;
   float m_textX = 0;
-  float m_aspect = 1;
   bool m_dirty = true;  // the text changed since it was measured
   bool m_created = false;
 };

@@ -58,31 +58,23 @@ void ZVLabelInfo::OnPointUpdate(const uint8_t*, int, int, int, GLWindow* window)
   UIDataPoint::Unlock();
 }
 
-float ZVLabelInfo::RightAligned(GLText& object, const std::u16string& text) {
-  int w, h;
-  GetSize(&w, &h);
-  if (w <= 0) return 0;
-  return m_aspect - static_cast<float>(object.GetPixelWidth(text) + 12) * m_aspect / static_cast<float>(w);
-}
-
 void ZVLabelInfo::OnCreate(GLWindow*, GLCamera*) {
   if (!PlaceInRow(this)) return;
-  m_aspect = GetAspect();
   const std::string font = VSystem::DataFolder() + g_font_file;
   m_text0Object.SetFont(font, g_font_size);
   m_text1Object.SetFont(font, g_font_size);
-  if (!m_text0.empty()) m_text0X = RightAligned(m_text0Object, m_text0);
-  if (!m_text1.empty()) m_text1X = RightAligned(m_text1Object, m_text1);
+  m_shown0 = FitRightAligned(this, m_text0Object, m_text0, &m_text0X);
+  m_shown1 = FitRightAligned(this, m_text1Object, m_text1, &m_text1X);
 }
 
 void ZVLabelInfo::OnPaint(GLWindow*, GLCamera*, int) {
   if (GetState()) {
-    if (m_text1.empty()) return;
+    if (m_shown1.empty()) return;
     m_text1Object.Translate(m_text1X, 0, 0);
-    m_text1Object.Draw(m_text1);
+    m_text1Object.Draw(m_shown1);
     return;
   }
-  if (m_text0.empty()) return;
+  if (m_shown0.empty()) return;
   m_text0Object.Translate(m_text0X, 0, 0);
-  m_text0Object.Draw(m_text0);
+  m_text0Object.Draw(m_shown0);
 }

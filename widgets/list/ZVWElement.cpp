@@ -19,7 +19,6 @@ constexpr char16_t kEuroSign = 0x20AC;
 constexpr char16_t kFontEuroSlot = 0x80;
 // The arrow sits a further 2.5 % of the row height below its skin position.
 constexpr float kArrowDrop = 0.025f;
-constexpr int kCaptionGap = 4;  // pixels between a cut caption and the control
 
 void ToFontEuro(char16_t* title, size_t capacity) {
   for (size_t i = 0; i < capacity && title[i] != 0; ++i) {
@@ -137,8 +136,9 @@ void ZVWElement::PlaceCaption() {
   const float aspect = w / height;
   const int inset = g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x;
   const int left = 3 * inset / 2;
-  m_shownCaption = ZVFitText(m_caption, m_record->m_title, CaptionRight(w) - kCaptionGap - left);
+  m_shownCaption = ZVFitText(m_caption, m_record->m_title, CaptionRight(w) - CAPTION_GAP - left);
   const int textWidth = m_caption.GetPixelWidth(m_shownCaption);
+  m_textLeft = m_shownCaption.empty() ? 0 : left + textWidth + CAPTION_GAP;
   m_captionX = -aspect + textWidth / height + 3 * inset / height;
   m_captionY = 0;
   m_captionShadowX = m_captionX;

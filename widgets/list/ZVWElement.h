@@ -13,7 +13,8 @@
 // into the fonts' euro slot 0x80 in the record itself. A caption too long
 // for the row is cut with dots before the row's control (or its arrow); the
 // value labels are the exception, as their windows are wider than the texts
-// they usually show.
+// they usually show: they cut their own texts where these would reach the
+// caption (TextLeft).
 //
 // Threads: constructed by the list's OnCreate and created, painted and
 // destroyed on the render thread; press, click and the callback setters on
@@ -39,6 +40,8 @@ class ZVWElement : public ZVWListElement {
 
   // Colour of the pending mark.
   static constexpr uint8_t PENDING_RGBA[4] = {255, 200, 0, 255};
+  // Pixels kept between the caption and what the row's control shows.
+  static constexpr int CAPTION_GAP = 4;
 
   ZVWElement(UIWidgetRecord* record, int width, int height, int x, int y, bool shade,
              ItemCallback itemCallback, void* itemUser, GLWindow* parent);
@@ -54,6 +57,9 @@ class ZVWElement : public ZVWListElement {
   // The pixel column a control placed in a row of width pixels ends at: the
   // row's right edge, or the arrow's left edge when the row opens a sub-window.
   int ControlRight(int width) const;
+  // The first pixel column of the row a control's text may use: CAPTION_GAP
+  // after the caption as drawn, 0 without one (render thread, once created).
+  int TextLeft() const { return m_textLeft; }
   // Any point of the row waits for the server's confirmation.
   bool IsPending() const;
   // The row's creation was refused (no surface can be that large): it will
@@ -99,6 +105,7 @@ class ZVWElement : public ZVWListElement {
   GLTex m_expand;
   GLText m_caption;
   std::u16string m_shownCaption;  // the title as it fits the row
+  int m_textLeft = 0;
   float m_captionX = 0, m_captionY = 0, m_captionShadowX = 0, m_captionShadowY = 0;
   ZVWListElement* m_control = nullptr;
   bool m_captionEnabled = true;

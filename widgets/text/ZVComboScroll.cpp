@@ -104,6 +104,9 @@ void ZVComboScroll::OnCreate(GLWindow*, GLCamera* camera) {
     m_itemStrings[i] = ZVFitText(*text, m_itemStrings[i], room);
     const int textWidth = text->GetPixelWidth(m_itemStrings[i]);
     if (width > 0) m_anchors[i].first = -a + static_cast<float>(textWidth + 2 * TEXT_LEFT_PIXELS) / width * a;
+    // Each entry centred in its row descenders and all, so the last one
+    // stays clear of the pop-up's frame.
+    m_anchors[i].second += text->GetPixelLineDrop() * m_unitsPerPixel;
     m_itemTexts.push_back(std::move(text));
   }
   m_scrollBar = new ZVWScroll(barWidth, m_visibleHeight, width - barWidth - 2, 0, m_popup,

@@ -2,8 +2,8 @@
 // rows of drop-downs bound through a real client to the in-process
 // development server: the server's value selects its entry, a pick in the
 // pop-up sends the entry's index, a read-only one shows grey and does not
-// open, one without entries still follows its point, and a value the entries
-// do not reach, or none at all, selects nothing.
+// open, one without entries still follows its point, a value the entries do
+// not reach selects nothing, and one without a value yet shows its first entry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,17 +301,48 @@ class DropDownSizeTest : public DropDownServerTest, public ::testing::WithParamI
   DropDownSizeTest() : DropDownServerTest(GetParam().width, GetParam().height) {}
 };
 
+const char kDemoDropDown[] =
+    "<dropdown iid='109' pid='100' sid='307' ronly='0'><name>Ceiling light mode</name>"
+    "<parameters><item>Off</item><item>Reading</item><item>Evening; warm white</item>"
+    "<item>Party</item></parameters></dropdown>";
+
 TEST_P(DropDownSizeTest, TheDemosEntryWithASemicolonKeepsTheLaterOnesInPlace) {
-  Open("<dropdown iid='109' pid='100' sid='307' ronly='0'><name>Ceiling light mode</name>"
-       "<parameters><item>Off</item><item>Reading</item><item>Evening; warm white</item>"
-       "<item>Party</item></parameters></dropdown>",
-       1);
+  Open(kDemoDropDown, 1);
   ASSERT_NE(Combo(0), nullptr);
   EXPECT_EQ(Combo(0)->GetItemCount(), 4);
   EXPECT_EQ(Combo(0)->GetShownText(), u"Party");
   OpenPopup(0);
   Frame();
   SaveScreenshot("dropdown_demo_open");
+}
+
+// An entry's descenders hang below its line: the last one ("Party") must
+// still end above the pop-up's bottom frame, with a clear pixel row between,
+// and the first must not rise onto the box above.
+TEST_P(DropDownSizeTest, ThePopupsEntriesStayInsideItsFrame) {
+  Open(kDemoDropDown, 1);
+  OpenPopup(0);
+  ZVComboWin* popup = Combo(0)->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  const GLRect frame = popup->GetAbsoluteRect();
+  ASSERT_EQ(frame.bottom - frame.top, 4 * ZVComboScroll::RowHeightFor(g_font_size) + 2);
+  const int border = frame.bottom - 1;
+  // Rows holding text: white on the black pop-up, whose frame is grey 95.
+  std::vector<int> ink;
+  for (int y = frame.top; y < frame.bottom; ++y) {
+    for (int x = frame.left + 1; x < frame.right - 1; ++x) {
+      const zvtest::Rgba c = At(x, y);
+      if (std::min({c.r, c.g, c.b}) > 150) {
+        ink.push_back(y);
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GT(ink.front(), frame.top);
+  EXPECT_LT(ink.back(), border - 1) << "the last entry's ink reaches row " << ink.back() << ", the frame is row "
+                                    << border;
+  SaveScreenshot("dropdown_popup_frame");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DropDownSizeTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),

@@ -6,10 +6,12 @@
 #include <string>
 #include <thread>
 
+#include "base/VSystem.h"
 #include "tests/widgets/DeviceControlTestSupport.h"
 #include "widgets/controls/ZVGfxInfo.h"
 #include "widgets/controls/ZVLabel.h"
 #include "widgets/controls/ZVLabelInfo.h"
+#include "widgets/list/ZVWElement.h"
 #include "widgets/skin/ZVLayout.h"
 
 using zvtest::ServerChange;
@@ -29,6 +31,7 @@ std::string Units(const std::u16string& text) {
 
 class InfoTest : public zvtest::DeviceControlTest {
  protected:
+  explicit InfoTest(int width = 320, int height = 480) : DeviceControlTest(width, height) {}
   zvtest::Rgba LampColour() { return At(PictureCentre(Control(m_window, 0)).x, PictureCentre(Control(m_window, 0)).y); }
   // Columns of control i holding anything but its background (its top-left
   // pixel), counted from its left edge; -1 when none.
@@ -145,10 +148,11 @@ TEST_F(InfoTest, TheValueLabelShowsTheBytesToTheFirstZeroOrTheEnd) {
   ServerChange(kSid, "\xE2\x82\xAC" "5");
   Frame();
   EXPECT_EQ(label->GetText(), u"\x80" "5");
-  // Invalid UTF-8 shows nothing.
+  // Invalid UTF-8: a stand-in for the bad byte, and the rest shows.
   ServerChange(kSid, "a\xFF");
   Frame();
-  EXPECT_EQ(label->GetText(), u"");
+  EXPECT_EQ(label->GetText(), u"a?");
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
   // A huge value is cut.
   ServerChange(kSid, std::string(1 << 20, 'w'));
   Frame();
@@ -177,5 +181,101 @@ TEST_F(InfoTest, UpdatesOnAnotherThreadOnlyStoreTheText) {
   EXPECT_EQ(As<ZVLabel>(0)->GetText(), u"value 199");
   EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
 }
+
+// A value too wide for the room its row's caption leaves: cut with dots
+// where it would reach the caption, still ending 6 pixels before the edge.
+struct ScreenSize {
+  int width, height;
+};
+
+class InfoSizeTest : public InfoTest, public ::testing::WithParamInterface<ScreenSize> {
+ protected:
+  InfoSizeTest() : InfoTest(GetParam().width, GetParam().height) {}
+  // The last column of the row holding anything but the row's background,
+  // across the control's height, in frame; -1 when none.
+  int LastRowInkColumn(const zvtest::Image& frame) {
+    const GLRect row = ScreenRectOf(Control(m_window, 0)->GetParent());
+    const GLRect control = RectOf(0);
+    const zvtest::Rgba background = At(control.left, control.top);
+    int last = -1;
+    for (int x = row.left; x < row.right; ++x) {
+      for (int y = control.top; y < control.bottom; ++y) {
+        if (!zvtest::Near(frame.At(x, Height() - 1 - y), background, 8)) {
+          last = x;
+          break;
+        }
+      }
+    }
+    return last;
+  }
+  // The first column where the two frames differ across the control's height; -1 when none.
+  int FirstChangedColumn(const zvtest::Image& before, const zvtest::Image& after) {
+    const GLRect control = RectOf(0);
+    for (int x = 0; x < Width(); ++x) {
+      for (int y = control.top; y < control.bottom; ++y) {
+        if (!zvtest::Near(before.At(x, Height() - 1 - y), after.At(x, Height() - 1 - y), 8)) return x;
+      }
+    }
+    return -1;
+  }
+};
+
+const char kLongValue[] = "North wall sensor 4: 21.5 degrees, calibrated in March, battery at 87 percent ok";
+const char kCaption[] = "Outside temperature, \xC2\xB0" "C";
+
+// shown is a start of kLongValue followed by dots.
+void ExpectCutWithDots(const std::u16string& shown) {
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
+  const std::u16string start = shown.substr(0, shown.size() - 3);
+  EXPECT_EQ(VSystem::Utf8ToWide(std::string(kLongValue)).substr(0, start.size()), start);
+}
+
+TEST_P(InfoSizeTest, ALongValueCutsWithDotsWhereItWouldReachItsCaption) {
+  ASSERT_EQ(std::string(kLongValue).size(), 80u);
+  Open(std::string("<info iid='101' pid='100' sid='5'>") + kCaption + "</info>");
+  const zvtest::Image captionOnly = ReadFrame();
+  const int captionEnd = LastRowInkColumn(captionOnly);
+  ASSERT_GT(captionEnd, 0);
+  ServerChange(kSid, kLongValue);
+  Frame();
+  auto* label = As<ZVLabel>(0);
+  ASSERT_NE(label, nullptr);
+  ExpectCutWithDots(label->GetShownText());
+  const int valueStart = FirstChangedColumn(captionOnly, ReadFrame());
+  EXPECT_GT(valueStart, captionEnd + ZVWElement::CAPTION_GAP) << "the value starts at column " << valueStart << ", the caption ends at "
+                                        << captionEnd;
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  SaveScreenshot("info_long_value");
+  // A short value is shown whole.
+  ServerChange(kSid, "-3.5");
+  Frame();
+  EXPECT_EQ(label->GetShownText(), u"-3.5");
+  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+}
+
+TEST_P(InfoSizeTest, ALongStateTextCutsWithDotsWhereItWouldReachItsCaption) {
+  Open(std::string("<labelinfo iid='101' pid='100' sid='5' color0='FFFFFF' text0='") + kLongValue + "'>" + kCaption +
+       "</labelinfo>");
+  auto* label = As<ZVLabelInfo>(0);
+  ASSERT_NE(label, nullptr);
+  ExpectCutWithDots(label->GetShownText(0));
+  const zvtest::Image withText = ReadFrame();
+  SaveScreenshot("labelinfo_long_text");
+  // Without a text1 a set value shows nothing: the caption alone.
+  ServerChange(kSid, "\x01");
+  Frame();
+  const zvtest::Image captionOnly = ReadFrame();
+  const int captionEnd = LastRowInkColumn(captionOnly);
+  ASSERT_GT(captionEnd, 0);
+  const int textStart = FirstChangedColumn(captionOnly, withText);
+  EXPECT_GT(textStart, captionEnd + ZVWElement::CAPTION_GAP) << "the text starts at column " << textStart << ", the caption ends at "
+                                       << captionEnd;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InfoSizeTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
+                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
 
 }  // namespace
