@@ -60,6 +60,16 @@ bool ZVDropDown::ReadOnly(const uint8_t* params, int32_t size) {
 // the server says otherwise, never an empty box.
 void ZVDropDown::ReadIndex() { m_index = m_point->GetByte(); }
 
+// A value past the entries selects none also once an entry is shown: the
+// entry the server left must not stand as if it still held it.
+void ZVDropDown::ShowIndex() {
+  if (m_combo == nullptr) return;
+  if (m_index >= 0 && m_index < static_cast<int>(m_items.size()))
+    m_combo->SetSelection(m_index);
+  else
+    m_combo->ClearSelection();
+}
+
 void ZVDropDown::OnSelect(int index, void* user) {
   auto* dropDown = static_cast<ZVDropDown*>(user);
   if (dropDown->m_point != nullptr) dropDown->m_point->SetByte(static_cast<uint8_t>(index));
@@ -69,7 +79,7 @@ void ZVDropDown::OnPointUpdate(const uint8_t*, int, int, int, GLWindow* window) 
   auto* dropDown = static_cast<ZVDropDown*>(window);
   UIDataPoint::Lock();
   dropDown->ReadIndex();
-  if (dropDown->m_combo != nullptr) dropDown->m_combo->SetSelection(dropDown->m_index);
+  dropDown->ShowIndex();
   UIDataPoint::Unlock();
 }
 
@@ -92,6 +102,6 @@ void ZVDropDown::OnCreate(GLWindow*, GLCamera*) {
   combo->SetOnDestroy(&ZVDropDown::OnComboDestroyed, static_cast<GLWindow*>(this));
   UIDataPoint::Lock();
   m_combo = combo;
-  combo->SetSelection(m_index);
+  ShowIndex();
   UIDataPoint::Unlock();
 }

@@ -2,8 +2,8 @@
 // ZVDropDown: the drop-down of a list row (element dropdown): a combo box
 // filling the control, holding the entries of the interface description;
 // the server parameter is the index of the chosen entry. A pick in the
-// pop-up sends the entry's index, a server value selects its entry and
-// sends nothing. A read-only drop-down shows its entry in grey and does not
+// pop-up sends the entry's index, a server value selects its entry (a value
+// past the entries selects none) and sends nothing. A read-only drop-down shows its entry in grey and does not
 // open; one without entries shows nothing (its point stays bound).
 //
 // Value: 1 byte, the index of the chosen entry (0 for the first); a point
@@ -57,6 +57,8 @@ class ZVDropDown : public ZVWListElement, public ZVFuncObj {
  private:
   // Data lock held: the point's byte (0, the first entry, while it has no value).
   void ReadIndex();
+  // Data lock held: the combo box shows m_index's entry, or none.
+  void ShowIndex();
 
   UIDataPoint* m_point = nullptr;
   uint8_t m_readOnly = 0;

@@ -63,7 +63,15 @@ void ZVComboBox::RemoveItem(int index) {
     m_selection = selected - 1;  // the same item stays selected
     return;
   }
-  if (selected != index) return;
+  if (selected == index) ClearSelectionLocked();
+}
+
+void ZVComboBox::ClearSelection() {
+  std::lock_guard<VCriticalSection> lock(m_itemsLock);
+  ClearSelectionLocked();
+}
+
+void ZVComboBox::ClearSelectionLocked() {
   m_selection = -1;
   std::lock_guard<VCriticalSection> text(m_textLock);
   m_shownText.clear();

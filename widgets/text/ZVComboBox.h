@@ -57,6 +57,8 @@ class ZVComboBox : public GLWindow {
   // Ignored for an index outside the items. The change callback runs when
   // the index changed.
   void SetSelection(int index);
+  // Selects no item: the box shows no text. Calls no callback.
+  void ClearSelection();
   int GetSelection() const { return m_selection.load(); }
   void SetChangeCallback(Callback fn, void* user);
   // Called after the user picked an item other than the selected one.
@@ -84,6 +86,8 @@ class ZVComboBox : public GLWindow {
 
  private:
   void Open();
+  // m_itemsLock held.
+  void ClearSelectionLocked();
   void BuildSprites(int width, int height);
   // Render thread, m_textLock held: the drawn text and its anchor for the
   // current text.

@@ -225,6 +225,18 @@ TEST_F(DropDownServerTest, TheServersEntryIsShownAndAPickSendsItsIndex) {
   EXPECT_EQ(Combo(1)->GetShownText(), u"B");
 }
 
+// Also after an entry was shown: it must not stand for a value it is not.
+TEST_F(DropDownServerTest, AServerValuePastTheEntriesSelectsNone) {
+  Open(kTwo, 2);
+  ASSERT_EQ(Combo(0)->GetShownText(), u"B");
+  ASSERT_GT(m_server->PushParameterChange(kTwoSid, "\x05"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Combo(0)->GetSelection() == -1; }));
+  Frame();
+  EXPECT_EQ(Combo(0)->GetShownText(), u"");
+  EXPECT_EQ(Combo(0)->GetDrawnText(), u"");
+  EXPECT_TRUE(Changes(kTwoSid).empty());
+}
+
 TEST_F(DropDownServerTest, AServerValueSelectsItsEntryAndSendsNothing) {
   Open(kTwo, 2);
   Calls calls;
