@@ -17,10 +17,10 @@
 namespace {
 
 class ScreenshotTest : public zvtest::WidgetTest,
-                       public ::testing::WithParamInterface<std::pair<int, int>> {
+                       public ::testing::WithParamInterface<zvtest::ScreenSize> {
 protected:
     ScreenshotTest()
-        : WidgetTest(GetParam().first, GetParam().second, zvtest::SkinSource::kGenerated) {}
+        : WidgetTest(GetParam().width, GetParam().height, zvtest::SkinSource::kGenerated) {}
 
     void SetUp() override {
         WidgetTest::SetUp();
@@ -118,11 +118,6 @@ TEST_P(ScreenshotTest, ComboBoxesWithALongAndAShortEntry) {
     EXPECT_EQ(boxes[1]->GetDrawnText(), u"Off");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScreenshotTest,
-                         ::testing::Values(std::make_pair(320, 480), std::make_pair(480, 800)),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenshotTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

@@ -47,6 +47,17 @@ namespace zvtest {
 
 enum class SkinSource { kProbe, kGenerated, kFontsOnly };
 
+// The two screens the drawing tests run at, for a fixture parameterised on
+// ScreenSize: INSTANTIATE_TEST_SUITE_P(Sizes, MyTest, zvtest::BothScreens(),
+// zvtest::ScreenSizeName) names its cases 320x480 and 480x800.
+struct ScreenSize {
+  int width, height;
+};
+inline auto BothScreens() { return ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}); }
+inline std::string ScreenSizeName(const ::testing::TestParamInfo<ScreenSize>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
 // The background every frame starts from.
 constexpr Rgba kClearColour{0, 0, 255, 255};
 

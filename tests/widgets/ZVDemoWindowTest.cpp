@@ -4,10 +4,10 @@
 // the menus give the windows they open.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <vector>
 
+#include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
@@ -30,10 +30,9 @@ namespace {
 
 // The demo description's tree, or null; the caller frees it.
 UIMenuRecord* ParseDemo() {
-  std::ifstream in(std::string(ZV_DATA_DIR) + "/demo.xml", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseInterface(text.str().c_str());
+  std::string text;
+  if (!VSystem::ReadWholeFile(std::string(ZV_DATA_DIR) + "/demo.xml", &text, 1 << 20)) return nullptr;
+  return ParseInterface(text.c_str());
 }
 
 // The tree's menus: the main menu, then its sub menus.
@@ -47,11 +46,7 @@ std::vector<UIMenuRecord*> AllMenus(UIMenuRecord* tree) {
   return menus;
 }
 
-struct ScreenSize {
-  int width, height;
-};
-
-class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInterface<ScreenSize> {
+class DemoWindowTest : public zvtest::ListTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   DemoWindowTest() : ListTest(GetParam().width, GetParam().height, zvtest::SkinSource::kGenerated) {}
   void SetUp() override {
@@ -314,9 +309,6 @@ TEST(DemoNames, EveryWindowOfAMenuStartsWithItsIconsName) {
   FreeInterface(tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DemoWindowTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
-                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, DemoWindowTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

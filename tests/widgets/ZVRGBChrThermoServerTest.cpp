@@ -82,11 +82,7 @@ std::string Celsius(float t) {
   return text;
 }
 
-struct ScreenSize {
-  int width, height;
-};
-
-class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing::WithParamInterface<ScreenSize> {
+class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   ServerControlTest() : GeneratedControlTest(GetParam().width, GetParam().height) {}
   void SetUp() override {
@@ -595,10 +591,6 @@ TEST_P(ServerControlTest, WeeksOfAnotherSizeAreIgnoredAndNeverSentOver) {
   EXPECT_TRUE(ChangesFor(kShortWeekSid).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ServerControlTest,
-                         ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, ServerControlTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

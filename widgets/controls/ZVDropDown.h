@@ -3,8 +3,9 @@
 // filling the control, holding the entries of the interface description;
 // the server parameter is the index of the chosen entry. A pick in the
 // pop-up sends the entry's index, a server value selects its entry (a value
-// past the entries selects none) and sends nothing. A read-only drop-down shows its entry in grey and does not
-// open; one without entries shows nothing (its point stays bound).
+// past the entries selects none) and sends nothing. A read-only drop-down
+// shows its entry in grey and does not open; one without entries shows
+// nothing (its point stays bound).
 //
 // Value: 1 byte, the index of the chosen entry (0 for the first); a point
 // without a value yet shows the first entry. Parameters: bytes 0-1 ronly (signed

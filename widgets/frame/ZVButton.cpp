@@ -9,7 +9,6 @@
 
 namespace {
 
-const uint8_t PRESS_TINT[4] = {197, 216, 255, 255};
 const uint8_t SKIN_FACE[4] = {255, 255, 255, 255};
 constexpr float LABEL_RAISE = 0.125f;  // 1/16 of the height above the middle
 

@@ -30,6 +30,8 @@ public:
     // The face drawn without a skin description: the light button face of
     // the art's palette (data/art/palette.css), which a flat check box shares.
     static constexpr uint8_t FLAT_FACE[4] = {217, 222, 227, 255};
+    // The tint of a pressed face, a check box's too.
+    static constexpr uint8_t PRESS_TINT[4] = {197, 216, 255, 255};
 
     // Width in pixels of the skin's button/corner sprite: a button's end cap.
     static int GetCornerWidth();

@@ -9,7 +9,6 @@
 
 namespace {
 
-const uint8_t PRESS_TINT[4] = {197, 216, 255, 255};
 const uint8_t NO_TINT[4] = {255, 255, 255, 255};
 const uint8_t FLAT_MARK[4] = {61, 165, 244, 255};   // the accent of data/art/palette.css
 constexpr float FLAT_MARK_INSET = 0.25f;            // of the box's side, on every side
@@ -87,7 +86,7 @@ void ZVCheckBox::OnPaint(GLWindow*, GLCamera*, int) {
 
 void ZVCheckBox::Press(bool pressed) {
     m_pressed = pressed;
-    m_box.SetColor(pressed ? PRESS_TINT : (m_flat ? ZVButton::FLAT_FACE : NO_TINT));
+    m_box.SetColor(pressed ? ZVButton::PRESS_TINT : (m_flat ? ZVButton::FLAT_FACE : NO_TINT));
 }
 
 void ZVCheckBox::Act() {

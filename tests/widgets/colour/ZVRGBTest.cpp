@@ -255,11 +255,7 @@ TEST_F(RGBSkinMissingTest, WithoutItsDescriptionTheControlIsEmptyAndTheNextOneLo
 
 // ---- screenshots ------------------------------------------------------------------
 
-struct ScreenSize {
-  int width, height;
-};
-
-class RGBScreenshotTest : public RGBControlTest, public ::testing::WithParamInterface<ScreenSize> {
+class RGBScreenshotTest : public RGBControlTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   RGBScreenshotTest() : RGBControlTest(GetParam().width, GetParam().height) {}
 };
@@ -393,7 +389,6 @@ TEST_P(RGBScreenshotTest, APickedHueShowsOnTheBarThroughBlackAndGrey) {
   SaveScreenshot("rgb_hue_saturated");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RGBScreenshotTest,
-                         ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}));
+INSTANTIATE_TEST_SUITE_P(Sizes, RGBScreenshotTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

@@ -22,13 +22,10 @@ using zvtest::ServerChange;
 
 namespace {
 
-struct ScreenSize {
-  int width, height;
-};
 
 constexpr int kSpare = 2;
 
-class DeviceControlFitTest : public zvtest::DeviceControlTest, public ::testing::WithParamInterface<ScreenSize> {
+class DeviceControlFitTest : public zvtest::DeviceControlTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   DeviceControlFitTest() : DeviceControlTest(GetParam().width, GetParam().height, zvtest::SkinSource::kGenerated) {}
   void SetUp() override {
@@ -147,10 +144,6 @@ TEST_P(DeviceControlFitTest, AWindowOfEveryControlAsAUserSeesIt) {
   Release(seeker.right - 12, (seeker.top + seeker.bottom) / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DeviceControlFitTest,
-                         ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, DeviceControlFitTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

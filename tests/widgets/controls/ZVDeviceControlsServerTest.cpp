@@ -63,11 +63,7 @@ const char kShownWidgets[] =
     "text1='Open'>Window</labelinfo>"
     "<info iid='108' pid='100' sid='409'>Power</info>";
 
-struct ScreenSize {
-  int width, height;
-};
-
-class DeviceControlsServerTest : public zvtest::DeviceControlTest, public ::testing::WithParamInterface<ScreenSize> {
+class DeviceControlsServerTest : public zvtest::DeviceControlTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   DeviceControlsServerTest()
       : DeviceControlTest(GetParam().width, GetParam().height, zvtest::SkinSource::kGenerated) {}
@@ -267,10 +263,6 @@ TEST(DemoValuesTest, EveryValueFitsItsDemoControl) {
   EXPECT_GE(values.size(), 20u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DeviceControlsServerTest,
-                         ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, DeviceControlsServerTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

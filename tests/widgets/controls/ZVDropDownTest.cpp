@@ -305,10 +305,7 @@ TEST_F(DropDownServerTest, ThreeHundredEntriesGiveTheFirst256AndTheLastOneIsReac
 }
 
 // The demo's own entries at both skin sizes.
-struct ScreenSize {
-  int width, height;
-};
-class DropDownSizeTest : public DropDownServerTest, public ::testing::WithParamInterface<ScreenSize> {
+class DropDownSizeTest : public DropDownServerTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   DropDownSizeTest() : DropDownServerTest(GetParam().width, GetParam().height) {}
 };
@@ -357,10 +354,7 @@ TEST_P(DropDownSizeTest, ThePopupsEntriesStayInsideItsFrame) {
   SaveScreenshot("dropdown_popup_frame");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DropDownSizeTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
-                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, DropDownSizeTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 // The combo box goes with the window while the receive thread keeps
 // delivering: no update may reach either once they are gone (ASan).

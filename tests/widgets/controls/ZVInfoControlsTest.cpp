@@ -184,11 +184,8 @@ TEST_F(InfoTest, UpdatesOnAnotherThreadOnlyStoreTheText) {
 
 // A value too wide for the room its row's caption leaves: cut with dots
 // where it would reach the caption, still ending 6 pixels before the edge.
-struct ScreenSize {
-  int width, height;
-};
 
-class InfoSizeTest : public InfoTest, public ::testing::WithParamInterface<ScreenSize> {
+class InfoSizeTest : public InfoTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   InfoSizeTest() : InfoTest(GetParam().width, GetParam().height) {}
   // The last column of the row holding anything but the row's background,
@@ -273,9 +270,6 @@ TEST_P(InfoSizeTest, ALongStateTextCutsWithDotsWhereItWouldReachItsCaption) {
                                        << captionEnd;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, InfoSizeTest, ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
-                           return std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, InfoSizeTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

@@ -295,9 +295,9 @@ TEST_F(PswServerTest, TheSwitchsWindowMayGoWithFormAndBoxOpen) {
 // sent, even with the right password typed, and the next tap reaches the
 // switch again (the form stayed and swallowed every tap).
 class PswCrossTest : public PswServerTest,
-                     public ::testing::WithParamInterface<std::pair<int, int>> {
+                     public ::testing::WithParamInterface<zvtest::ScreenSize> {
 protected:
-    PswCrossTest() : PswServerTest(GetParam().first, GetParam().second) {}
+    PswCrossTest() : PswServerTest(GetParam().width, GetParam().height) {}
 };
 
 TEST_P(PswCrossTest, TheCrossCancelsTheForm) {
@@ -328,12 +328,7 @@ TEST_P(PswCrossTest, TheCrossCancelsTheForm) {
     EXPECT_TRUE(Changes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PswCrossTest,
-                         ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, PswCrossTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 TEST_F(PswTest, ASwitchWithoutPasswordOpensNothing) {
     OpenAlarmWindow();

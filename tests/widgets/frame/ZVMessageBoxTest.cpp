@@ -391,10 +391,10 @@ double Contrast(const Rgba& a, const Rgba& b) {
 // Server messages as the client shows them (full screen, OK, the level's
 // colour) on the generated skin at both screen forms.
 class MessageBoxScreenTest : public zvtest::WidgetTest,
-                             public ::testing::WithParamInterface<std::pair<int, int>> {
+                             public ::testing::WithParamInterface<zvtest::ScreenSize> {
 protected:
     MessageBoxScreenTest()
-        : WidgetTest(GetParam().first, GetParam().second, zvtest::SkinSource::kGenerated) {}
+        : WidgetTest(GetParam().width, GetParam().height, zvtest::SkinSource::kGenerated) {}
 
     ZVMessageBox* ServerBox(const Level& level, const char16_t* text) {
         auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Warning", text, ZVMessageBox::MODE_OK);
@@ -404,11 +404,14 @@ protected:
         Frame();
         return box;
     }
+    // The OK button's top in a box of that height, on the loaded skin.
+    static int OkTopIn(int height) {
+        return height - ZVButton::GetFaceHeight() - g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5;
+    }
     // Rows below the bar and above OK holding near-white pixels.
     std::vector<int> TextRows(const zvtest::Image& frame, ZVMessageBox* box) {
         std::vector<int> rows;
-        const int okTop = Height() - ZVButton::GetFaceHeight() -
-                          g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5;
+        const int okTop = OkTopIn(Height());
         for (int y = box->GetBarHeight(); y < okTop; ++y) {
             for (int x = 0; x < Width(); ++x) {
                 if (!zvtest::Near(frame.At(x, Height() - 1 - y), kWhite, 40)) continue;
@@ -558,8 +561,7 @@ protected:
         GLRect client;
         box->GetClientRect(&client);
         const int height = at.bottom - at.top;
-        const int okTop = height - ZVButton::GetFaceHeight() -
-                          g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5;
+        const int okTop = OkTopIn(height);
         return GLRect{at.left + client.left, at.top + client.top, at.left + client.right,
                       at.top + (ok ? okTop : client.bottom)};
     }
@@ -658,26 +660,15 @@ TEST_P(MessageBoxFillTest, ABandBoxGrowsTowardTheWholeScreen) {
         EXPECT_EQ(cut, height == Height()) << height;
         if (ok) {
             ASSERT_EQ(box->GetChildCount(), 1u);
-            EXPECT_EQ(box->GetChild(0)->GetRect().top,
-                      height - ZVButton::GetFaceHeight() - g_win_rects.rect[WIN_DOWN_CORNER].Height() - 5);
+            EXPECT_EQ(box->GetChild(0)->GetRect().top, OkTopIn(height));
         }
         box->Destroy();
         Frame();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxFillTest,
-                         ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxFillTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
-INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxScreenTest,
-                         ::testing::Values(std::pair{320, 480}, std::pair{480, 800}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" +
-                                    std::to_string(info.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, MessageBoxScreenTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

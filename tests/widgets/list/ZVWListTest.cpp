@@ -324,9 +324,9 @@ TEST_F(ListWindowTest, APendingPointMarksItsRowUntilTheServerAnswers) {
 
 // A row that opens a sub-window keeps its arrow clear of its control, for
 // every kind whose control sits beside a caption, at both skin sizes.
-class SubWindowRowTest : public zvtest::ListTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+class SubWindowRowTest : public zvtest::ListTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
-  SubWindowRowTest() : ListTest(GetParam().first, GetParam().second) {}
+  SubWindowRowTest() : ListTest(GetParam().width, GetParam().height) {}
 };
 
 TEST_P(SubWindowRowTest, TheArrowAndTheControlStayApart) {
@@ -365,11 +365,7 @@ TEST_P(SubWindowRowTest, TheArrowAndTheControlStayApart) {
   EXPECT_EQ(checked, 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SubWindowRowTest,
-                         ::testing::Values(std::pair<int, int>{320, 480}, std::pair<int, int>{480, 800}),
-                         [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
-                           return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, SubWindowRowTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 class ListWindow800x600Test : public zvtest::ListTest {
  protected:

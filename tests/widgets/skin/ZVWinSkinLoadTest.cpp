@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
+#include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
 #include "model/ParseInterface.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -114,21 +114,17 @@ TEST_F(WinSkinLoadTest, NothingThereLeavesEveryWindowUnframed) {
     EXPECT_EQ(client, (GLRect{2, 0, 198, 200}));
 }
 
-struct ScreenSize {
-    int width, height;
-};
 
 std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string bytes;
+    EXPECT_TRUE(VSystem::ReadWholeFile(path, &bytes, 1 << 20)) << path;
+    return bytes;
 }
 
 // The generated data folder, but for the window skin's descriptions, which
 // each case writes: the generated one with every rectangle replaced.
 class WinSkinRefusedTest : public zvtest::WidgetTest,
-                           public ::testing::WithParamInterface<ScreenSize> {
+                           public ::testing::WithParamInterface<zvtest::ScreenSize> {
 protected:
     WinSkinRefusedTest()
         : WidgetTest(GetParam().width, GetParam().height, zvtest::SkinSource::kFontsOnly) {}
@@ -236,11 +232,6 @@ TEST_P(WinSkinRefusedTest, ADescriptionWhoseFrameFitsNoWindowIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WinSkinRefusedTest,
-                         ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
-                             return std::to_string(i.param.width) + "x" +
-                                    std::to_string(i.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, WinSkinRefusedTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace

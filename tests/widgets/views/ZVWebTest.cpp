@@ -443,11 +443,8 @@ TEST_F(WebViewTest, AClickGivesThePageTheKeysAndAClickOnTheClientTakesThemBack) 
 
 // The demo's Energy window in demo mode, from the generated skins, as the
 // client shows it beside its menu.
-struct ScreenSize {
-  int width, height;
-};
 
-class WebDemoTest : public WebViewTestBase, public ::testing::WithParamInterface<ScreenSize> {
+class WebDemoTest : public WebViewTestBase, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
   WebDemoTest()
       : WebViewTestBase(GetParam().width, GetParam().height, zvtest::SkinSource::kGenerated) {}
@@ -490,11 +487,6 @@ TEST_P(WebDemoTest, DemoModeShowsTheBuiltInChart) {
   SaveShot("web_demo");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WebDemoTest,
-                         ::testing::Values(ScreenSize{320, 480}, ScreenSize{480, 800}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, WebDemoTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 }  // namespace
