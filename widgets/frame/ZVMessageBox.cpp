@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "base/VSystem.h"
-#include "framework/gl/GLEnv.h"
 #include "framework/gl/GLWindowManager.h"
 #include "widgets/frame/ZVButton.h"
 #include "widgets/skin/ZVFontText.h"
@@ -173,8 +172,9 @@ ZVMessageBox::LineRoom ZVMessageBox::RoomAt(int height) {
     GLRect client;
     GetClientRect(&client);
     const int bottom = m_mode == MODE_OK ? OkTop(height) : client.bottom + height - current;
-    const GLEnv* env = GLGetEnv();
-    const int screenHeight = env && env->GetSize().second > 0 ? env->GetSize().second : 1;
+    int screenWidth, screenHeight;
+    GLWindowManager::ScreenSize(&screenWidth, &screenHeight);
+    screenHeight = std::max(1, screenHeight);
     LineRoom room;
     room.first = client.top + TextMargin() + INK_ABOVE_FONTS * g_font_size;
     room.last = bottom - TextMargin() - INK_BELOW_FONTS * g_font_size;
