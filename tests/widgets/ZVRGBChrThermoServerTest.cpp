@@ -235,6 +235,18 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
     m_server->PushParameterChange(kFirstPresetSid + 11, mark);
     return FramesUntil([&] { return PresetColor(rgb, 11) == mark; });
   }
+  // The strip open with its spectrum, the server's colour turned black.
+  ZVRGB* OpenBlackStrip() {
+    ZVRGB* rgb = OpenStrip();
+    if (rgb == nullptr || !rgb->GetSpectrum()->HasPicture()) return nullptr;
+    const std::string black = Bytes({0, 0, 0, 255});
+    m_server->PushParameterChange(kColorSid, black);
+    return FramesUntil([&] { return ColorOf(rgb) == black; }) ? rgb : nullptr;
+  }
+  void SlideToMiddle(ZVSlider* slider) {
+    const GLRect r = ScreenRectOf(slider);
+    Slide(slider, (r.left + r.right) / 2 - CursorOf(slider).x);
+  }
   // Taps blue on the spectrum (two thirds along it) and returns its hue.
   float PickBlue(ZVRGB* rgb) {
     const GLRect s = ScreenRectOf(rgb->GetSpectrum());
@@ -478,16 +490,11 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
 // leaves the control the hue picked, which the bar shows, the saturation
 // brings out and a preset stores.
 TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
-  ZVRGB* rgb = OpenStrip();
+  ZVRGB* rgb = OpenBlackStrip();
   ASSERT_NE(rgb, nullptr);
-  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
-  const std::string black = Bytes({0, 0, 0, 255});
-  m_server->PushParameterChange(kColorSid, black);
-  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == black; }));
   const float blue = PickBlue(rgb);
 
-  const GLRect l = ScreenRectOf(rgb->GetSlider());
-  Slide(rgb->GetSlider(), (l.left + l.right) / 2 - CursorOf(rgb->GetSlider()).x);
+  SlideToMiddle(rgb->GetSlider());
   ASSERT_TRUE(Echoed(rgb));
   ASSERT_EQ(ChangesFor(kColorSid).size(), 1u);
   EXPECT_EQ(ZVRGB::BytesToHSL(Raw(ChangesFor(kColorSid)[0])).s, 0);  // the grey
@@ -512,17 +519,12 @@ TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
 // next (the link's latency): it sets the grey again, and the control keeps
 // the hue picked, so the bar stays blue and the next saturation sends blue.
 TEST_P(ServerControlTest, AGreysLateEchoLeavesTheHuePicked) {
-  ZVRGB* rgb = OpenStrip();
+  ZVRGB* rgb = OpenBlackStrip();
   ASSERT_NE(rgb, nullptr);
-  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
-  const std::string black = Bytes({0, 0, 0, 255});
-  m_server->PushParameterChange(kColorSid, black);
-  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == black; }));
   const float blue = PickBlue(rgb);
 
   m_server->HoldEchoes(true);
-  const GLRect l = ScreenRectOf(rgb->GetSlider());
-  Slide(rgb->GetSlider(), (l.left + l.right) / 2 - CursorOf(rgb->GetSlider()).x);
+  SlideToMiddle(rgb->GetSlider());
   const std::string grey = ColorOf(rgb);
   ASSERT_EQ(ZVRGB::BytesToHSL(Raw(grey)).s, 0);
   DragCursor(rgb->GetSaturation(), 0.5f);
