@@ -58,9 +58,8 @@ ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* tex
   GLWindowLock hold;
   ZVMessageBox* box;
   if (shape == BoxShape::kProgress) {
-    const int half = g_screen_height / 2;
-    box = new ZVMessageBox(g_screen_width - 40, half, 20, (g_screen_height - half) / 2, title, text,
-                           mode);
+    box = new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
+                           (g_screen_height - g_band_height) / 2, title, text, mode);
   } else {
     box = new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, title, text, mode);
   }

@@ -187,9 +187,8 @@ void AppStart(GLRenderLoop* loop) {
 bool AppShutdown() {
   // The pages' helpers end before the render loop stops.
   ZVWeb::CloseAll();
-  const int half = g_screen_height / 2;
-  new ZVMessageBox(g_screen_width - 40, half, 20, (g_screen_height - half) / 2, u"uvo remote",
-                   u"Shutting down...", 0);
+  new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
+                   (g_screen_height - g_band_height) / 2, u"uvo remote", u"Shutting down...", 0);
   SetShuttingDown(true);
   VThread::SleepMs(g_shutdown_box_ms.load());
   // The render thread destroys every window on its way out; what their

@@ -45,8 +45,10 @@ class WinSkinTest : public ::testing::TestWithParam<WinSizes> {
 TEST_P(WinSkinTest, TheWidgetsReaderFindsWhatAParserFinds) {
   ZVWinRects read;
   ASSERT_TRUE(ZVReadWinSkinFile(std::string(ZV_DATA_DIR "/") + m_xml, &read));
-  // The loader refuses a skin whose frame leaves no room in the layout's window.
-  EXPECT_TRUE(ZVWinSkinFrames(read, g_window_width, g_window_height));
+  // The loader refuses a skin whose frame leaves no room in the smallest
+  // framed window.
+  const FramedSize smallest = SmallestFramedWindow();
+  EXPECT_TRUE(ZVWinSkinFrames(read, smallest.width, smallest.height));
   std::map<std::string, int> seen;
   for (int part = 0; part < WIN_PART_COUNT; ++part) {
     std::string path = ZVWinPartPath(part);

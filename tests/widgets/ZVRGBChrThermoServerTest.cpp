@@ -227,6 +227,53 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
     rgb->GetPreset(i)->GetColor(c);
     return Bytes(c);
   }
+  // True once the echoes of every change sent have reached the control: a
+  // preset pushed after them shows.
+  bool Echoed(ZVRGB* rgb) {
+    if (!AllSent()) return false;
+    const std::string mark = Bytes({++m_marks, 0, 0, 255});
+    m_server->PushParameterChange(kFirstPresetSid + 11, mark);
+    return FramesUntil([&] { return PresetColor(rgb, 11) == mark; });
+  }
+  // The strip open with its spectrum, the server's colour turned black.
+  ZVRGB* OpenBlackStrip() {
+    ZVRGB* rgb = OpenStrip();
+    if (rgb == nullptr || !rgb->GetSpectrum()->HasPicture()) return nullptr;
+    const std::string black = Bytes({0, 0, 0, 255});
+    m_server->PushParameterChange(kColorSid, black);
+    return FramesUntil([&] { return ColorOf(rgb) == black; }) ? rgb : nullptr;
+  }
+  void SlideToMiddle(ZVSlider* slider) {
+    const GLRect r = ScreenRectOf(slider);
+    Slide(slider, (r.left + r.right) / 2 - CursorOf(slider).x);
+  }
+  // Taps blue on the spectrum (two thirds along it) and returns its hue.
+  float PickBlue(ZVRGB* rgb) {
+    const GLRect s = ScreenRectOf(rgb->GetSpectrum());
+    Click(s.left + 2 * (s.right - s.left) / 3, (s.top + s.bottom) / 2);
+    Frame();
+    const float blue = ZVRGB::BytesToHSL(rgb->GetSpectrum()->GetLastPicked()).h;
+    EXPECT_NEAR(blue, 240, 3);
+    return blue;
+  }
+  // The control holds the hue picked and the bar's saturated end shows it.
+  void ExpectBlueHeld(ZVRGB* rgb, float blue, const std::string& what) {
+    Frame();
+    EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue) << what;
+    const Rgba end = BarEnd(rgb, true);
+    EXPECT_GT(end.b, end.r + 150) << what << ": " << end;
+  }
+  // Saturation all the way: the colour sent last is the blue picked.
+  void ExpectSaturationSendsBlue(ZVRGB* rgb, float blue, const std::string& what) {
+    DragCursor(rgb->GetSaturation(), 1);
+    ASSERT_TRUE(AllSent());
+    const std::vector<std::string> sent = ChangesFor(kColorSid);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), ColorOf(rgb)) << what;
+    const HSLColor hsl = ZVRGB::BytesToHSL(Raw(sent.back()));
+    EXPECT_NEAR(hsl.h, blue, 2) << what;
+    EXPECT_GT(hsl.s, 0.9f) << what;
+  }
   // The hour rows of the program whose sliders lie inside its panel.
   std::vector<int> VisibleHours(ZVChrThermo* program) {
     const GLRect panel = ScreenRectOf(program->GetPanel());
@@ -273,6 +320,7 @@ class ServerControlTest : public zvtest::GeneratedControlTest, public ::testing:
 
   vskZorClient m_client;
   std::unique_ptr<zvdev::DevServer> m_server;
+  uint8_t m_marks = 0;
 };
 
 // ---- the RGB colour control -------------------------------------------------------
@@ -442,39 +490,18 @@ TEST_P(ServerControlTest, GesturesSendTheirFourBytesAndAStoredPresetTintsTheOthe
 // leaves the control the hue picked, which the bar shows, the saturation
 // brings out and a preset stores.
 TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
-  ZVRGB* rgb = OpenStrip();
+  ZVRGB* rgb = OpenBlackStrip();
   ASSERT_NE(rgb, nullptr);
-  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
-  // Once a preset pushed after them shows, the echoes of every change sent
-  // have reached the control.
-  uint8_t marks = 0;
-  auto echoed = [&] {
-    if (!AllSent()) return false;
-    const std::string mark = Bytes({++marks, 0, 0, 255});
-    m_server->PushParameterChange(kFirstPresetSid + 11, mark);
-    return FramesUntil([&] { return PresetColor(rgb, 11) == mark; });
-  };
-  const std::string black = Bytes({0, 0, 0, 255});
-  m_server->PushParameterChange(kColorSid, black);
-  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == black; }));
+  const float blue = PickBlue(rgb);
 
-  const GLRect s = ScreenRectOf(rgb->GetSpectrum());
-  Click(s.left + 2 * (s.right - s.left) / 3, (s.top + s.bottom) / 2);
-  Frame();
-  const float blue = ZVRGB::BytesToHSL(rgb->GetSpectrum()->GetLastPicked()).h;
-  ASSERT_NEAR(blue, 240, 3);
-
-  const GLRect l = ScreenRectOf(rgb->GetSlider());
-  Slide(rgb->GetSlider(), (l.left + l.right) / 2 - CursorOf(rgb->GetSlider()).x);
-  ASSERT_TRUE(echoed());
+  SlideToMiddle(rgb->GetSlider());
+  ASSERT_TRUE(Echoed(rgb));
   ASSERT_EQ(ChangesFor(kColorSid).size(), 1u);
   EXPECT_EQ(ZVRGB::BytesToHSL(Raw(ChangesFor(kColorSid)[0])).s, 0);  // the grey
-  EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue);
-  const Rgba end = BarEnd(rgb, true);
-  EXPECT_GT(end.b, end.r + 150) << end;
+  ExpectBlueHeld(rgb, blue, "the grey echoed");
 
   DragCursor(rgb->GetSaturation(), 1);
-  ASSERT_TRUE(echoed());
+  ASSERT_TRUE(Echoed(rgb));
   const std::string held = ColorOf(rgb);
   EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).h, blue, 2);
   EXPECT_NEAR(ZVRGB::BytesToHSL(Raw(held)).s, 1, 0.01f);
@@ -486,6 +513,72 @@ TEST_P(ServerControlTest, TheEchoOfAGreyLeavesTheControlTheHuePickedBeforeIt) {
   const Rgba fill = At(Centre(rgb->GetPreset(1)).x, Centre(rgb->GetPreset(1)).y);
   EXPECT_GT(fill.b, fill.r + 100) << fill;
   SaveScreenshot("rgb_server_echoed_hue");
+}
+
+// The echo of that grey comes late, after the saturation the user added
+// next (the link's latency): it sets the grey again, and the control keeps
+// the hue picked, so the bar stays blue and the next saturation sends blue.
+TEST_P(ServerControlTest, AGreysLateEchoLeavesTheHuePicked) {
+  ZVRGB* rgb = OpenBlackStrip();
+  ASSERT_NE(rgb, nullptr);
+  const float blue = PickBlue(rgb);
+
+  m_server->HoldEchoes(true);
+  SlideToMiddle(rgb->GetSlider());
+  const std::string grey = ColorOf(rgb);
+  ASSERT_EQ(ZVRGB::BytesToHSL(Raw(grey)).s, 0);
+  DragCursor(rgb->GetSaturation(), 0.5f);
+  ASSERT_TRUE(AllSent());
+  ASSERT_EQ(ChangesFor(kColorSid), (std::vector<std::string>{grey, ColorOf(rgb)}));
+
+  m_server->ReleaseEchoes(1);  // the grey's echo; the blue's still waits
+  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == grey; }));
+  ExpectBlueHeld(rgb, blue, "the grey's late echo");
+  SaveScreenshot("rgb_server_late_grey_echo");
+  ExpectSaturationSendsBlue(rgb, blue, "after the late echo");
+  // The echoes still waiting end in the colour sent last.
+  const std::string last = ChangesFor(kColorSid).back();
+  m_server->HoldEchoes(false);
+  ASSERT_TRUE(Echoed(rgb));
+  EXPECT_EQ(ColorOf(rgb), last);
+}
+
+// Greys the user never sent: one another client sets, the user's own grey
+// echoed with its fourth byte rewritten, and a grey preset the server holds,
+// applied. Each leaves the control the hue picked before it.
+TEST_P(ServerControlTest, GreysFromTheServerLeaveTheHuePicked) {
+  ZVRGB* rgb = OpenStrip();
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
+  const float blue = PickBlue(rgb);
+  ASSERT_TRUE(Echoed(rgb));
+
+  const std::string other = Bytes({120, 120, 120, 255});
+  m_server->PushParameterChange(kColorSid, other);
+  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == other; }));
+  ExpectBlueHeld(rgb, blue, "another client's grey");
+  SaveScreenshot("rgb_server_other_grey");
+  ExpectSaturationSendsBlue(rgb, blue, "after another client's grey");
+  ASSERT_TRUE(Echoed(rgb));
+
+  DragCursor(rgb->GetSaturation(), 0);
+  ASSERT_TRUE(Echoed(rgb));
+  std::string rewritten = ColorOf(rgb);
+  ASSERT_EQ(ZVRGB::BytesToHSL(Raw(rewritten)).s, 0);
+  rewritten[3] = '\xC8';
+  m_server->PushParameterChange(kColorSid, rewritten);
+  ASSERT_TRUE(FramesUntil([&] { return ColorOf(rgb) == rewritten; }));
+  ExpectBlueHeld(rgb, blue, "the grey with its fourth byte rewritten");
+  ExpectSaturationSendsBlue(rgb, blue, "after the rewritten grey");
+  ASSERT_TRUE(Echoed(rgb));
+
+  const std::string preset = Bytes({140, 140, 140, 255});
+  m_server->PushParameterChange(kFirstPresetSid + 3, preset);
+  ASSERT_TRUE(FramesUntil([&] { return PresetColor(rgb, 3) == preset; }));
+  Tap(rgb->GetPreset(3));
+  ASSERT_EQ(ZVRGB::BytesToHSL(Raw(ColorOf(rgb))).s, 0);
+  ExpectBlueHeld(rgb, blue, "a grey preset applied");
+  ExpectSaturationSendsBlue(rgb, blue, "after the grey preset");
 }
 
 // ---- the weekly program -----------------------------------------------------------

@@ -476,9 +476,18 @@ void DevServer::SetStopReading(bool stop) {
 void DevServer::HoldEchoes(bool hold) {
   std::lock_guard<std::mutex> echo(m_echo_lock);
   m_hold_echoes = hold;
-  if (hold) return;
-  for (const std::string& frame : m_held) Broadcast(frame);
-  m_held.clear();
+  if (!hold) SendHeldEchoes(m_held.size());
+}
+
+void DevServer::ReleaseEchoes(size_t count) {
+  std::lock_guard<std::mutex> echo(m_echo_lock);
+  SendHeldEchoes(count);
+}
+
+void DevServer::SendHeldEchoes(size_t count) {
+  const auto end = m_held.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_held.size()));
+  for (auto it = m_held.begin(); it != end; ++it) Broadcast(*it);
+  m_held.erase(m_held.begin(), end);
 }
 
 void DevServer::SetAnswer(LoginAnswer answer) {

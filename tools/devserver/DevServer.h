@@ -118,6 +118,9 @@ class DevServer {
   // going out, so that a test can look at the client before the echo;
   // releasing sends the waiting ones.
   void HoldEchoes(bool hold);
+  // Sends the first count waiting echoes (all, when fewer wait) and keeps
+  // holding the rest: an echo that comes late, after the client's next change.
+  void ReleaseEchoes(size_t count);
 
   std::vector<DevRecord> Records();
   void ClearRecords();
@@ -146,6 +149,7 @@ class DevServer {
   int Broadcast(const std::string& bytes);
   void Record(DevRecord record);
   void Log(const std::string& line);
+  void SendHeldEchoes(size_t count);  // m_echo_lock held
   std::vector<std::shared_ptr<Session>> EventSessions();
 
   DevServerOptions m_options;

@@ -223,9 +223,13 @@ void ZVRGB::ShowGradient(const HSLColor& hsl) {
   m_saturation->SetGradient(saturated, hsl.l);
 }
 
-// Data lock held: HSL from the colour, and every child shows it.
+// Data lock held: HSL from the colour, and every child shows it. A colour
+// without a hue (a grey, black or white) keeps the hue held: its bytes give
+// hue 0, and the next saturation would bring out red.
 void ZVRGB::ShowAll() {
+  const float held = m_hsl.h;
   m_hsl = BytesToHSL(m_color);
+  if (m_hsl.s == 0) m_hsl.h = held;
   ShowGradient(m_hsl);
   if (m_saturation != nullptr) m_saturation->SetValue(m_hsl.s);
   if (m_slider != nullptr) m_slider->SetValueQuiet(m_hsl.l);
@@ -300,8 +304,9 @@ void ZVRGB::OnColorUpdate(const uint8_t* value, int length, int, int, GLWindow* 
   if (value == nullptr || length < 4) return;
   auto* rgb = static_cast<ZVRGB*>(window);
   // The colour the control holds coming back (the server's echo of its own
-  // change) leaves its HSL: a grey's bytes carry no hue, and reading them
-  // again would turn the hue held with the grey to red.
+  // change) leaves the HSL it was made from: its truncated bytes read again
+  // would lower the luminosity a step at each echo and move a dark colour's
+  // saturation and hue.
   if (!SameColor(value, length, rgb->m_color)) {
     std::memcpy(rgb->m_color, value, 4);
     rgb->ShowAll();

@@ -12,7 +12,9 @@
 // shows. Sends UIDataPoint::SetValue (4 bytes, not forced) when the colour
 // differs from the stored one: on a spectrum release, a saturation release,
 // a luminosity change, an applied preset (its colour rebuilt from HSL) and a
-// switch toggle (FFFFFFFF on, 000000FF off).
+// switch toggle (FFFFFFFF on, 000000FF off). A colour without a hue (R = G
+// = B: a grey, black or white), from the server, a preset or the switch,
+// keeps the hue the control holds, which saturation added later brings out.
 // Points of the binding: [1] the on/off point (KIND_SWITCH; sid -1 when the
 // element has no onoff), [2..13] the presets (KIND_RGB_PRESET, sids
 // 10001-10012). With an onoff the switch is bound to [1] (its one byte) and
@@ -106,7 +108,8 @@ class ZVRGB : public ZVWListElement {
   void ShowSwitch();
   // The bar from the grey of hsl's luminosity to its hue at full saturation.
   void ShowGradient(const HSLColor& hsl);
-  // HSL from the colour; the bar, the cursor and the slider show it.
+  // HSL from the colour (a colour without a hue keeps the hue held); the
+  // bar, the cursor and the slider show it.
   void ShowAll();
 
   UIDataPoint* m_point = nullptr;

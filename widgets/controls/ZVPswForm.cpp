@@ -7,7 +7,6 @@
 namespace {
 
 constexpr uint8_t VEIL_ALPHA = 180;
-constexpr int TALL_SCREEN_FROM = 641;  // taller forms get a higher window
 
 }  // namespace
 
@@ -32,8 +31,8 @@ void ZVPswForm::OnCreate(GLWindow*, GLCamera*) {
     m_veil.SetVertices(veil, 4, GL_TRIANGLE_STRIP, GL_C4UB_V2F);
     int width, height;
     GetSize(&width, &height);
-    const int windowWidth = width - 20;
-    const int windowHeight = height < TALL_SCREEN_FROM ? 160 : 240;
+    const int windowWidth = g_password_window_width;
+    const int windowHeight = g_password_window_height;
     new ZVVKeyboard(g_keyboard_width, g_keyboard_height, (width - g_keyboard_width) >> 1,
                     height - g_keyboard_height, this);
     m_window = new ZVPswWindow(windowWidth, windowHeight, (width - windowWidth) >> 1,

@@ -73,9 +73,9 @@ void ZVPswSwitch::PasswordResult(uint8_t cancelled, const char16_t* text, void* 
 void ZVPswSwitch::OnPasswordResult(uint8_t cancelled, const char16_t* text) {
     if (!cancelled) {
         if (text == nullptr || text[0] == 0 || m_password != text) {
-            const int height = g_screen_height >> 1;
-            auto* box = new ZVMessageBox(g_screen_width - 40, height, 20,
-                                         (g_screen_height - height) >> 1, u"Security",
+            auto* box = new ZVMessageBox(g_band_width, g_band_height,
+                                         (g_screen_width - g_band_width) >> 1,
+                                         (g_screen_height - g_band_height) >> 1, u"Security",
                                          u"wrong password", ZVMessageBox::MODE_OK);
             box->SetOnDestroy(&OnBoxClosed, this);
             m_boxes.push_back(box);

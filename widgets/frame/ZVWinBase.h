@@ -19,9 +19,9 @@
 // dirty flag and anchors; m_frameLock guards the background colour and vertices.
 //
 // When the skin's description cannot be read, or is refused (its frame does
-// not fit the layout's window), the window stays unframed: it paints nothing
-// of its own and its title bar is 0 pixels high; a later framed window tries
-// the skin again.
+// not fit the smallest framed window the client opens), the window stays
+// unframed: it paints nothing of its own and its title bar is 0 pixels high;
+// a later framed window tries the skin again.
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -27,6 +27,10 @@ int g_settings_height;
 int g_login_width;
 int g_login_height;
 int g_login_check_width;
+int g_password_window_width;
+int g_password_window_height;
+int g_band_width;
+int g_band_height;
 int g_keyboard_width;
 int g_keyboard_height;
 int g_key_width;
@@ -89,6 +93,7 @@ void SetBaseValues() {
     g_settings_height = 220;
     g_login_height = 250;
     g_login_check_width = 26;
+    g_password_window_height = 160;
     g_dropdown_height = 20;
     g_func_xml_file = "func.xml";
     g_func_image_file = "icons_func.vpg";
@@ -103,7 +108,7 @@ void ScaleForLargeScreen(int width) {
     g_value_font_size = Times(g_value_font_size, 1.3f);
     for (int* value : {&g_control_inset, &g_dropdown_height, &g_settings_height, &g_back_width,
                        &g_menu_cell_width, &g_menu_cell_height, &g_window_left, &g_back_height,
-                       &g_login_height, &g_login_check_width}) {
+                       &g_login_height, &g_login_check_width, &g_password_window_height}) {
         *value = Times(*value, 1.5f);
     }
     g_window_width = width - g_window_left - 4;
@@ -158,8 +163,28 @@ void ComputeLayout(int width, int height) {
     g_key_width = g_keyboard_width / 10;
     g_key_height = Times(g_keyboard_height, 0.24f);
     g_login_width = width - 8;
+    g_password_window_width = width - 20;
+    g_band_width = width - 40;
+    g_band_height = height / 2;
     if (height > LARGE_SCREEN_ABOVE) ScaleForLargeScreen(width);
     g_seeker_width = static_cast<int>(g_thermo_width / 1.5);
     std::fill(std::begin(g_title), std::end(g_title), u'\0');
     std::copy(std::begin(VERSION_TEXT), std::end(VERSION_TEXT), g_title);
+}
+
+FramedSize SmallestFramedWindow() {
+    const FramedSize windows[] = {
+        {g_window_width, g_window_height},
+        {g_settings_width, g_settings_height},
+        {g_login_width, g_login_height},
+        {g_password_window_width, g_password_window_height},
+        {g_band_width, g_band_height},
+        {g_screen_width, g_screen_height},
+    };
+    FramedSize smallest = windows[0];
+    for (const FramedSize& window : windows) {
+        smallest.width = std::min(smallest.width, window.width);
+        smallest.height = std::min(smallest.height, window.height);
+    }
+    return smallest;
 }

@@ -37,6 +37,13 @@ extern int g_settings_height;
 extern int g_login_width;
 extern int g_login_height;
 extern int g_login_check_width;
+// The password form's framed window, above its keyboard.
+extern int g_password_window_width;
+extern int g_password_window_height;
+// The centred band a message box takes when it leaves the screen round it
+// free (progress notices, the wrong-password notice); the box may grow.
+extern int g_band_width;
+extern int g_band_height;
 extern int g_keyboard_width;
 extern int g_keyboard_height;
 extern int g_key_width;
@@ -85,3 +92,12 @@ extern char16_t g_title[TITLE_CAPACITY];
 // call starts again from the base values, so calling it twice with the same
 // size gives the same values.
 void ComputeLayout(int width, int height);
+
+// The smallest width and, apart, the smallest height among the framed windows
+// the client opens at the computed layout: the menu's windows, the settings and
+// login windows, the password window and the message boxes (the whole screen
+// or the band). A window skin's frame must fit both.
+struct FramedSize {
+    int width, height;
+};
+FramedSize SmallestFramedWindow();

@@ -117,12 +117,15 @@ void LoadDescription() {
         ReportOnce(&g_state.descriptionReported, "description", path);
         return;
     }
-    // A list window would get a client area of no rows (or of more than any
-    // surface) and never be made: the window would never open.
-    if (!ZVWinSkinFrames(rects, g_window_width, g_window_height)) {
+    // A window too small for the frame would get a client area of no rows or
+    // a negative one (a list window would never be made and never open), so
+    // the frame must fit the smallest width and the smallest height framed.
+    const FramedSize smallest = SmallestFramedWindow();
+    if (!ZVWinSkinFrames(rects, smallest.width, smallest.height)) {
         ReportOnce(&g_state.descriptionReported, "description", path,
-                   ": its frame leaves no room in a " + std::to_string(g_window_width) + " x " +
-                       std::to_string(g_window_height) + " window");
+                   ": its frame leaves no room in the smallest framed windows (" +
+                       std::to_string(smallest.width) + " wide, " +
+                       std::to_string(smallest.height) + " high)");
         return;
     }
     g_win_rects = rects;

@@ -103,9 +103,9 @@ void ZVComputeWinUV(const ZVWinRects& rects, unsigned texWidth, unsigned texHeig
 // Render thread. Loads what is still missing of the skin from the data folder:
 // the picture into g_win_atlas and the description into g_win_rects (zero
 // until it was read), then g_win_uv once both are there. A description that
-// cannot frame the layout's window (g_window_width x g_window_height, where
-// every menu window opens) is refused as unreadable, so that the windows
-// open unframed and the widgets in their plain look. A failure is reported
+// cannot frame the smallest framed window the client opens (the smallest width
+// and height of SmallestFramedWindow) is refused as unreadable, so that the
+// windows open unframed and the widgets in their plain look. A failure is reported
 // once on standard error with the file name and retried at the next call; a
 // loaded picture is kept (live windows hold its name). True when the
 // description is loaded (the picture may still be missing).

@@ -21,6 +21,9 @@ std::map<std::string, int*> IntValues() {
         {"g_window_height", &g_window_height}, {"g_settings_width", &g_settings_width},
         {"g_settings_height", &g_settings_height}, {"g_login_width", &g_login_width},
         {"g_login_height", &g_login_height}, {"g_login_check_width", &g_login_check_width},
+        {"g_password_window_width", &g_password_window_width},
+        {"g_password_window_height", &g_password_window_height},
+        {"g_band_width", &g_band_width}, {"g_band_height", &g_band_height},
         {"g_keyboard_width", &g_keyboard_width}, {"g_keyboard_height", &g_keyboard_height},
         {"g_key_width", &g_key_width}, {"g_key_height", &g_key_height},
         {"g_switch_width", &g_switch_width}, {"g_switch_height", &g_switch_height},
@@ -56,12 +59,17 @@ const std::vector<LayoutCase> kCases = {
       {"g_login_check_width", 26}, {"g_dropdown_height", 20}, {"g_dropdown_width", 160},
       {"g_label_width", 126}, {"g_thermo_width", 142}, {"g_scene_height", 60},
       {"g_drag_threshold", 10}, {"g_click_slop", 5}, {"g_overshoot_base", 75},
-      {"g_anim_base_ms", 2000}, {"g_inertia_ms", 1000}, {"g_control_inset", 4}},
+      {"g_anim_base_ms", 2000}, {"g_inertia_ms", 1000}, {"g_control_inset", 4},
+      {"g_password_window_width", 300}, {"g_password_window_height", 160}, {"g_band_width", 280},
+      {"g_band_height", 240}},
      false},
     // 640 itself keeps the normal sizes; 641 is a large screen.
-    {400, 640, {{"g_font_size", 14}, {"g_menu_cell_width", 100}, {"g_window_width", 346}}, false},
+    {400, 640,
+     {{"g_font_size", 14}, {"g_menu_cell_width", 100}, {"g_window_width", 346},
+      {"g_password_window_height", 160}},
+     false},
     {400, 641,
-     {{"g_font_size", 18}, {"g_value_font_size", 28}, {"g_menu_cell_width", 150},
+     {{"g_font_size", 18}, {"g_password_window_height", 240}, {"g_value_font_size", 28}, {"g_menu_cell_width", 150},
       {"g_menu_cell_height", 153}, {"g_back_width", 73}, {"g_back_height", 67},
       {"g_window_left", 78}, {"g_window_width", 318}, {"g_rgb_width", 314},
       {"g_rgb_inner_width", 342}, {"g_login_height", 375}, {"g_settings_height", 330},
@@ -73,7 +81,8 @@ const std::vector<LayoutCase> kCases = {
       {"g_window_left", 78}, {"g_window_width", 398}, {"g_rgb_width", 394},
       {"g_rgb_inner_width", 422}, {"g_rgb_part_width", 422}, {"g_switch_height", 100},
       {"g_spectrum_height", 213}, {"g_rgb_height", 504}, {"g_thermo_height", 100},
-      {"g_slider_height", 100}},
+      {"g_slider_height", 100}, {"g_password_window_width", 460}, {"g_password_window_height", 240},
+      {"g_band_width", 440}, {"g_band_height", 400}},
      true},
     {300, 480, {{"g_shutter_width", 118}, {"g_label_width", 118}, {"g_slider_width", 118}}, false},
     // Single-precision factors: 0.267 gives 266, not 267; 400 x 0.24 gives 95.
@@ -119,6 +128,26 @@ TEST(ComputeLayoutTest, CopiesFollowTheirSources) {
         EXPECT_EQ(g_label_width, 126);
         EXPECT_EQ(g_key_width, g_keyboard_width / 10);
         EXPECT_EQ(g_rgb_height, 41 + g_spectrum_height + 64 + 132 + 54);
+    }
+}
+
+// The narrowest framed window is the menu's; the lowest is the password
+// window, or the band on a screen low enough to make it lower still.
+TEST(ComputeLayoutTest, SmallestFramedWindowTakesWidthAndHeightApart) {
+    const struct {
+        int width, height;
+        FramedSize smallest;
+    } cases[] = {
+        {320, 480, {266, 160}},
+        {480, 800, {398, 240}},
+        {400, 641, {318, 240}},
+        {320, 300, {266, 150}},
+    };
+    for (const auto& c : cases) {
+        ComputeLayout(c.width, c.height);
+        const FramedSize smallest = SmallestFramedWindow();
+        EXPECT_EQ(smallest.width, c.smallest.width) << c.width << "x" << c.height;
+        EXPECT_EQ(smallest.height, c.smallest.height) << c.width << "x" << c.height;
     }
 }
 

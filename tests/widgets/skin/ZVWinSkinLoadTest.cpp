@@ -1,8 +1,9 @@
 // What a framed window does with a half-present skin: a picture without its
 // description gives an unframed window (and is kept), the next window after
 // the description appears is framed; a missing picture is tried again; a
-// description whose frame fits no window is refused as a missing one is, and
-// the demo's windows open unframed in the plain look.
+// description whose frame does not fit every framed window the client opens
+// is refused as a missing one is, and the demo's windows open unframed in the
+// plain look.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -173,22 +174,30 @@ protected:
 
 // Every part as large as a picture can be, or of a negative size: no window
 // could hold the frame, and a list window with no room (or more room than any
-// surface) would never be made, so the window would never open.
-TEST_P(WinSkinRefusedTest, ADescriptionWhoseFrameFitsNoWindowIsRefused) {
+// surface) would never be made, so the window would never open. A frame that
+// fits the menu's windows but leaves the password window (160 or 240 pixels
+// high) no room is refused as well: the menu's windows open unframed too.
+TEST_P(WinSkinRefusedTest, ADescriptionWhoseFrameDoesNotFitEveryFramedWindowIsRefused) {
     const struct {
         const char* name;
         std::string rect;
+        bool fitsMenuWindow;
         const char* shot;
     } skins[] = {
-        {"every part 65536 x 65536", "<x>0</x><y>0</y><x1>65536</x1><y1>65536</y1>", "huge"},
-        {"every part -131072 x -131072", "<x>131072</x><y>131072</y><x1>0</x1><y1>0</y1>",
+        {"every part 65536 x 65536", "<x>0</x><y>0</y><x1>65536</x1><y1>65536</y1>", false,
+         "huge"},
+        {"every part -131072 x -131072", "<x>131072</x><y>131072</y><x1>0</x1><y1>0</y1>", false,
          "negative"},
+        {"every part 10 x 150", "<x>0</x><y>0</y><x1>10</x1><y1>150</y1>", true, "tall"},
     };
     UIWindowRecord* record = LivingRoom();
     ASSERT_NE(record, nullptr);
     for (const auto& skin : skins) {
         SCOPED_TRACE(skin.name);
         ASSERT_NO_FATAL_FAILURE(WriteDescription(skin.rect));
+        ZVWinRects written;
+        ASSERT_TRUE(ZVReadWinSkinFile(DataDir() + g_win_xml_file, &written));
+        EXPECT_EQ(ZVWinSkinFrames(written, g_window_width, g_window_height), skin.fitsMenuWindow);
         ::testing::internal::CaptureStderr();
         int ready[2] = {0, 0};
         ZVWindow* windows[2];
