@@ -12,6 +12,7 @@
 //   receive thread; the connection-lost callback on the thread that saw the
 //   loss (at most once per login, never after a shutdown or Close); the
 //   heartbeat-failure message on the send thread.
+// - PartialMessageBytes may be read from any thread.
 // - No callback is ever called with m_lock or m_write_lock held, so callbacks
 //   may take their own locks (the data lock, the window manager's) and queue
 //   requests.
@@ -108,6 +109,9 @@ class vskZorClient : public vskIZorClient {
   // Drops every queued request (a login to another server or user must not
   // receive what was meant for the last one).
   void ClearQueue();
+  // Bytes received on the event connection into messages not yet whole: it
+  // grows while a long message (a description over a slow link) comes in.
+  uint64_t PartialMessageBytes() const { return m_recv_socket.PartialMessageBytes(); }
 
   // Requests: queued for the send thread, or with immediate written at once
   // (false when that write fails). Queued requests wait for the next login.
