@@ -12,7 +12,7 @@
 //   receive thread; the connection-lost callback on the thread that saw the
 //   loss (at most once per login, never after a shutdown or Close); the
 //   heartbeat-failure message on the send thread.
-// - PartialMessageBytes may be read from any thread.
+// - PartialMessageBytes and LinkChecksForTest may be read from any thread.
 // - No callback is ever called with m_lock or m_write_lock held, so callbacks
 //   may take their own locks (the data lock, the window manager's) and queue
 //   requests.
@@ -142,6 +142,9 @@ class vskZorClient : public vskIZorClient {
 
   // Tests only: how long a chunk of a begun message may take.
   void SetChunkTimeoutForTest(int ms) { m_recv_socket.SetChunkTimeout(ms); }
+  // Tests only: how many link checks the receive thread has made, one after
+  // each poll in which nothing arrived, counted once the check has run.
+  unsigned LinkChecksForTest() const { return m_link_checks.load(); }
 
   // Callbacks, filled by the application before Connect.
   void (*m_on_connect)(vskZorClient* client, bool ok, const char16_t* text) = nullptr;
@@ -207,6 +210,7 @@ class vskZorClient : public vskIZorClient {
   bool m_closing = false;        // Close is stopping the threads
   // Set while stopping: the receive thread gives up a message being read.
   std::atomic<bool> m_abort_recv{false};
+  std::atomic<unsigned> m_link_checks{0};
 };
 
 // The client of the program.
