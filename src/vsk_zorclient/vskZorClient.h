@@ -140,7 +140,7 @@ class vskZorClient : public vskIZorClient {
   void OnApplicationCommand(int, const std::string&, const std::string&) override {}
   virtual void OnConnectionLost() {}
 
-  // Tests only: how long a chunk of a begun message may take.
+  // Tests only: how long a chunk of a begun message may take (before Connect).
   void SetChunkTimeoutForTest(int ms) { m_recv_socket.SetChunkTimeout(ms); }
   // Tests only: how many link checks the receive thread has made, one after
   // each poll in which nothing arrived, counted once the check has run.

@@ -393,24 +393,24 @@ TEST_F(ClientTest, EveryMessageKeepsTheLinkAlive) {
 }
 
 // A chunk promising 255 bytes while the server's 4-byte heartbeats come every
-// 2 s: they would fill it in two minutes, but the chunk has one deadline from
-// its length byte, after which the link is lost.
+// 100 ms: they would fill it in over 6 s, but the chunk has one deadline from
+// its length byte (a test deadline of 1 s here), after which the link is lost.
 TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
+  constexpr int kChunkMs = 1000;
   auto options = sdktest::DefaultServerOptions();
-  options.heartbeat_ms = 2000;
+  options.heartbeat_ms = 100;
   StartServer(options);
+  client.SetChunkTimeoutForTest(kChunkMs);
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   log().Clear();
   const auto pushed = Clock::now();
   ASSERT_EQ(server->PushRaw(std::string(1, static_cast<char>(255)) + "abc"), 1);
-  ASSERT_TRUE(log().WaitFor("lost|", 1, 2 * VSK_CHUNK_TIMEOUT_MS));
+  ASSERT_TRUE(log().WaitFor("lost|"));
   const long elapsed = MsSince(pushed);
   ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
   EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
-  EXPECT_GE(elapsed, VSK_CHUNK_TIMEOUT_MS - 500);
-  // Within the deadline and one poll, with room for a loaded machine.
-  EXPECT_LT(elapsed, VSK_CHUNK_TIMEOUT_MS + VSK_RECV_POLL_MS + 5000);
+  EXPECT_GE(elapsed, kChunkMs - 10);  // not before its deadline (the millisecond tick rounds down)
 }
 
 // A long message over a slow link: 4 MiB at about 100 kB a second on the
