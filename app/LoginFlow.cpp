@@ -20,6 +20,7 @@
 
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -126,13 +127,22 @@ bool GiveUpDescription() {
 }
 
 // True once the description came (or the login ended); false when the wait
-// gave the login up.
+// gave the login up. The wait is for progress, not for the whole: a server may
+// send a description of any length at any pace, so every byte of it renews the
+// wait, and only a wait without one gives up. Whole messages (heartbeats,
+// replies) renew nothing: a server that never answers still ends the login.
 bool WaitForDescription() {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_description_wait_ms.load());
+  const auto wait = std::chrono::milliseconds(g_description_wait_ms.load());
+  uint64_t progress = g_client.PartialMessageBytes();
+  auto deadline = std::chrono::steady_clock::now() + wait;
   while (s_awaiting_description.load()) {
     if (IsShuttingDown()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return !GiveUpDescription();
+    const auto now = std::chrono::steady_clock::now();
+    if (const uint64_t seen = g_client.PartialMessageBytes(); seen != progress) {
+      progress = seen;
+      deadline = now + wait;
+    }
+    if (now >= deadline) return !GiveUpDescription();
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   return true;

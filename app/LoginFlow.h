@@ -67,6 +67,6 @@ void ForgetServerVersion();
 // The version line with the server's version appended, read under its lock.
 std::u16string TitleText();
 
-// How long a login waits for its interface description (60 s; tests
-// shorten it).
+// How long a login waits for a byte of its interface description before it
+// gives up (60 s; tests shorten it).
 extern std::atomic<int> g_description_wait_ms;

@@ -154,8 +154,10 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
   uint64_t edges = 0;
   unsigned step_start = 0;  // tick of the last chunk edge
   for (;;) {
-    m_rx_begin += m_reader.Feed(m_rx.data() + m_rx_begin, Buffered(), &payload);
+    const size_t used = m_reader.Feed(m_rx.data() + m_rx_begin, Buffered(), &payload);
+    m_rx_begin += used;
     if (m_reader.Complete()) return true;
+    m_partial_bytes += used;
     if (m_reader.TooLong()) {
       VSK_REPORT(1, "Message longer than the payload limit, connection closed");
       Close();

@@ -6,10 +6,12 @@
 //
 // Threads: no lock. Each connection is used by one thread at a time (its owner
 // serialises writes); Shutdown may be called from any thread to wake a blocked
-// call, and the abort flag may be set from any thread.
+// call, the abort flag may be set from any thread, and PartialMessageBytes may
+// be read from any thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,10 @@ class vskSocket : public vskISocket {
   // When the flag becomes true, a message being read is given up (and the
   // connection closed) at the next chunk or wait slice.
   void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
+  // Bytes received into messages that were not yet whole: it grows while a
+  // long message comes in, not with a message that arrives whole in one read
+  // (a heartbeat, a reply), nor while nothing comes.
+  uint64_t PartialMessageBytes() const { return m_partial_bytes.load(); }
 
   void (*m_on_close)(vskSocket*) = nullptr;
 
@@ -97,6 +103,7 @@ class vskSocket : public vskISocket {
   VTCPSocket* m_tcp = nullptr;
   int m_chunk_timeout_ms = VSK_CHUNK_TIMEOUT_MS;
   const std::atomic<bool>* m_abort = nullptr;
+  std::atomic<uint64_t> m_partial_bytes{0};
   std::vector<char> m_rx;
   size_t m_rx_begin = 0, m_rx_end = 0;
   vskFrameReader m_reader;

@@ -536,10 +536,13 @@ void vskZorClient::receive_loop(VThread* thread) {
 }
 
 bool vskZorClient::link_found_dead(unsigned last_recv) {
-  if (vskSystemUtility::TickCount() - last_recv <= VSK_LINK_LOST_MS) return false;
-  VSK_REPORT(1, "HeartBeat not received from server");
-  report_link_lost();
-  return true;
+  const bool dead = vskSystemUtility::TickCount() - last_recv > VSK_LINK_LOST_MS;
+  if (dead) {
+    VSK_REPORT(1, "HeartBeat not received from server");
+    report_link_lost();
+  }
+  ++m_link_checks;
+  return dead;
 }
 
 void vskZorClient::on_command_from_server(uint16_t code, char* body, int len) {

@@ -12,6 +12,7 @@
 //   receive thread; the connection-lost callback on the thread that saw the
 //   loss (at most once per login, never after a shutdown or Close); the
 //   heartbeat-failure message on the send thread.
+// - PartialMessageBytes and LinkChecksForTest may be read from any thread.
 // - No callback is ever called with m_lock or m_write_lock held, so callbacks
 //   may take their own locks (the data lock, the window manager's) and queue
 //   requests.
@@ -108,6 +109,9 @@ class vskZorClient : public vskIZorClient {
   // Drops every queued request (a login to another server or user must not
   // receive what was meant for the last one).
   void ClearQueue();
+  // Bytes received on the event connection into messages not yet whole: it
+  // grows while a long message (a description over a slow link) comes in.
+  uint64_t PartialMessageBytes() const { return m_recv_socket.PartialMessageBytes(); }
 
   // Requests: queued for the send thread, or with immediate written at once
   // (false when that write fails). Queued requests wait for the next login.
@@ -136,8 +140,11 @@ class vskZorClient : public vskIZorClient {
   void OnApplicationCommand(int, const std::string&, const std::string&) override {}
   virtual void OnConnectionLost() {}
 
-  // Tests only: how long a chunk of a begun message may take.
+  // Tests only: how long a chunk of a begun message may take (before Connect).
   void SetChunkTimeoutForTest(int ms) { m_recv_socket.SetChunkTimeout(ms); }
+  // Tests only: how many link checks the receive thread has made, one after
+  // each poll in which nothing arrived, counted once the check has run.
+  unsigned LinkChecksForTest() const { return m_link_checks.load(); }
 
   // Callbacks, filled by the application before Connect.
   void (*m_on_connect)(vskZorClient* client, bool ok, const char16_t* text) = nullptr;
@@ -203,6 +210,7 @@ class vskZorClient : public vskIZorClient {
   bool m_closing = false;        // Close is stopping the threads
   // Set while stopping: the receive thread gives up a message being read.
   std::atomic<bool> m_abort_recv{false};
+  std::atomic<unsigned> m_link_checks{0};
 };
 
 // The client of the program.

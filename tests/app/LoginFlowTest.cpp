@@ -259,6 +259,52 @@ TEST(DescriptionWaitTest, ADescriptionAsTheWaitGivesUpLeavesNothingBehind) {
   EXPECT_TRUE(app.Stop());
 }
 
+// The login waits for the description's progress, not for the whole of it:
+// one that comes in pieces for longer than the wait opens its menu; a server
+// that never answers, its heartbeats coming all along, still ends the login.
+TEST(DescriptionWaitTest, ASlowDescriptionArrivesAndNoAnswerEndsTheLogin) {
+  constexpr int kWaitMs = 2000;
+  constexpr int kPieces = 50;  // one each 100 ms: 2.5 times the wait in all
+  struct Restore {
+    int ms = g_description_wait_ms.load();
+    ~Restore() { g_description_wait_ms = ms; }
+  } restore;
+  g_description_wait_ms = kWaitMs;
+  zvdev::DevServerOptions options;  // no data items: the request for the description goes unanswered
+  options.user = "tester";
+  options.password = "pw";
+  options.heartbeat_ms = 100;
+  zvdev::DevServer server(options);
+  ASSERT_TRUE(server.Start());
+  AppRun app("description-progress");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+
+  RequestConnect("tester", "pw", server.Address().c_str());
+  ASSERT_TRUE(app.WaitBox(u"Connection failed"));
+  EXPECT_EQ(g_interface.load(), nullptr);
+  CloseBoxes();
+  ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
+  ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+
+  server.SetSilent(true);  // a heartbeat would land inside the pieces
+  server.ClearRecords();
+  RequestConnect("tester", "pw", server.Address().c_str());
+  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  std::string body = zvdev::Int32(1) + DemoText();
+  zvdev::ScrambleInPlace(body);
+  const std::string frame = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + body);
+  const size_t piece = frame.size() / kPieces + 1;
+  for (size_t at = 0; at < frame.size(); at += piece) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(server.PushRaw(frame.substr(at, piece)), 1);
+  }
+  ASSERT_TRUE(WaitMainMenu());
+  EXPECT_FALSE(app.HasBox(u"Connection failed"));
+  ASSERT_TRUE(app.Shoot("slow-description-menu"));
+  EXPECT_TRUE(app.Stop());
+}
+
 class ServerFlowTest : public ::testing::Test {
  protected:
   void Login(const std::string& description) {

@@ -172,6 +172,34 @@ TEST_F(SocketPair, SlowMessageOfManyChunksArrivesWhole) {
   EXPECT_TRUE(client.IsOpen());
 }
 
+// What a wait for a long message reads as its progress: the bytes of a message
+// that has begun and is not yet whole; a message read whole adds nothing.
+TEST_F(SocketPair, PartialMessageBytesCountOnlyMessagesStillArriving) {
+  const std::string heartbeat = Frame(sdktest::Bytes({0x04, 0x00}));
+  ASSERT_TRUE(sdktest::SendAll(peer, heartbeat));
+  EXPECT_EQ(Drain().size(), 1u);
+  EXPECT_EQ(client.PartialMessageBytes(), 0u);
+
+  const std::string frame = Frame(Payload(600));
+  const size_t first = 300;  // inside the second chunk
+  ASSERT_TRUE(sdktest::SendAll(peer, frame.substr(0, first)));
+  std::vector<char> got;
+  std::thread reader([&] { client.RecvMessage(got); });
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (client.PartialMessageBytes() < first && Clock::now() < deadline) SleepMs(2);
+  EXPECT_EQ(client.PartialMessageBytes(), first);
+  ASSERT_TRUE(sdktest::SendAll(peer, frame.substr(first)));
+  reader.join();
+  EXPECT_EQ(std::string(got.begin(), got.end()), Payload(600));
+  const uint64_t whole = client.PartialMessageBytes();
+  EXPECT_GE(whole, first);
+  EXPECT_LT(whole, frame.size());  // the read that ended it is no progress of a message still coming
+
+  ASSERT_TRUE(sdktest::SendAll(peer, heartbeat + heartbeat));
+  EXPECT_EQ(Drain().size(), 2u);
+  EXPECT_EQ(client.PartialMessageBytes(), whole);
+}
+
 TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
   client.SetChunkTimeout(60000);
   ASSERT_TRUE(sdktest::SendAll(peer, sdktest::Bytes({0xFF, 'a', 'b', 'c'})));

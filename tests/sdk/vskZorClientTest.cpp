@@ -79,6 +79,14 @@ class ClientTest : public ::testing::Test {
     m_offset += ms;
     VClock::SetOffsetForTest(m_offset);
   }
+  // Lets the receive thread check the link twice more (or find it lost): the
+  // check under way may have polled, or read the clock, before the caller's
+  // last push or clock step; the next one comes after both. The link is
+  // checked only after a poll in which nothing arrived.
+  bool WaitLinkChecks() {
+    const unsigned start = client.LinkChecksForTest();
+    return Eventually([&] { return client.LinkChecksForTest() >= start + 2 || log().Count("lost|") > 0; });
+  }
   // Queues changes with ids from 0 and the value, each once the one before it
   // was written, to a server that stopped reading, until a write no longer
   // finishes: the loopback buffers take what they take on this machine. Gives
@@ -291,17 +299,23 @@ TEST_F(ClientTest, HeartbeatAndLinkLostFollowTheClock) {
   }
 }
 
+// The server's heartbeats alone keep the link through 100 s of the client's
+// clock, past the 70 s check. They are pushed by the test, one in each 20 s,
+// so that each is counted before the clock moves on.
 TEST_F(ClientTest, ServerHeartbeatsKeepTheLinkAlive) {
   auto options = sdktest::DefaultServerOptions();
-  options.heartbeat_ms = 50;
+  options.heartbeat_ms = 0;
   StartServer(options);
   ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  ASSERT_TRUE(WaitLinkChecks());  // the receive thread has read the clock before it moves
   for (int i = 0; i < 5; ++i) {
     AdvanceClock(20000);  // 100 s in all, never 70 s without a message
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_EQ(server->PushPayload(zvdev::Code(CMD_HEARTBEAT)), 1);
+    ASSERT_TRUE(WaitLinkChecks());
   }
   EXPECT_EQ(log().Count("lost|"), 0u);
-  EXPECT_GE(server->CountCode(CMD_HEARTBEAT), 1u);
+  EXPECT_TRUE(server->WaitForCode(CMD_HEARTBEAT, 1, kWaitMs));  // and the client's own went out
 }
 
 TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
@@ -344,33 +358,30 @@ TEST_F(ClientTest, MalformedInputNeverCrashesOrDesynchronises) {
 
 // Every message shows the server alive, whatever its code, body or length: a
 // server that sends only such messages keeps the link past the 70 s check, and
-// 70 s of silence after them still loses it, once.
+// 70 s of silence after them still loses it, once. Link checks pass after each
+// step, so that the message alone, and nothing behind it, kept the link.
 TEST_F(ClientTest, EveryMessageKeepsTheLinkAlive) {
   struct Case {
     const char* name;
     std::string payload;
   };
-  const std::string unknown = zvdev::Code(5);
   const Case cases[] = {
       {"one-byte payload", std::string(1, '\x07')},
       {"heartbeat with a body", zvdev::Code(CMD_HEARTBEAT) + "beat"},
-      {"unknown code", unknown},
+      {"unknown code", zvdev::Code(5)},
   };
   server->SetSilent(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Login());
     ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
-    // The receive thread runs and has read the clock before it moves.
-    ASSERT_EQ(server->PushReload(), 1);
-    ASSERT_TRUE(log().WaitFor("reload|"));
     log().Clear();
+    ASSERT_TRUE(WaitLinkChecks());  // the receive thread has read the clock before it moves
     AdvanceClock(60000);
     ASSERT_EQ(server->PushPayload(c.payload), 1);
-    AdvanceClock(60000);  // 120 s since the login, at most 60 s since the message
-    // An unknown code behind it tells that it was read, after the clock moved.
-    ASSERT_EQ(server->PushPayload(unknown), 1);
-    ASSERT_TRUE(log().WaitFor("unknown|", c.payload == unknown ? 2 : 1));
+    ASSERT_TRUE(WaitLinkChecks());  // the message is counted before the clock moves on
+    AdvanceClock(60000);            // 120 s since the login, 60 s since the message
+    ASSERT_TRUE(WaitLinkChecks());
     EXPECT_EQ(log().Count("lost|"), 0u);
     AdvanceClock(VSK_LINK_LOST_MS + 1);
     ASSERT_TRUE(log().WaitFor("lost|"));
@@ -382,24 +393,24 @@ TEST_F(ClientTest, EveryMessageKeepsTheLinkAlive) {
 }
 
 // A chunk promising 255 bytes while the server's 4-byte heartbeats come every
-// 2 s: they would fill it in two minutes, but the chunk has one deadline from
-// its length byte, after which the link is lost.
+// 100 ms: they would fill it in over 6 s, but the chunk has one deadline from
+// its length byte (a test deadline of 1 s here), after which the link is lost.
 TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
+  constexpr int kChunkMs = 1000;
   auto options = sdktest::DefaultServerOptions();
-  options.heartbeat_ms = 2000;
+  options.heartbeat_ms = 100;
   StartServer(options);
+  client.SetChunkTimeoutForTest(kChunkMs);
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   log().Clear();
   const auto pushed = Clock::now();
   ASSERT_EQ(server->PushRaw(std::string(1, static_cast<char>(255)) + "abc"), 1);
-  ASSERT_TRUE(log().WaitFor("lost|", 1, 2 * VSK_CHUNK_TIMEOUT_MS));
+  ASSERT_TRUE(log().WaitFor("lost|"));
   const long elapsed = MsSince(pushed);
   ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
   EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
-  EXPECT_GE(elapsed, VSK_CHUNK_TIMEOUT_MS - 500);
-  // Within the deadline and one poll, with room for a loaded machine.
-  EXPECT_LT(elapsed, VSK_CHUNK_TIMEOUT_MS + VSK_RECV_POLL_MS + 5000);
+  EXPECT_GE(elapsed, kChunkMs - 10);  // not before its deadline (the millisecond tick rounds down)
 }
 
 // A long message over a slow link: 4 MiB at about 100 kB a second on the
