@@ -17,6 +17,7 @@
 #include "widgets/skin/ZVFontText.h"
 #include "widgets/skin/ZVRGBSkin.h"
 #include "widgets/controls/ZVFuncObj.h"
+#include "widgets/controls/ZVLabelInfo.h"
 #include "widgets/controls/ZVPswForm.h"
 #include "widgets/controls/ZVPswSwitch.h"
 #include "widgets/controls/ZVPswWindow.h"
@@ -260,9 +261,11 @@ TEST_P(DemoWindowTest, EveryPasswordSwitchAsksForItsPassword) {
 }
 
 // Every window of the demo (sub-windows and the sub menu's too) as the menu
-// opens it, with a window icon in its title bar: the title and every row's
-// caption read whole, the cut with dots is for servers' long captions.
-TEST_P(DemoWindowTest, EveryTitleAndCaptionReadsWhole) {
+// opens it, with a window icon in its title bar: the title, every row's
+// caption and both texts of every state label read whole (the Kids' room's
+// "Window closed" uses the free room of its row), the cut with dots is for
+// servers' long texts.
+TEST_P(DemoWindowTest, EveryTitleCaptionAndStateTextReadsWhole) {
   const std::vector<UIWindowRecord*> windows = AllDemoWindows();
   EXPECT_GE(windows.size(), 12u);
   // Any texture stands for the menu's icon: only its room in the bar counts.
@@ -271,6 +274,7 @@ TEST_P(DemoWindowTest, EveryTitleAndCaptionReadsWhole) {
   const float quad[4][5] = {{0, 0, -1, -1, 0}, {0, 1, -1, 1, 0}, {1, 0, 1, -1, 0}, {1, 1, 1, 1, 0}};
   icon.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_T2F_V3F);
   icon.SetTexture(g_win_atlas.GetTexture());
+  int states = 0;
   for (UIWindowRecord* record : windows) {
     auto* window = new ZVWindow(record, g_window_width, g_window_height, g_window_left, g_window_top,
                                 &icon, nullptr);
@@ -284,10 +288,19 @@ TEST_P(DemoWindowTest, EveryTitleAndCaptionReadsWhole) {
       if (!row->IsCaptionEnabled()) continue;
       EXPECT_EQ(row->GetShownCaption(), ZVFontText(row->GetRecord()->m_title))
           << "window " << record->m_iid << " row " << i;
+      auto* state = dynamic_cast<ZVLabelInfo*>(row->GetControl());
+      if (state == nullptr) continue;
+      ++states;
+      for (int which : {0, 1}) {
+        EXPECT_EQ(state->GetShownText(which), state->GetText(which))
+            << "window " << record->m_iid << " row " << i << " text" << which;
+      }
     }
+    if (title == u"Kids' room") SaveScreenshot("kids_room");
     window->Destroy();
     Frame();
   }
+  EXPECT_GE(states, 2);
 }
 
 // A menu's icon and the window it opens bear one name: the window's title

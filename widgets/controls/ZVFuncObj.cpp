@@ -1,6 +1,7 @@
 #include "widgets/controls/ZVFuncObj.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/VSystem.h"
 #include "framework/gl/GLText.h"
@@ -41,24 +42,27 @@ bool ZVFuncObj::PlaceInRow(ZVWListElement* control) {
   return true;
 }
 
-std::u16string ZVFuncObj::FitRightAligned(ZVWListElement* control, GLText& object, const std::u16string& text,
-                                          float* x) {
+int ZVFuncObj::TextWidthInRow(ZVWElement* row) {
+  if (row == nullptr) return g_label_width;
+  return std::max(g_label_width, row->TextRoom(INT_MAX));
+}
+
+ZVFuncObj::FittedText ZVFuncObj::FitRightAligned(ZVWListElement* control, GLText& object,
+                                                 const std::u16string& text) {
   constexpr int RIGHT_PIXELS = 6;  // between the text and the control's right edge
-  *x = 0;
+  FittedText fitted;
   int w, h;
   control->GetSize(&w, &h);
-  if (text.empty() || w <= 0) return {};
-  int left = 0;
-  if (auto* row = dynamic_cast<ZVWElement*>(control->GetParent())) {
-    int rw, rh;
-    row->GetSize(&rw, &rh);
-    left = std::max(0, row->TextLeft() - LeftInParent(control, w, rw));
-  }
-  const std::u16string shown = ZVFitText(object, text, w - RIGHT_PIXELS - left);
+  if (text.empty() || w <= 0) return fitted;
+  fitted.reach = object.GetPixelWidth(text) + RIGHT_PIXELS;
+  int room = w;
+  if (auto* row = dynamic_cast<ZVWElement*>(control->GetParent())) room = std::min(room, row->TextRoom(fitted.reach));
+  fitted.shown = ZVFitText(object, text, room - RIGHT_PIXELS);
   // The text is drawn centred on its offset.
   const float aspect = control->GetAspect();
-  *x = aspect - static_cast<float>(object.GetPixelWidth(shown) + 2 * RIGHT_PIXELS) * aspect / static_cast<float>(w);
-  return shown;
+  fitted.x = aspect - static_cast<float>(object.GetPixelWidth(fitted.shown) + 2 * RIGHT_PIXELS) * aspect /
+                          static_cast<float>(w);
+  return fitted;
 }
 
 void ZVFuncObj::SetPicture(GLTex* picture, int slot, int width, int height, Align align,

@@ -7,21 +7,23 @@
 // - PlaceInRow puts a row's control flush with the row's right edge (left
 //   of the row's arrow when the row opens a sub-window), centred vertically;
 // - SetPicture builds one picture quad from an atlas slot at its pixel size;
-// - FitRightAligned fits a label's text between its row's caption and its
-//   right edge;
+// - TextWidthInRow and FitRightAligned size a label's window and fit its
+//   text beside its row's caption;
 // - BoundPoint is the data point a control binds to.
 // Every control's OnCreate starts with PlaceInRow (built by the row
 // factory) or LoadFuncAtlas (built with a position by another widget) and
 // draws nothing when that fails.
 //
-// Threads: LoadFuncAtlas, PlaceInRow, SetPicture and FitRightAligned run on
-// the render thread (OnCreate, OnPaint); BoundPoint on any. No lock.
+// Threads: LoadFuncAtlas, PlaceInRow, SetPicture, TextWidthInRow and
+// FitRightAligned run on the render thread (OnCreate, OnPaint, TextReach);
+// BoundPoint on any. No lock.
 #include <string>
 
 #include "framework/gl/GLTex.h"
 
 class GLText;
 class UIDataPoint;
+class ZVWElement;
 class ZVWListElement;
 struct UIBinding;
 
@@ -39,13 +41,22 @@ class ZVFuncObj {
   // right edge, left-aligned or centred; mirrored exchanges left and right.
   static void SetPicture(GLTex* picture, int slot, int width, int height, Align align,
                          Shading shading, bool mirrored = false);
-  // text as control shows it in object's font, right-aligned 6 pixels inside
-  // its right edge: whole when it fits, else cut with dots (ZVFitText) where
-  // it would reach the control's left edge or, further right, its row's
-  // caption (ZVWElement::TextLeft). *x is the offset that draws it there, 0
-  // for an empty text.
-  static std::u16string FitRightAligned(ZVWListElement* control, GLText& object, const std::u16string& text,
-                                        float* x);
+  // A text as a control shows it right-aligned: shown, drawn centred on
+  // offset x; reach as ZVWListElement::TextReach counts it (0 when empty).
+  struct FittedText {
+    std::u16string shown;
+    float x = 0;
+    int reach = 0;
+  };
+  // The width of a label's window in row: g_label_width, or the most room
+  // the row can give a text beside its caption when that is more, since a
+  // text drawn beyond its window would be clipped.
+  static int TextWidthInRow(ZVWElement* row);
+  // text in object's font, right-aligned 6 pixels inside control's right
+  // edge: whole when it fits, else cut with dots (ZVFitText) to the room
+  // its row gives it beside the caption (ZVWElement::TextRoom) and its
+  // window's width.
+  static FittedText FitRightAligned(ZVWListElement* control, GLText& object, const std::u16string& text);
   // The first point of a binding; null for an unbound or empty binding.
   static UIDataPoint* BoundPoint(const UIBinding* binding);
 };

@@ -15,7 +15,7 @@ ZVLabel::ZVLabel(ZVWElement* row, UIBinding* binding) : m_point(BoundPoint(bindi
     m_point->SetUpdateCallback(&ZVLabel::OnPointUpdate, this);
   }
   m_inRow = 1;
-  Create(g_label_width, g_label_height, row);
+  Create(TextWidthInRow(row), g_label_height, row);
 }
 
 ZVLabel::~ZVLabel() {
@@ -46,16 +46,17 @@ std::u16string ZVLabel::GetText() const {
   return text;
 }
 
-std::u16string ZVLabel::GetShownText() const {
-  UIDataPoint::Lock();
-  std::u16string text = m_shownText;
-  UIDataPoint::Unlock();
-  return text;
-}
-
 void ZVLabel::Measure() {
   m_dirty = false;
-  m_shownText = FitRightAligned(this, m_textObject, m_text, &m_textX);
+  m_fitted = FitRightAligned(this, m_textObject, m_text);
+}
+
+int ZVLabel::TextReach() {
+  UIDataPoint::Lock();
+  if (m_created && m_dirty) Measure();
+  const int reach = m_fitted.reach;
+  UIDataPoint::Unlock();
+  return reach;
 }
 
 void ZVLabel::OnCreate(GLWindow*, GLCamera*) {
@@ -67,12 +68,10 @@ void ZVLabel::OnCreate(GLWindow*, GLCamera*) {
   UIDataPoint::Unlock();
 }
 
+// Draws what the row's TextReach measured this frame: the caption was fitted
+// to that, whatever the server sent since.
 void ZVLabel::OnPaint(GLWindow*, GLCamera*, int) {
-  UIDataPoint::Lock();
-  if (m_created && m_dirty) Measure();
-  if (!m_shownText.empty()) {
-    m_textObject.Translate(m_textX, 0, 0);
-    m_textObject.Draw(m_shownText);
-  }
-  UIDataPoint::Unlock();
+  if (m_fitted.shown.empty()) return;
+  m_textObject.Translate(m_fitted.x, 0, 0);
+  m_textObject.Draw(m_fitted.shown);
 }

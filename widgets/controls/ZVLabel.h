@@ -1,13 +1,18 @@
 #pragma once
 // ZVLabel: the value label of a list row (element info): the server's UTF-8
 // text (its bytes up to the first 0 byte or the end, at most MAX_UNITS
-// units), right-aligned 6 pixels before the control's right edge, cut with
-// dots where it would reach the row's caption. No input.
+// units), right-aligned 6 pixels before the control's right edge. It shares
+// the row with the caption (ZVWElement::TextRoom): a value that does not fit
+// beside the whole caption cuts the caption, and only a value wider than its
+// share of the row is cut with dots. Its window is as wide as that share can
+// be. No input.
 //
 // Threads: the update (ZVLabel::OnPointUpdate, client's receive thread)
 // only stores the text and a dirty flag under the data lock; the render
-// thread measures and draws under the same lock, so no font is touched off
-// the render thread.
+// thread measures under the same lock when the row asks for the text's
+// reach, before the row draws its caption, and the frame draws what was
+// measured then, so that a value arriving in between never meets a caption
+// fitted to the one before. No font is touched off the render thread.
 #include <cstdint>
 #include <string>
 
@@ -30,12 +35,12 @@ class ZVLabel : public ZVWListElement, public ZVFuncObj {
   static std::u16string TextOf(const uint8_t* bytes, int length);
   static void OnPointUpdate(const uint8_t* value, int length, int kind, int sid, GLWindow* window);
 
-  // Under the data lock: the text and its offset of the last frame.
+  // Under the data lock: the text the server sent last.
   std::u16string GetText() const;
-  float GetTextX() const { return m_textX; }
-  // Under the data lock: the text as the last frame drew it.
-  std::u16string GetShownText() const;
+  // The text as the last frame drew it (render thread).
+  const std::u16string& GetShownText() const { return m_fitted.shown; }
 
+  int TextReach() override;
   void OnCreate(GLWindow* window, GLCamera* camera) override;
   void OnPaint(GLWindow* window, GLCamera* camera, int pass) override;
 
@@ -44,9 +49,8 @@ class ZVLabel : public ZVWListElement, public ZVFuncObj {
 
   UIDataPoint* m_point = nullptr;
   std::u16string m_text;  // empty: nothing shown
-  std::u16string m_shownText;  // m_text as it fits beside the caption
+  FittedText m_fitted;    // m_text as it fits beside the caption
   GLText m_textObject;
-  float m_textX = 0;
   bool m_dirty = true;  // the text changed since it was measured
   bool m_created = false;
 };

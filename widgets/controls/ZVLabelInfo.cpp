@@ -32,7 +32,7 @@ ZVLabelInfo::ZVLabelInfo(ZVWElement* row, UIBinding* binding) : m_point(BoundPoi
     if (binding->m_params != nullptr) ReadParams(binding->m_params, binding->m_params_size);
   }
   m_inRow = 1;
-  Create(g_label_width, g_label_height, row);
+  Create(TextWidthInRow(row), g_label_height, row);
 }
 
 ZVLabelInfo::~ZVLabelInfo() {
@@ -63,18 +63,20 @@ void ZVLabelInfo::OnCreate(GLWindow*, GLCamera*) {
   const std::string font = VSystem::DataFolder() + g_font_file;
   m_text0Object.SetFont(font, g_font_size);
   m_text1Object.SetFont(font, g_font_size);
-  m_shown0 = FitRightAligned(this, m_text0Object, m_text0, &m_text0X);
-  m_shown1 = FitRightAligned(this, m_text1Object, m_text1, &m_text1X);
+  m_fitted[0] = FitRightAligned(this, m_text0Object, m_text0);
+  m_fitted[1] = FitRightAligned(this, m_text1Object, m_text1);
+  m_shownState = m_state.load();
+}
+
+int ZVLabelInfo::TextReach() {
+  m_shownState = m_state.load();
+  return m_fitted[m_shownState].reach;
 }
 
 void ZVLabelInfo::OnPaint(GLWindow*, GLCamera*, int) {
-  if (GetState()) {
-    if (m_shown1.empty()) return;
-    m_text1Object.Translate(m_text1X, 0, 0);
-    m_text1Object.Draw(m_shown1);
-    return;
-  }
-  if (m_shown0.empty()) return;
-  m_text0Object.Translate(m_text0X, 0, 0);
-  m_text0Object.Draw(m_shown0);
+  const FittedText& fitted = m_fitted[m_shownState];
+  if (fitted.shown.empty()) return;
+  GLText& object = m_shownState ? m_text1Object : m_text0Object;
+  object.Translate(fitted.x, 0, 0);
+  object.Draw(fitted.shown);
 }

@@ -20,6 +20,10 @@ constexpr char16_t kFontEuroSlot = 0x80;
 // The arrow sits a further 2.5 % of the row height below its skin position.
 constexpr float kArrowDrop = 0.025f;
 
+// The arrow's width and its distance from the row's right edge: the
+// caption starts one and a half of it from the left edge.
+int ExpandInset() { return g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x; }
+
 void ToFontEuro(char16_t* title, size_t capacity) {
   for (size_t i = 0; i < capacity && title[i] != 0; ++i) {
     if (title[i] == kEuroSign) title[i] = kFontEuroSlot;
@@ -100,10 +104,12 @@ void ZVWElement::OnCreate(GLWindow*, GLCamera*) {
   if (m_record != nullptr) {
     const ZVElementKind& entry = ZVRowKindOf(m_record->m_binding.m_kind);
     m_captionEnabled = entry.caption;
+    MeasureCaption();
     if (entry.make != nullptr) {
       std::lock_guard<VCriticalSection> lock(m_lock);
       m_control = entry.make(this, &m_record->m_binding);
     }
+    if (m_control != nullptr) m_textReach = m_control->TextReach();
   }
   PlaceCaption();
   ForwardCallbacks();
@@ -126,23 +132,36 @@ void ZVWElement::ReportReady() {
   if (callback != nullptr) callback(m_onItemUser);
 }
 
+void ZVWElement::MeasureCaption() {
+  if (!m_captionEnabled) return;
+  m_caption.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
+  m_captionLeft = 3 * ExpandInset() / 2;
+  m_captionWidth = m_caption.GetPixelWidth(m_record->m_title);
+}
+
 void ZVWElement::PlaceCaption() {
   if (!m_captionEnabled || m_record == nullptr) return;
-  m_caption.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
   int w, h;
   GetSize(&w, &h);
   if (h <= 0) return;
   const float height = static_cast<float>(h);
   const float aspect = w / height;
-  const int inset = g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x;
-  const int left = 3 * inset / 2;
-  m_shownCaption = ZVFitText(m_caption, m_record->m_title, CaptionRight(w) - CAPTION_GAP - left);
+  const int right = m_textReach > 0 ? ControlRight(w) - TextRoom(m_textReach) : CaptionRight(w);
+  m_shownCaption = ZVFitText(m_caption, m_record->m_title, right - CAPTION_GAP - m_captionLeft);
   const int textWidth = m_caption.GetPixelWidth(m_shownCaption);
-  m_textLeft = m_shownCaption.empty() ? 0 : left + textWidth + CAPTION_GAP;
-  m_captionX = -aspect + textWidth / height + 3 * inset / height;
+  m_captionX = -aspect + textWidth / height + 3 * ExpandInset() / height;
   m_captionY = 0;
   m_captionShadowX = m_captionX;
   m_captionShadowY = m_captionY + 2 / height;
+}
+
+int ZVWElement::TextRoom(int reach) {
+  if (reach <= 0) return 0;
+  int w, h;
+  GetSize(&w, &h);
+  const int room = ControlRight(w) - m_captionLeft;
+  const int besideCaption = room - CAPTION_GAP - m_captionWidth;
+  return std::max(0, std::min(reach, std::max(room / 2, besideCaption)));
 }
 
 int ZVWElement::ControlRight(int width) const {
@@ -153,8 +172,9 @@ int ZVWElement::ControlRight(int width) const {
 int ZVWElement::CaptionRight(int width) const {
   int right = width - g_win_rects.expandPos.x;
   if (m_record->m_subwindow != nullptr) right -= g_win_rects.rect[WIN_EXPAND].Width();
-  const int32_t kind = m_record->m_binding.m_kind;
-  if (m_control == nullptr || kind == KIND_INFO || kind == KIND_LABELINFO) return right;
+  // A control that shares the row with its text leaves the caption the
+  // whole row while it shows none.
+  if (m_control == nullptr || m_textReach >= 0) return right;
   int cw, ch;
   m_control->GetSize(&cw, &ch);
   return std::min(right, ControlRight(width) - cw);
@@ -175,9 +195,21 @@ void ZVWElement::ForwardCallbacks() {
   }
 }
 
+// Before the caption is drawn, so that a text the server has just changed
+// and the caption are fitted to each other in the same frame.
+void ZVWElement::FitCaptionToText() {
+  ZVWListElement* control = GetControl();
+  if (control == nullptr) return;
+  const int reach = control->TextReach();
+  if (reach == m_textReach) return;
+  m_textReach = reach;
+  PlaceCaption();
+}
+
 void ZVWElement::OnPaint(GLWindow*, GLCamera*, int) {
   if (m_record == nullptr) return;
   if (m_captionEnabled) {
+    FitCaptionToText();
     if (m_shadeShown) m_shade.Draw();
     if (m_record->m_subwindow != nullptr) m_expand.Draw();
     m_caption.SetColor(0, 0, 0, 255);

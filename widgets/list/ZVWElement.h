@@ -11,16 +11,20 @@
 //
 // The caption is the record's title, whose euro signs the constructor turns
 // into the fonts' euro slot 0x80 in the record itself. A caption too long
-// for the row is cut with dots before the row's control (or its arrow); the
-// value labels are the exception, as their windows are wider than the texts
-// they usually show: they cut their own texts where these would reach the
-// caption (TextLeft).
+// for the row is cut with dots before the row's control (or its arrow). A
+// control that shows a text (the labels, ZVWListElement::TextReach) shares
+// the row instead: both texts show whole when both fit; where they don't,
+// the caption gives way first, down to half the row's room, so that a short
+// value always shows whole and only a text wider than that half is cut
+// (TextRoom). A server may change the text at any time: the row asks for its
+// reach each frame before it draws the caption, and fits the caption again
+// when the reach changed.
 //
 // Threads: constructed by the list's OnCreate and created, painted and
-// destroyed on the render thread; press, click and the callback setters on
-// the main thread. m_lock makes handing the stored callbacks to the control
-// atomic against a setter called meanwhile, and guards the control pointer
-// while they are handed on. Paint reads the points' pending flags without the
+// destroyed on the render thread (TextRoom too); press, click and the
+// callback setters on the main thread. m_lock makes handing the stored
+// callbacks to the control atomic against a setter called meanwhile, and
+// guards the control pointer while they are handed on. Paint reads the points' pending flags without the
 // data lock (an atomic byte).
 #include <string>
 
@@ -57,9 +61,15 @@ class ZVWElement : public ZVWListElement {
   // The pixel column a control placed in a row of width pixels ends at: the
   // row's right edge, or the arrow's left edge when the row opens a sub-window.
   int ControlRight(int width) const;
-  // The first pixel column of the row a control's text may use: CAPTION_GAP
-  // after the caption as drawn, 0 without one (render thread, once created).
-  int TextLeft() const { return m_textLeft; }
+  // The pixels a control's text that needs reach of them (as TextReach
+  // counts) gets, from its control's right edge: all when they fit beside
+  // the whole caption and CAPTION_GAP; else what the caption leaves, and
+  // never less than half the room from the caption's left edge to the
+  // control's right edge (0 for a reach of 0). Render thread, from the
+  // row's OnCreate on, which measures the caption before it makes the
+  // control; the control's window must be as wide as the most this gives,
+  // TextRoom(INT_MAX), or its text would be clipped.
+  int TextRoom(int reach);
   // Any point of the row waits for the server's confirmation.
   bool IsPending() const;
   // The row's creation was refused (no surface can be that large): it will
@@ -91,7 +101,13 @@ class ZVWElement : public ZVWListElement {
   };
 
   void BuildGeometry(int width, int height, bool shade);
+  // The caption's font and whole width, before the control that shares the
+  // row with it is made.
+  void MeasureCaption();
+  // The caption cut to what the control leaves it, and its anchors.
   void PlaceCaption();
+  // The caption fitted again when the control's text reach changed.
+  void FitCaptionToText();
   // The pixel column a caption must end before in a row of width pixels.
   int CaptionRight(int width) const;
   void ForwardCallbacks();
@@ -105,7 +121,9 @@ class ZVWElement : public ZVWListElement {
   GLTex m_expand;
   GLText m_caption;
   std::u16string m_shownCaption;  // the title as it fits the row
-  int m_textLeft = 0;
+  int m_captionLeft = 0;   // pixel column of the caption's left edge
+  int m_captionWidth = 0;  // of the whole title
+  int m_textReach = -1;    // the control's, as the caption was last fitted to
   float m_captionX = 0, m_captionY = 0, m_captionShadowX = 0, m_captionShadowY = 0;
   ZVWListElement* m_control = nullptr;
   bool m_captionEnabled = true;

@@ -6,11 +6,12 @@
 // forwarders convert a control's points through its row) and the three
 // operations the list and the menu call on every row: Clear when a drag
 // starts, Activate once a window has finished opening, Deactivate before it
-// closes or turns away.
+// closes or turns away. A control that shows a text shares its row with the
+// row's caption through TextReach.
 //
 // Threads: the flags are written by input handlers and Clear on the main
 // thread; Activate and Deactivate run on the thread of the menu's window
-// transitions. No lock of its own.
+// transitions; TextReach on the render thread. No lock of its own.
 #include <atomic>
 
 #include "framework/gl/GLWindow.h"
@@ -22,6 +23,12 @@ class ZVWListElement : public GLWindow {
   virtual void Clear() { m_pressed = 0; }
   virtual void Activate() {}
   virtual void Deactivate() {}
+  // The pixels the control's text needs, counted from the control's right
+  // edge and its margin there included, to show whole; 0 while it shows
+  // none. The row asks before it draws its caption and fits the caption
+  // beside what the text gets (ZVWElement::TextRoom). -1, the default: the
+  // control keeps to its own window, and the caption keeps clear of it all.
+  virtual int TextReach() { return -1; }
   bool IsInRow() const { return m_inRow != 0; }
   bool IsPressed() const { return m_pressed.load() != 0; }
 

@@ -1,21 +1,27 @@
 // The device controls drawn from the generated function atlas at both screen
 // sizes: the widest set-point texts fit between minus and plus, the shutter's
 // and the seeker's pictures stay apart, the slider's grab zone stays on its
-// track, and a screenshot of one window holding each of them.
+// track, a caption gives way to the value or state text beside it, and a
+// screenshot of one window holding each of them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tests/widgets/DeviceControlTestSupport.h"
 #include "widgets/skin/ZVFuncAtlas.h"
 #include "widgets/controls/ZVFuncObj.h"
+#include "widgets/controls/ZVLabel.h"
+#include "widgets/controls/ZVLabelInfo.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/controls/ZVSlider.h"
 #include "widgets/controls/ZVStepFormat.h"
 #include "widgets/controls/ZVStepper.h"
 #include "widgets/controls/ZVThermo.h"
 #include "widgets/controls/ZVTuner.h"
+#include "widgets/list/ZVWElement.h"
+#include "widgets/skin/ZVFontText.h"
 
 using zvtest::FloatBytes;
 using zvtest::ServerChange;
@@ -143,6 +149,180 @@ TEST_P(DeviceControlFitTest, AWindowOfEveryControlAsAUserSeesIt) {
   SaveScreenshot("device_controls");
   Release(seeker.right - 12, (seeker.top + seeker.bottom) / 2);
 }
+
+// A caption and the value (info) or state text (labelinfo, text0) beside it.
+struct ShareCase {
+  bool state;
+  const char* caption;
+  const char* text;
+  bool whole;  // the text shows whole; else it is cut with dots
+};
+
+const char kLongValue[] = "North wall sensor 4: 21.5 degrees, calibrated in March, battery at 87 percent ok";
+
+// The first and last columns of rect (main-window pixels) where pred holds
+// for a pixel of frame; {-1, -1} when none.
+template <class Pred>
+std::pair<int, int> ColumnsWhere(const zvtest::Image& frame, const GLRect& rect, Pred pred) {
+  int first = -1, last = -1;
+  for (int x = rect.left; x < rect.right; ++x) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      if (!pred(x, frame.height - 1 - y)) continue;
+      if (first < 0) first = x;
+      last = x;
+      break;
+    }
+  }
+  return {first, last};
+}
+
+// shown is text, or a start of it (at least minimum units) and dots.
+void ExpectWholeOrCut(const std::u16string& shown, const std::u16string& text, size_t minimum) {
+  if (shown == text) return;
+  ASSERT_GE(shown.size(), minimum + 3)
+      << "only \"" << VSystem::WideToUtf8(shown) << "\" of \"" << VSystem::WideToUtf8(text) << "\"";
+  EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
+  EXPECT_EQ(text.substr(0, shown.size() - 3), shown.substr(0, shown.size() - 3));
+}
+
+class CaptionShareTest : public DeviceControlFitTest {
+ protected:
+  void OpenCases(const std::vector<ShareCase>& cases) {
+    std::string widgets;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const ShareCase& c = cases[i];
+      const std::string ids =
+          "iid='" + std::to_string(101 + i) + "' pid='100' sid='" + std::to_string(Sid(i)) + "'";
+      widgets += c.state ? "<labelinfo " + ids + " color0='FFAB00' color1='00C853' text0='" + c.text +
+                               "' text1='Open'>" + c.caption + "</labelinfo>"
+                         : "<info " + ids + ">" + c.caption + "</info>";
+    }
+    Describe(widgets);
+    m_window = OpenWindow(m_record, g_window_width, g_window_height);
+    Frames(3);
+  }
+  static int Sid(size_t i) { return 5 + static_cast<int>(i); }
+  std::u16string ShownText(unsigned i, bool state) {
+    return state ? As<ZVLabelInfo>(i)->GetShownText(0) : As<ZVLabel>(i)->GetShownText();
+  }
+  // Every row as drawn now, and its captions alone (the controls hidden).
+  std::pair<zvtest::Image, zvtest::Image> ReadRows(unsigned rows) {
+    const zvtest::Image shown = ReadFrame();
+    for (unsigned i = 0; i < rows; ++i) Control(m_window, i)->SetVisible(false);
+    Frame();
+    const zvtest::Image captions = ReadFrame();
+    for (unsigned i = 0; i < rows; ++i) Control(m_window, i)->SetVisible(true);
+    Frame();
+    return {shown, captions};
+  }
+  // Row i shows its caption and text apart, the text ending 6 pixels inside
+  // the row's right edge; where the caption is cut it gives way no further
+  // than the text needs.
+  void ExpectApart(unsigned i, const zvtest::Image& shown, const zvtest::Image& captions) {
+    ZVWElement* row = Row(m_window, i);
+    const GLRect r = ScreenRectOf(row);
+    // The caption is the row's only white; the text is what the control adds.
+    const auto caption = ColumnsWhere(captions, r, [&](int x, int y) {
+      const zvtest::Rgba c = captions.At(x, y);
+      return std::min({c.r, c.g, c.b}) > 160;
+    });
+    const auto text = ColumnsWhere(shown, r, [&](int x, int y) {
+      return !zvtest::Near(shown.At(x, y), captions.At(x, y), 8);
+    });
+    ASSERT_GE(caption.first, 0) << "row " << i << ": no caption";
+    ASSERT_GE(text.first, 0) << "row " << i << ": no text";
+    EXPECT_GT(text.first - caption.second, ZVWElement::CAPTION_GAP)
+        << "row " << i << ": the caption ends at " << caption.second << ", the text starts at " << text.first;
+    EXPECT_EQ(RectOf(i).right, r.right) << "row " << i;
+    EXPECT_NEAR(text.second, r.right - 7, 2) << "row " << i;
+    if (row->GetShownCaption() == ZVFontText(row->GetRecord()->m_title)) return;
+    EXPECT_LE(text.first - caption.second, ZVWElement::CAPTION_GAP + 2 * g_font_size)
+        << "row " << i << ": the caption gave way more than its text needs";
+  }
+};
+
+TEST_P(CaptionShareTest, ACaptionGivesWayFirstSoThatAShortValueShowsWhole) {
+  const std::vector<ShareCase> cases{
+      {false, "Ground floor hallway temperature", "21.5", true},
+      {false, "Outside temperature north, \xC2\xB0" "C", "-12.5", true},
+      {true, "Window", "Window closed", true},
+      {false, "Hours", "1234 h", true},
+      {false, "Outside temperature, \xC2\xB0" "C", kLongValue, false},
+      {true, "Outside temperature, \xC2\xB0" "C", kLongValue, false},
+  };
+  OpenCases(cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].state) ServerChange(Sid(i), cases[i].text);
+  }
+  // One frame: the caption is fitted to a new value in the frame that shows it.
+  Frame();
+  SaveScreenshot("caption_beside_value");
+  const auto [shown, captions] = ReadRows(static_cast<unsigned>(cases.size()));
+  for (unsigned i = 0; i < cases.size(); ++i) {
+    const ShareCase& c = cases[i];
+    const std::u16string text = VSystem::Utf8ToWide(std::string(c.text));
+    if (c.whole) {
+      EXPECT_EQ(ShownText(i, c.state), text) << "row " << i;
+    } else {
+      // An 80-character text takes its share and leaves the caption its own.
+      ExpectWholeOrCut(ShownText(i, c.state), text, 8);
+      EXPECT_NE(ShownText(i, c.state), text) << "row " << i;
+    }
+    ZVWElement* row = Row(m_window, i);
+    ExpectWholeOrCut(row->GetShownCaption(), ZVFontText(row->GetRecord()->m_title), 8);
+    ExpectApart(i, shown, captions);
+  }
+  // Short captions and values both show whole.
+  EXPECT_EQ(Row(m_window, 2)->GetShownCaption(), u"Window");
+  EXPECT_EQ(Row(m_window, 3)->GetShownCaption(), u"Hours");
+}
+
+TEST_P(CaptionShareTest, TheCaptionIsFittedAgainWhenTheValueChanges) {
+  OpenCases({{false, "Outside temperature, \xC2\xB0" "C", "", true}});
+  const std::u16string title = ZVFontText(Row(m_window, 0)->GetRecord()->m_title);
+  EXPECT_EQ(Row(m_window, 0)->GetShownCaption(), title);
+  ServerChange(5, kLongValue);
+  Frame();
+  EXPECT_NE(Row(m_window, 0)->GetShownCaption(), title);
+  ServerChange(5, "-3.5");
+  Frame();
+  EXPECT_EQ(As<ZVLabel>(0)->GetShownText(), u"-3.5");
+  EXPECT_EQ(Row(m_window, 0)->GetShownCaption(), title);
+  const auto [shown, captions] = ReadRows(1);
+  ExpectApart(0, shown, captions);
+  ServerChange(5, std::string(1, '\0'));
+  Frame();
+  EXPECT_EQ(As<ZVLabel>(0)->GetShownText(), u"");
+  EXPECT_EQ(Row(m_window, 0)->GetShownCaption(), title);
+}
+
+// The receive thread may store a value at any moment of a frame: one that
+// comes after the row has fitted and drawn its caption waits for the next
+// frame, so that the label never draws a text the caption was not fitted to.
+TEST_P(CaptionShareTest, AValueStoredAfterTheCaptionWasDrawnWaitsForTheNextFrame) {
+  OpenCases({{false, "Ground floor hallway temperature", "", true}});
+  ServerChange(5, "21.5");
+  Frame();
+  const std::u16string caption = Row(m_window, 0)->GetShownCaption();
+  // The row's paint callback runs after its caption is drawn, before its label.
+  bool due = true;
+  Row(m_window, 0)->SetOnPaint([](GLWindow*, GLCamera*, int, void* user) {
+    auto* due = static_cast<bool*>(user);
+    if (!*due) return;
+    *due = false;
+    ServerChange(5, kLongValue);
+  }, &due);
+  Frame();
+  ASSERT_FALSE(due);
+  EXPECT_EQ(Row(m_window, 0)->GetShownCaption(), caption);
+  EXPECT_EQ(As<ZVLabel>(0)->GetShownText(), u"21.5");
+  Frame();
+  EXPECT_NE(As<ZVLabel>(0)->GetShownText(), u"21.5");
+  const auto [shown, captions] = ReadRows(1);
+  ExpectApart(0, shown, captions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CaptionShareTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DeviceControlFitTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 

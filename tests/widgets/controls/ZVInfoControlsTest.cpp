@@ -49,6 +49,12 @@ class InfoTest : public zvtest::DeviceControlTest {
     }
     return last;
   }
+  // The column of control i, from its left edge, 6 pixels inside its right
+  // edge: where a right-aligned text's ink ends.
+  int TextEndColumn(unsigned i) {
+    const GLRect r = RectOf(i);
+    return r.right - r.left - 7;
+  }
 };
 
 TEST_F(InfoTest, TheLampTintsItsPictureByValueUnderModulate) {
@@ -80,11 +86,11 @@ TEST_F(InfoTest, TheStateLabelShowsItsTextInItsColourEndingSixPixelsBeforeTheEdg
   EXPECT_EQ(label->GetText(0), u"Closed");
   EXPECT_EQ(label->GetText(1), u"Open");
   // Right-aligned: the ink ends within a pixel or two of 6 pixels from the edge.
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
   ServerChange(kSid, "\x01");
   ServerChange(6, "\x01");
   Frame();
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
   // No text1: nothing is drawn while the value is set.
   EXPECT_EQ(As<ZVLabelInfo>(1)->GetText(1), u"");
   EXPECT_EQ(LastInkColumn(1), -1);
@@ -136,7 +142,7 @@ TEST_F(InfoTest, TheValueLabelShowsTheBytesToTheFirstZeroOrTheEnd) {
   ServerChange(kSid, "abcde");
   Frame();
   EXPECT_EQ(label->GetText(), u"abcde");
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
   ServerChange(kSid, std::string("ab\0cd", 5));
   Frame();
   EXPECT_EQ(label->GetText(), u"ab");
@@ -152,7 +158,7 @@ TEST_F(InfoTest, TheValueLabelShowsTheBytesToTheFirstZeroOrTheEnd) {
   ServerChange(kSid, "a\xFF");
   Frame();
   EXPECT_EQ(label->GetText(), u"a?");
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
   // A huge value is cut.
   ServerChange(kSid, std::string(1 << 20, 'w'));
   Frame();
@@ -166,7 +172,7 @@ TEST_F(InfoTest, AValueStoredBeforeCreationIsPlacedWhenTheLabelIsCreated) {
   UIDataPoint::Unlock();
   Open();
   EXPECT_EQ(As<ZVLabel>(0)->GetText(), u"1234 h");
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
 }
 
 TEST_F(InfoTest, UpdatesOnAnotherThreadOnlyStoreTheText) {
@@ -179,11 +185,11 @@ TEST_F(InfoTest, UpdatesOnAnotherThreadOnlyStoreTheText) {
   receiver.join();
   Frame();
   EXPECT_EQ(As<ZVLabel>(0)->GetText(), u"value 199");
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
 }
 
-// A value too wide for the room its row's caption leaves: cut with dots
-// where it would reach the caption, still ending 6 pixels before the edge.
+// A value too wide for its share of the row: cut with dots where it would
+// reach the caption as drawn beside it, still ending 6 pixels before the edge.
 
 class InfoSizeTest : public InfoTest, public ::testing::WithParamInterface<zvtest::ScreenSize> {
  protected:
@@ -204,6 +210,15 @@ class InfoSizeTest : public InfoTest, public ::testing::WithParamInterface<zvtes
       }
     }
     return last;
+  }
+  // The row as drawn now without its control: its caption as cut beside the text.
+  zvtest::Image CaptionAlone() {
+    Control(m_window, 0)->SetVisible(false);
+    Frame();
+    const zvtest::Image frame = ReadFrame();
+    Control(m_window, 0)->SetVisible(true);
+    Frame();
+    return frame;
   }
   // The first column where the two frames differ across the control's height; -1 when none.
   int FirstChangedColumn(const zvtest::Image& before, const zvtest::Image& after) {
@@ -231,24 +246,25 @@ void ExpectCutWithDots(const std::u16string& shown) {
 TEST_P(InfoSizeTest, ALongValueCutsWithDotsWhereItWouldReachItsCaption) {
   ASSERT_EQ(std::string(kLongValue).size(), 80u);
   Open(std::string("<info iid='101' pid='100' sid='5'>") + kCaption + "</info>");
-  const zvtest::Image captionOnly = ReadFrame();
-  const int captionEnd = LastRowInkColumn(captionOnly);
-  ASSERT_GT(captionEnd, 0);
   ServerChange(kSid, kLongValue);
   Frame();
   auto* label = As<ZVLabel>(0);
   ASSERT_NE(label, nullptr);
   ExpectCutWithDots(label->GetShownText());
-  const int valueStart = FirstChangedColumn(captionOnly, ReadFrame());
+  const zvtest::Image withValue = ReadFrame();
+  const zvtest::Image captionOnly = CaptionAlone();
+  const int captionEnd = LastRowInkColumn(captionOnly);
+  ASSERT_GT(captionEnd, 0);
+  const int valueStart = FirstChangedColumn(captionOnly, withValue);
   EXPECT_GT(valueStart, captionEnd + ZVWElement::CAPTION_GAP) << "the value starts at column " << valueStart << ", the caption ends at "
                                         << captionEnd;
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
   SaveScreenshot("info_long_value");
   // A short value is shown whole.
   ServerChange(kSid, "-3.5");
   Frame();
   EXPECT_EQ(label->GetShownText(), u"-3.5");
-  EXPECT_NEAR(LastInkColumn(0), g_label_width - 7, 2);
+  EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
 }
 
 TEST_P(InfoSizeTest, ALongStateTextCutsWithDotsWhereItWouldReachItsCaption) {
@@ -259,10 +275,7 @@ TEST_P(InfoSizeTest, ALongStateTextCutsWithDotsWhereItWouldReachItsCaption) {
   ExpectCutWithDots(label->GetShownText(0));
   const zvtest::Image withText = ReadFrame();
   SaveScreenshot("labelinfo_long_text");
-  // Without a text1 a set value shows nothing: the caption alone.
-  ServerChange(kSid, "\x01");
-  Frame();
-  const zvtest::Image captionOnly = ReadFrame();
+  const zvtest::Image captionOnly = CaptionAlone();
   const int captionEnd = LastRowInkColumn(captionOnly);
   ASSERT_GT(captionEnd, 0);
   const int textStart = FirstChangedColumn(captionOnly, withText);
