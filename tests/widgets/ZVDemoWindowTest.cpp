@@ -186,8 +186,8 @@ TEST_P(DemoWindowTest, WebViewsStandAloneAndTunersHoldNoUnit) {
 }
 
 // The energy window as the user meets it: every row in view and none of
-// them a page; a tap on a row's arrow opens the window of its page, where
-// the page fills the list.
+// them a page; a tap on a row's arrow, or on the value it shows, opens the
+// window of its page, where the page fills the list.
 TEST_P(DemoWindowTest, TheEnergyRowsOpenTheirPagesInWindowsOfTheirOwn) {
   UIWindowRecord* record = DemoWindow(u"Energy");
   ASSERT_NE(record, nullptr);
@@ -212,6 +212,11 @@ TEST_P(DemoWindowTest, TheEnergyRowsOpenTheirPagesInWindowsOfTheirOwn) {
     opened = nullptr;
     Click(r.right - g_win_rects.expandPos.x - arrow.Width() / 2, (r.top + r.bottom) / 2);
     EXPECT_EQ(opened, sub) << "row " << i;
+    opened = nullptr;
+    ASSERT_NE(row->GetControl(), nullptr) << "row " << i;
+    const GLRect value = ScreenRectOf(row->GetControl());
+    Click((value.left + value.right) / 2, (value.top + value.bottom) / 2);
+    EXPECT_EQ(opened, sub) << "row " << i << ": the tap on its value";
     pages.push_back(sub);
   }
   Frame();

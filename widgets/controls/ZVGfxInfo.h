@@ -2,7 +2,8 @@
 // ZVGfxInfo: the state lamp of a list row (element gfxinfo): the off
 // picture tinted with color0 for the value 0, the on picture tinted with
 // color1 for any other value. Parameters: 8 bytes, color0 and color1 as
-// 32-bit words 0xRRGGBB (fewer bytes: untinted pictures). No input.
+// 32-bit words 0xRRGGBB (fewer bytes: untinted pictures). No input of its
+// own: a tap on it is its row's.
 //
 // Threads: constructed and drawn on the render thread, the update callback
 // on the client's receive thread (m_state is atomic).
@@ -11,7 +12,7 @@
 
 #include "framework/gl/GLTex.h"
 #include "widgets/controls/ZVFuncObj.h"
-#include "widgets/list/ZVWListElement.h"
+#include "widgets/list/ZVWPassiveElement.h"
 
 class UIDataPoint;
 class ZVWElement;
@@ -20,7 +21,7 @@ struct UIBinding;
 // R, G, B, 255 of the colour word at bytes (little-endian 0xRRGGBB).
 void ZVColorWord(const uint8_t* bytes, uint8_t rgba[4]);
 
-class ZVGfxInfo : public ZVWListElement, public ZVFuncObj {
+class ZVGfxInfo : public ZVWPassiveElement, public ZVFuncObj {
  public:
   static constexpr int COLOR_BYTES = 8;
 

@@ -5,7 +5,7 @@
 // the row with the caption (ZVWElement::TextRoom): a value that does not fit
 // beside the whole caption cuts the caption, and only a value wider than its
 // share of the row is cut with dots. Its window is as wide as that share can
-// be. No input.
+// be. No input of its own: a tap on it is its row's.
 //
 // Threads: the update (ZVLabel::OnPointUpdate, client's receive thread)
 // only stores the text and a dirty flag under the data lock; the render
@@ -18,13 +18,13 @@
 
 #include "framework/gl/GLText.h"
 #include "widgets/controls/ZVFuncObj.h"
-#include "widgets/list/ZVWListElement.h"
+#include "widgets/list/ZVWPassiveElement.h"
 
 class UIDataPoint;
 class ZVWElement;
 struct UIBinding;
 
-class ZVLabel : public ZVWListElement, public ZVFuncObj {
+class ZVLabel : public ZVWPassiveElement, public ZVFuncObj {
  public:
   static constexpr size_t MAX_UNITS = 1024;
 

@@ -8,6 +8,7 @@
 // color1 (32-bit words 0xRRGGBB), then text0 and text1 as UTF-16 units each
 // ended by a 0 unit. The texts are copied within the parameters' size: a
 // text without its 0 unit ends there, and nothing after text0 means no text1.
+// No input of its own: a tap on it is its row's.
 //
 // Threads: constructed, created and drawn on the render thread (the texts
 // never change after construction), the update callback on the client's
@@ -20,13 +21,13 @@
 
 #include "framework/gl/GLText.h"
 #include "widgets/controls/ZVFuncObj.h"
-#include "widgets/list/ZVWListElement.h"
+#include "widgets/list/ZVWPassiveElement.h"
 
 class UIDataPoint;
 class ZVWElement;
 struct UIBinding;
 
-class ZVLabelInfo : public ZVWListElement, public ZVFuncObj {
+class ZVLabelInfo : public ZVWPassiveElement, public ZVFuncObj {
  public:
   ZVLabelInfo(ZVWElement* row, UIBinding* binding);
   ~ZVLabelInfo() override;
