@@ -100,8 +100,11 @@ void WelcomeChoiceThread(void* user) {
   }
 }
 
+// The worker's last act. It counts as finished before its box shows: a
+// request made once the failure is on screen starts a worker of its own.
 void ConnectFailed() {
   DestroyScreen(g_progress_box);
+  s_connecting = false;
   ShowBox(BoxShape::kAcknowledge, u"Connection", u"Connection failed", ShowLoginAgain);
 }
 
@@ -181,20 +184,16 @@ void ConnectThread(void*) {
   }
   const bool ok = LoginToServer(user, password, address);
   WipeText(password);
-  if (!ok) {
-    if (!IsShuttingDown()) ConnectFailed();
+  if (ok && WaitForDescription()) {
     s_connecting = false;
     return;
   }
-  if (!WaitForDescription()) {
+  if (ok) {
     // A server that never sends the description ends the login like a failed one.
-    {
-      std::lock_guard<std::mutex> app(g_app_lock);
-      if (!IsShuttingDown()) g_client.Close();
-    }
-    ConnectFailed();
+    std::lock_guard<std::mutex> app(g_app_lock);
+    if (!IsShuttingDown()) g_client.Close();
   }
-  s_connecting = false;
+  ConnectFailed();
 }
 
 bool SendThreadRuns() {
