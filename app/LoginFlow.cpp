@@ -250,7 +250,12 @@ void ConnectionLostThread(void*) {
 
 void StartConnectionLost() {
   s_awaiting_description = false;
-  LoginSession::End();
+  {
+    // One hold with the reload's own: its notice goes, or never shows.
+    GLWindowLock hold;
+    LoginSession::End();
+    DestroyScreen(g_reload_box);
+  }
   StartWorker(ConnectionLostThread, nullptr);
 }
 
@@ -370,15 +375,22 @@ void HandleServerShutdown(vskZorClient*) {
 void HandleConnectionLost(vskZorClient*) { StartConnectionLost(); }
 
 void HandleReloadInterface(vskZorClient* client) {
-  ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
-  if (!box) return;
-  std::vector<GLWindow*> destroyed = DestroyWindowsExcept(box);
-  ForgetScreens();
+  std::vector<GLWindow*> destroyed;
+  {
+    // A login that has ended (lost, logged out) has nothing to reload, and
+    // nothing would follow to take a notice away.
+    GLWindowLock hold;
+    if (!LoginSession::Current()) return;
+    ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
+    if (!box) return;
+    destroyed = DestroyWindowsExcept(box);
+    ForgetScreens();
+    // It stays until the new menu stands, the description fails or the login ends.
+    g_reload_box = box;
+  }
   if (!WaitWindowsGone(std::move(destroyed))) return;
   FreeInterfaceTree();
   client->Send_GetData(1, false);
-  GLWindowLock hold;
-  if (GLIsWindow(box)) box->Destroy();
 }
 
 void HandleServerVersion(vskZorClient*, const char16_t* text) {

@@ -21,6 +21,7 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::CloseBoxes;
 using apptest::LiveMenus;
 using apptest::g_login_screens;
 
@@ -82,16 +83,6 @@ bool WaitServerHandled(zvdev::DevServer& server, uint8_t mark) {
     UIDataPoint::Unlock();
     return seen;
   });
-}
-
-// Every message box not yet being destroyed is asked to close.
-void CloseBoxes() {
-  GLWindowLock hold;
-  unsigned count = 0;
-  GLWindow* const* windows = GLGetWindowList(&count);
-  for (unsigned i = 0; i < count; ++i)
-    if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetState() != GLW_STATE_DESTROY)
-      box->Destroy();
 }
 
 bool WaitMainMenu() {
