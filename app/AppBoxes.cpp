@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+std::atomic<BoxShownObserver> g_box_shown{nullptr};
+
 namespace {
 
 // Under the window manager's lock: a lock of their own, taken on either side
@@ -64,6 +66,7 @@ ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* tex
     box = new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, title, text, mode);
   }
   if (onClosed) box->SetOnDestroy(onClosed, user);
+  if (BoxShownObserver shown = g_box_shown.load()) shown(box);
   return box;
 }
 

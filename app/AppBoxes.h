@@ -9,6 +9,8 @@
 
 #include "framework/gl/GLWindow.h"
 
+#include <atomic>
+
 class ZVMessageBox;
 
 enum class BoxShape {
@@ -20,6 +22,12 @@ enum class BoxShape {
 // The box, with its destroy callback when one is given.
 ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* text,
                       GLDestroyCallback onClosed = nullptr, void* user = nullptr);
+
+// Told of each box ShowBox makes, on the thread that shows it, under the
+// window manager's lock (so it must never wait for a frame); null in the
+// program. Tests act at the moment a flow shows its box.
+typedef void (*BoxShownObserver)(ZVMessageBox* box);
+extern std::atomic<BoxShownObserver> g_box_shown;
 
 // At most this many server-message boxes are open at once.
 constexpr int kMaxServerBoxes = 8;

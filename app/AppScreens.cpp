@@ -3,6 +3,7 @@
 #include "model/UIRecords.h"
 
 std::atomic<ZVMessageBox*> g_progress_box{nullptr};
+std::atomic<ZVMessageBox*> g_reload_box{nullptr};
 std::atomic<GLWindow*> g_login_keyboard{nullptr};
 std::atomic<GLWindow*> g_login_window{nullptr};
 std::atomic<ZVWWelcome*> g_welcome_window{nullptr};
@@ -18,6 +19,7 @@ bool ScreenAlive(std::atomic<GLWindow*>& slot) {
 
 void ForgetScreens() {
   g_progress_box = nullptr;
+  g_reload_box = nullptr;
   g_login_keyboard = nullptr;
   g_login_window = nullptr;
   g_welcome_window = nullptr;

@@ -19,6 +19,7 @@ class ZVMSettings;
 struct UIMenuRecord;
 
 extern std::atomic<ZVMessageBox*> g_progress_box;   // "Connecting...", "building user interface..."
+extern std::atomic<ZVMessageBox*> g_reload_box;     // "Reloading interface", until the reload ends
 extern std::atomic<GLWindow*> g_login_keyboard;     // the login screen's keyboard
 extern std::atomic<GLWindow*> g_login_window;       // the login window
 extern std::atomic<ZVWWelcome*> g_welcome_window;

@@ -24,6 +24,7 @@ constexpr int kBoxPauseMs = 80;  // the box's new text is drawn before the parse
 // again; without them (a reload) the box leads to the login screen.
 void DescriptionFailed(const char16_t* text) {
   DestroyScreen(g_progress_box);
+  DestroyScreen(g_reload_box);
   const bool loginShown = ScreenAlive(g_login_keyboard) || ScreenAlive(g_login_window);
   ShowBox(BoxShape::kAcknowledge, u"Connection", text, loginShown ? nullptr : LogoutToLogin);
   EnableLoginWindows(true);
@@ -38,13 +39,15 @@ void ItemFailed(const char16_t* text) {
 
 // The tree and its screen are published only for the login that took the
 // description and still stands, in one hold with that check; false leaves
-// the tree to the caller.
+// the tree to the caller. A reload's notice goes in the same hold, so that
+// every frame shows the one or the other.
 bool OpenMainScreen(UIMenuRecord* tree, LoginSession::Ticket ticket) {
   GLWindowLock hold;
   UIMenuRecord* none = nullptr;
   if (IsShuttingDown() || !LoginSession::Stands(ticket) ||
       !g_interface.compare_exchange_strong(none, tree))
     return false;
+  DestroyScreen(g_reload_box);
   auto* button = new ZVMSettings();
   button->SetOnClick(OnSettingsButtonMouseClick, nullptr);
   button->SetOnPointerClick(OnSettingsButtonClick, nullptr);
@@ -64,8 +67,9 @@ void BuildInterface(const char* text, LoginSession::Ticket ticket) {
   DestroyScreen(g_progress_box);
   if (!tree) {
     GLWindowLock hold;
-    if (LoginSession::Stands(ticket))
-      ShowBox(BoxShape::kAcknowledge, u"uvo remote", u"errore dati interfccia", LogoutToLogin);
+    if (!LoginSession::Stands(ticket)) return;
+    DestroyScreen(g_reload_box);
+    ShowBox(BoxShape::kAcknowledge, u"uvo remote", u"errore dati interfccia", LogoutToLogin);
     return;
   }
   // Freed outside the window manager's lock.

@@ -101,8 +101,11 @@ void WelcomeChoiceThread(void* user) {
   }
 }
 
+// The worker's last act. It counts as finished before its box shows: a
+// request made once the failure is on screen starts a worker of its own.
 void ConnectFailed() {
   DestroyScreen(g_progress_box);
+  s_connecting = false;
   ShowBox(BoxShape::kAcknowledge, u"Connection", u"Connection failed", ShowLoginAgain);
 }
 
@@ -191,20 +194,16 @@ void ConnectThread(void*) {
   }
   const bool ok = LoginToServer(user, password, address);
   WipeText(password);
-  if (!ok) {
-    if (!IsShuttingDown()) ConnectFailed();
+  if (ok && WaitForDescription()) {
     s_connecting = false;
     return;
   }
-  if (!WaitForDescription()) {
+  if (ok) {
     // A server that never sends the description ends the login like a failed one.
-    {
-      std::lock_guard<std::mutex> app(g_app_lock);
-      if (!IsShuttingDown()) g_client.Close();
-    }
-    ConnectFailed();
+    std::lock_guard<std::mutex> app(g_app_lock);
+    if (!IsShuttingDown()) g_client.Close();
   }
-  s_connecting = false;
+  ConnectFailed();
 }
 
 bool SendThreadRuns() {
@@ -261,7 +260,12 @@ void ConnectionLostThread(void*) {
 
 void StartConnectionLost() {
   s_awaiting_description = false;
-  LoginSession::End();
+  {
+    // One hold with the reload's own: its notice goes, or never shows.
+    GLWindowLock hold;
+    LoginSession::End();
+    DestroyScreen(g_reload_box);
+  }
   StartWorker(ConnectionLostThread, nullptr);
 }
 
@@ -381,15 +385,22 @@ void HandleServerShutdown(vskZorClient*) {
 void HandleConnectionLost(vskZorClient*) { StartConnectionLost(); }
 
 void HandleReloadInterface(vskZorClient* client) {
-  ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
-  if (!box) return;
-  std::vector<GLWindow*> destroyed = DestroyWindowsExcept(box);
-  ForgetScreens();
+  std::vector<GLWindow*> destroyed;
+  {
+    // A login that has ended (lost, logged out) has nothing to reload, and
+    // nothing would follow to take a notice away.
+    GLWindowLock hold;
+    if (!LoginSession::Current()) return;
+    ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
+    if (!box) return;
+    destroyed = DestroyWindowsExcept(box);
+    ForgetScreens();
+    // It stays until the new menu stands, the description fails or the login ends.
+    g_reload_box = box;
+  }
   if (!WaitWindowsGone(std::move(destroyed))) return;
   FreeInterfaceTree();
   client->Send_GetData(1, false);
-  GLWindowLock hold;
-  if (GLIsWindow(box)) box->Destroy();
 }
 
 void HandleServerVersion(vskZorClient*, const char16_t* text) {

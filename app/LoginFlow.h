@@ -3,8 +3,9 @@
 // callbacks, and the flows that end a login (logout, a lost connection) or
 // renew its interface (reload).
 //
-// Threads: StartLogin and RequestConnect run on the main thread or a worker,
-// never under the window manager's lock, and never sleep. The client's
+// Threads: StartLogin runs on the main thread or a worker, never under the
+// window manager's lock; RequestConnect runs on any thread, also under that
+// lock (it never waits: the connect is a worker's). Neither sleeps. The client's
 // callbacks run on the client's threads and only request windows; the
 // connection-lost handler hands its work to a worker. Destroy callbacks
 // (OnWelcomeClosed, ShowLoginAgain, LogoutToLogin) run on the render thread
@@ -39,7 +40,8 @@ void LoadSettingsAndLogin();
 void ShowLoginScreen();
 void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address);
 // Address and user are trimmed, the password is taken as given; a request
-// while a connect worker runs is ignored.
+// while a connect worker runs is ignored. A worker counts as done once its
+// last box ("Connection failed") is about to show.
 void RequestConnect(const char* user, const char* password, const char* address);
 void ShowLoginAgain(GLWindow* window, void* user);
 

@@ -23,13 +23,6 @@ set(ZV_TEST_ENV
   "LIBGL_ALWAYS_SOFTWARE=1"
   "LP_NUM_THREADS=2")
 
-# Under the sanitizers every test keeps Mesa's software driver loaded (see
-# tests/support/KeepGLDriverLoaded.cpp), where the machine has it.
-if(ZV_SANITIZE)
-  find_file(ZV_MESA_SOFTWARE_DRIVER swrast_dri.so
-    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
-endif()
-
 # zv_add_test(NAME n LABELS layer [more] SOURCES ... [LIBS ...] [TSAN] [OWN_DISPLAY])
 # One GoogleTest executable as one CTest test. LABELS must start with the layer.
 # Its time-out only guards against a hang: the largest executables run for
@@ -43,11 +36,6 @@ function(zv_add_test)
   cmake_parse_arguments(T "TSAN;OWN_DISPLAY" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  if(ZV_SANITIZE AND ZV_MESA_SOFTWARE_DRIVER)
-    target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/KeepGLDriverLoaded.cpp)
-    target_compile_definitions(${T_NAME} PRIVATE ZV_MESA_SOFTWARE_DRIVER="${ZV_MESA_SOFTWARE_DRIVER}")
-    target_link_libraries(${T_NAME} PRIVATE ${CMAKE_DL_LIBS})
-  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZV_DATA_DIR="${ZV_DATA_DIR}"
     ZV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

@@ -34,6 +34,8 @@ extern std::atomic<int> g_login_screens;
 
 // The main menus that live and are not being destroyed.
 int LiveMenus();
+// Every message box not yet being destroyed is asked to close.
+void CloseBoxes();
 
 // A process's first GL context loads and sets up the software renderer:
 // under ThreadSanitizer on a starved machine that alone took over 40 s, and

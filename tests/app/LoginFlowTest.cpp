@@ -21,6 +21,7 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::CloseBoxes;
 using apptest::LiveMenus;
 using apptest::g_login_screens;
 
@@ -82,16 +83,6 @@ bool WaitServerHandled(zvdev::DevServer& server, uint8_t mark) {
     UIDataPoint::Unlock();
     return seen;
   });
-}
-
-// Every message box not yet being destroyed is asked to close.
-void CloseBoxes() {
-  GLWindowLock hold;
-  unsigned count = 0;
-  GLWindow* const* windows = GLGetWindowList(&count);
-  for (unsigned i = 0; i < count; ++i)
-    if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetState() != GLW_STATE_DESTROY)
-      box->Destroy();
 }
 
 bool WaitMainMenu() {
@@ -171,12 +162,18 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(boxes.back(), c.box);
   }
-  // "Demo" is a host name like any other: a real attempt that fails.
+  // "Demo" is a host name like any other: a real attempt that fails. "demo"
+  // is the demo: asked for as the failure's box is made (under the window
+  // lock, as the render thread asks), when the failed attempt's worker has
+  // not yet returned: the request is taken, and the demo's menu comes.
+  g_box_shown = [](ZVMessageBox* box) {
+    if (box->GetText() == u"Connection failed") RequestConnect("anyone", "anything", "demo");
+  };
   RequestConnect("user", "pw", "Demo");
   EXPECT_TRUE(app.WaitBox(u"Connection failed", 60000));
-  // "demo" is the demo: its menu, no connection.
-  RequestConnect("anyone", "anything", "demo");
+  g_box_shown = nullptr;
   ASSERT_TRUE(WaitMainMenu());
+  CloseBoxes();
   EXPECT_EQ(g_demo_mode.load(), 1);
   EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
   EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));

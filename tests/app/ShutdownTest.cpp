@@ -1,4 +1,5 @@
-// Shutdown in order, flows that overlap, and a second start in one process.
+// Shutdown in order, flows that overlap, the reload's notice, and a second
+// start in one process.
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
 #include "app/LoginFlow.h"
@@ -9,6 +10,7 @@
 #include "widgets/views/ZVCamera.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
@@ -21,13 +23,19 @@ using apptest::g_login_screens;
 
 constexpr int kLastChange = 4242;
 
-std::unique_ptr<zvdev::DevServer> DemoServer() {
+std::string DemoText() {
+  VTagDocument demo;
+  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
+  return demo.GetText();
+}
+
+// A server with the demo's description. One that holds it answers no request
+// for it: the test lets it go by sending it.
+std::unique_ptr<zvdev::DevServer> DemoServer(bool holds = false) {
   zvdev::DevServerOptions options;
   options.user = "tester";
   options.password = "pw";
-  VTagDocument demo;
-  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
-  options.data[1] = demo.GetText();
+  if (!holds) options.data[1] = DemoText();
   auto server = std::make_unique<zvdev::DevServer>(options);
   EXPECT_TRUE(server->Start());
   return server;
@@ -163,8 +171,8 @@ size_t DataRequests(zvdev::DevServer& server) {
 }
 
 // Pushes reloads until one is seen with its box showing, and logs out in the
-// same hold of the window lock that sees the box (the box lives only while
-// the reload waits for the old windows to go, so a look can miss it).
+// same hold of the window lock that sees the box (the server answers at once
+// and the new menu takes the box away, so a look can miss it).
 bool LogoutDuringAReload(AppRun& app, zvdev::DevServer& server) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     const size_t asked = DataRequests(server);
@@ -216,6 +224,111 @@ TEST(ShutdownTest, ReloadRebuildsTheMenu) {
   UIMenuRecord* before = g_interface.load();
   server->PushReload();
   ASSERT_TRUE(e2e::Eventually([&] { return g_interface.load() != before && MenuShown(); }));
+  EXPECT_FALSE(app.HasBox(u"Reloading interface"));
+  EXPECT_TRUE(app.Stop());
+}
+
+bool WaitDataRequests(zvdev::DevServer& server, size_t count) {
+  return e2e::Eventually([&] { return DataRequests(server) >= count; });
+}
+
+// Logged in to the holding server, its description let go: the menu stands.
+void LoginHeld(zvdev::DevServer& server) {
+  const size_t asked = DataRequests(server);
+  RequestConnect("tester", "pw", server.Address().c_str());
+  ASSERT_TRUE(WaitDataRequests(server, asked + 1));
+  server.PushData(1, DemoText());
+  ASSERT_TRUE(e2e::Eventually(MenuShown));
+}
+
+// A reload whose description the server holds: the reload has asked for it.
+void ReloadHeld(AppRun& app, zvdev::DevServer& server) {
+  const size_t asked = DataRequests(server);
+  server.PushReload();
+  ASSERT_TRUE(WaitDataRequests(server, asked + 1));
+  app.WaitFrames();
+}
+
+// The notice says what happens for as long as the new description is on its
+// way, and goes as the new menu comes.
+TEST(ShutdownTest, TheReloadNoticeStandsUntilTheNewMenu) {
+  auto server = DemoServer(true);
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    const e2e::Layout layout(width, height);  // before the start, as the program computes it
+    AppRun app("reload-notice-" + tag);
+    app.Settings(true, false);
+    app.WindowSize(width, height);
+    ASSERT_TRUE(app.Start());
+    ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
+    ASSERT_NO_FATAL_FAILURE(ReloadHeld(app, *server));
+    // Held: the notice alone, also once the reload's own work is done; its
+    // text is drawn across the middle, over the menu's place.
+    EXPECT_TRUE(app.HasBox(u"Reloading interface"));
+    EXPECT_EQ(LiveMenus(), 0);
+    ASSERT_TRUE(app.Shoot("reload-notice", tag));
+    const e2e::Rect text{0, height / 2 - 15, width, height / 2 + 15};
+    EXPECT_TRUE(e2e::HasContent(app.shot, text));
+    EXPECT_FALSE(e2e::HasContent(app.shot, layout.MainMenuCell(0)));
+    // Let go: in every look the notice or the menu stands, never both or
+    // neither, until the menu does.
+    server->PushData(1, DemoText());
+    bool menu = false, notice = true;
+    auto look = [&] {
+      GLWindowLock hold;
+      menu = MenuShown();
+      notice = app.HasBox(u"Reloading interface");
+      return menu || !notice;
+    };
+    EXPECT_TRUE(e2e::Eventually(look));
+    EXPECT_TRUE(menu);
+    EXPECT_FALSE(notice);
+    ASSERT_TRUE(app.screen.WaitFor([&](const e2e::Shot& s) { return e2e::MainMenuShown(s, layout); },
+                                   &app.shot));
+    EXPECT_TRUE(app.Stop());
+    EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+  }
+}
+
+// Every other end of a reload takes its notice too: the connection ends,
+// or the description it brings fails. What ends it is said on top.
+TEST(ShutdownTest, TheReloadNoticeGoesWithEveryEndOfTheReload) {
+  auto server = DemoServer(true);
+  AppRun app("reload-notice-ends");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    const char16_t* box;
+  } cases[] = {
+      {"connection lost", [&] { server->CloseEventConnections(); }, u"Connection lost\nOk to login"},
+      {"server shutdown", [&] { server->PushShutdown(); }, u"Connection lost\nOk to login"},
+      {"empty description", [&] { server->PushData(1, ""); }, u"Interface data corrupted"},
+      {"unparseable description", [&] { server->PushData(1, "<interface><menu iid=\"1\"><<<"); },
+       u"errore dati interfccia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
+    ASSERT_NO_FATAL_FAILURE(ReloadHeld(app, *server));
+    ASSERT_TRUE(app.HasBox(u"Reloading interface"));
+    c.end();
+    ASSERT_TRUE(app.WaitBox(c.box));
+    EXPECT_FALSE(app.HasBox(u"Reloading interface"));
+    EXPECT_EQ(LiveMenus(), 0);
+    // OK: the logout flow, back at the login screen.
+    const int shown = g_login_screens.load();
+    apptest::CloseBoxes();
+    ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+    ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+  }
+  // A reload handled once its login has ended (the receive thread can be in
+  // it as a logout ends the login) shows nothing: no end would follow to take
+  // a notice away.
+  HandleReloadInterface(&vaskel::g_client);
+  app.WaitFrames();
   EXPECT_FALSE(app.HasBox(u"Reloading interface"));
   EXPECT_TRUE(app.Stop());
 }

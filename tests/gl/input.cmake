@@ -6,7 +6,7 @@ if(TARGET zv_gl)
   # It drives the pointer and keyboard, as the platform tests do.
   zv_add_test(NAME gl_input_test LABELS gl TSAN OWN_DISPLAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLInputTest.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.cpp
-    LIBS zv_gl X11::X11 X11::Xtst)
+    LIBS zv_gl zv_keep_gl_driver X11::X11 X11::Xtst)
   zv_add_test(NAME gl_render_loop_test LABELS gl
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLRenderLoopTest.cpp
     LIBS zv_gl zv_gl_testsupport)
