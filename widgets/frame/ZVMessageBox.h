@@ -87,7 +87,7 @@ private:
     };
 
     void BuildLines();
-    LineRoom RoomAt(int height);
+    LineRoom RoomAt(int height, const GLText& font);
     void Grow(int height);
     void BuildBand(const std::array<uint8_t, 4>& color);
     // Pixels kept free between the lines and the frame, the bar or OK.
