@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
@@ -101,8 +102,12 @@ void WrapText(const std::u16string& text, int room, Width width, Emit emit) {
 
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            const char16_t* text, int mode)
+    : ZVMessageBox(width, height, x, y, title, std::u16string(text ? text : u""), mode) {}
+
+ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
+                           std::u16string text, int mode)
     : ZVWinBase(nullptr, mode == MODE_OK),
-      m_text(text ? text : u""),
+      m_text(std::move(text)),
       m_mode(mode),
       m_homeTop(y),
       m_homeHeight(height) {

@@ -50,6 +50,10 @@ public:
     // Null title or text: none. mode 1 has an OK button, any other none.
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text,
                  int mode);
+    // The text moved in: an owner that holds GLWindowLock while it makes the
+    // box copies a long text before it takes the lock.
+    ZVMessageBox(int width, int height, int x, int y, const char16_t* title, std::u16string text,
+                 int mode);
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text);
     ~ZVMessageBox() override;
 
