@@ -78,9 +78,9 @@ void ZVEdit::OnCreate(GLWindow*, GLCamera*) {
 
 // Pixels to raise the text from the field's middle: its line (the font's
 // ascent down to its descent) centred on the field. A line taller than the
-// field keeps its descent inside and gives up the top of its ascent, which
-// reaches past the tallest glyphs: centred on the font's size, as GLText
-// draws a line, the descenders fell below the field's edge.
+// field keeps its descenders inside and gives up the top of its ascent, the
+// room of accents over capitals. Centred on the font's size, as GLText draws
+// a line, the descenders fell below the field's edge.
 int ZVEdit::TextRaise(int height) const {
     const int below = m_textObject.GetPixelLineBelow();
     return std::max(m_textObject.GetPixelLineDrop(), below - height / 2);
