@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 std::atomic<BoxShownObserver> g_box_shown{nullptr};
@@ -49,11 +51,10 @@ bool TakeServerSlot() {
   return false;
 }
 
-}  // namespace
-
-ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* text,
+// The text comes copied: the frame pass waits for the window manager's lock,
+// and a server message of megabytes took as long to copy under it.
+ZVMessageBox* MakeBox(BoxShape shape, const char16_t* title, std::u16string text,
                       GLDestroyCallback onClosed, void* user) {
-  if (IsShuttingDown()) return nullptr;
   const int mode = shape == BoxShape::kAcknowledge ? 1 : 0;
   // Made and set up in one hold of the lock: no frame pass can delete the box
   // before its callback is in place.
@@ -61,22 +62,33 @@ ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* tex
   ZVMessageBox* box;
   if (shape == BoxShape::kProgress) {
     box = new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
-                           (g_screen_height - g_band_height) / 2, title, text, mode);
+                           (g_screen_height - g_band_height) / 2, title, std::move(text), mode);
   } else {
-    box = new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, title, text, mode);
+    box = new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, title, std::move(text), mode);
   }
   if (onClosed) box->SetOnDestroy(onClosed, user);
   if (BoxShownObserver shown = g_box_shown.load()) shown(box);
   return box;
 }
 
+std::u16string Copy(const char16_t* text) { return text ? text : u""; }
+
+}  // namespace
+
+ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* text,
+                      GLDestroyCallback onClosed, void* user) {
+  if (IsShuttingDown()) return nullptr;
+  return MakeBox(shape, title, Copy(text), onClosed, user);
+}
+
 ZVMessageBox* ShowServerMessage(const char16_t* text, int level) {
   if (level < 0 || level > 2 || IsShuttingDown()) return nullptr;
+  std::u16string copy = Copy(text);
   GLWindowLock hold;
   if (!TakeServerSlot()) return nullptr;
   const LevelLook& look = kLevels[level];
-  ZVMessageBox* box = ShowBox(BoxShape::kAcknowledge, look.title, text, ForgetServerBox);
-  if (!box) return nullptr;
+  ZVMessageBox* box =
+      MakeBox(BoxShape::kAcknowledge, look.title, std::move(copy), ForgetServerBox, nullptr);
   if (look.coloured) box->SetBackgroundColor(look.r, look.g, look.b, look.a);
   s_server_boxes.push_back(box);
   return box;

@@ -4,7 +4,8 @@
 // Threads: any (the boxes are created by request and carried out by the
 // render thread). None is created while the program shuts down: the calls
 // then return null. The server-message count is guarded by the window
-// manager's lock, the only lock taken here.
+// manager's lock, the only lock taken here; a box's text is copied before it
+// is taken.
 #pragma once
 
 #include "framework/gl/GLWindow.h"

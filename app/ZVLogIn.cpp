@@ -108,17 +108,16 @@ void ZVLogIn::MakeFields(int X, int K, int D, int C, int P, const GLRect& client
   m_connect_button->SetOnPointerClick(OnConnectPointerClick, this);
 }
 
-// The label's left edge at the field's. Its line is centred on its anchor,
-// so the baseline lies half a line below the anchor and descenders reach a
-// quarter line further: the anchor keeps them clear of the field. A fixed
-// 10 pixels hid the descenders of "UVO ip address" and "password" behind
-// the fields of the larger font.
+// The label's left edge at the field's. Its line is centred on its anchor
+// and its font's descent reaches below it: the anchor keeps the descenders
+// clear of the field. A fixed 10 pixels hid the descenders of "UVO ip
+// address" and "password" behind the fields of the larger font.
 void ZVLogIn::PlaceLabel(GLText& label, float* x, float* y, int top, const char16_t* text, int X) {
   int W = 0, H = 0;
   GetSize(&W, &H);
   const float a = GetAspect();
   const int w = label.GetPixelWidth(text);
-  const int above = g_font_size / 2 + g_font_size / 4 + kLabelClearance;
+  const int above = label.GetPixelLineBelow() + kLabelClearance;
   *x = -a + a * float(2 * X + w) / float(W);
   *y = 1 - float(top - above) * 2 / float(H);
 }

@@ -7,6 +7,12 @@
 // Also the frame that opens a box of a 16 MiB server message beside one
 // that opens a box of a 1 kB message of the same words (both fill the box):
 // the text is cut only as far as the box shows it. Goal: at most 1.2 times.
+// As in the program, a thread of the box's owner copies the text and makes
+// the box, and the render loop draws a frame before the one that shows it:
+// with the copy made on the frame's own thread and timed straight after the
+// copy and after the last box's 32 MiB went, the TLB and cache refills cost
+// the frame 1-2 ms more, though it ran as many instructions for either
+// message.
 //
 //   xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 //       build/release/benchmarks/bench_message_box
@@ -14,6 +20,8 @@
 
 #include <cstddef>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "base/VSystem.h"
 #include "bench/support/BenchRatio.h"
@@ -114,8 +122,24 @@ void FrameCost(benchmark::State& state, Frame frame) {
     for (auto _ : state) scene.Draw(frame);
 }
 
+// A box of text made as the application's owners make one: the text copied,
+// then the box made under GLWindowLock, on a thread of their own.
+ZVMessageBox* MakeOnOwnerThread(const std::u16string& text) {
+    ZVMessageBox* box = nullptr;
+    std::thread owner([&] {
+        std::u16string copy = text;
+        GLWindowLock hold;
+        box = new ZVMessageBox(kWidth, kHeight, 0, 0, u"Server message", std::move(copy),
+                               ZVMessageBox::MODE_OK);
+    });
+    owner.join();
+    return box;
+}
+
 // Each iteration opens a box of the message and draws its first frame; the
-// box is made (its owner's thread copies the text) and closed untimed.
+// box is made (its owner's thread copies the text) and closed untimed, and
+// the frame before its first one is drawn without it, as the render loop
+// goes on drawing while an owner copies a text.
 void OpenCost(benchmark::State& state, size_t units) {
     Scene scene;
     if (!scene.Open(Frame::kQuad)) {
@@ -125,7 +149,8 @@ void OpenCost(benchmark::State& state, size_t units) {
     const std::u16string text = Message(units);
     for (auto _ : state) {
         state.PauseTiming();
-        ZVMessageBox* box = new ZVMessageBox(kWidth, kHeight, 0, 0, u"Server message", text.c_str());
+        ZVMessageBox* box = MakeOnOwnerThread(text);
+        scene.Draw(Frame::kQuad);
         state.ResumeTiming();
         scene.Draw(Frame::kBox);
         state.PauseTiming();

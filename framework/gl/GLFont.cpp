@@ -121,8 +121,6 @@ void GLFont::SetLine(const GLFontFace& face) {
   m_descent = face.GetDescent();
 }
 
-int GLFont::GetPixelLineDrop() const { return (2 * BaselineDrop() + m_descent - m_ascent) / 2; }
-
 bool GLFont::BuildAtlas(const char* file, unsigned size, unsigned glyphCount, int faceIndex) {
   GLFontAtlas atlas;
   if (!GLFontAtlas::Fit(size, glyphCount, atlas))

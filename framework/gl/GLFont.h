@@ -58,10 +58,13 @@ public:
   std::pair<int, int> GetGlyphPixelSize(unsigned code) const;       // bitmap width, rows
   std::pair<float, float> GetGlyphHalfSize(unsigned code) const;    // GL units
   GLTex* GetGlyph(unsigned code);
-  // Pixels the middle of the face's line (its ascent down to its descent)
-  // lies below the text origin: a line of the font's size is centred on the
+  // Pixels the face's line reaches above the text origin (its ascent) and
+  // below it (its descent): a line of the font's size is centred on the
   // origin, with descenders hanging below it.
-  int GetPixelLineDrop() const;
+  int GetPixelLineAbove() const { return m_ascent - BaselineDrop(); }
+  int GetPixelLineBelow() const { return BaselineDrop() + m_descent; }
+  // Pixels the middle of that line lies below the text origin.
+  int GetPixelLineDrop() const { return (GetPixelLineBelow() - GetPixelLineAbove()) / 2; }
 
 private:
   friend class GLFontCache;

@@ -109,6 +109,8 @@ template <class Char> int GLText::PixelWidth(const Char* text) {
   return width;
 }
 
+int GLText::GetPixelLineAbove() const { return m_font ? m_font->GetPixelLineAbove() : 0; }
+int GLText::GetPixelLineBelow() const { return m_font ? m_font->GetPixelLineBelow() : 0; }
 int GLText::GetPixelLineDrop() const { return m_font ? m_font->GetPixelLineDrop() : 0; }
 
 float GLText::GetWidth(const char* text) { return Width(text); }

@@ -68,8 +68,12 @@ public:
   int GetPixelWidth(const std::string& text) { return GetPixelWidth(text.c_str()); }
   int GetPixelWidth(const std::u16string& text) { return GetPixelWidth(text.c_str()); }
 
-  // Pixels to move a line up so that it is centred from its font's ascent
-  // down to its descent, descenders included (see GLFont); 0 without a font.
+  // Pixels its font's line reaches above the origin (the ascent) and below
+  // it (the descent, descenders included), and pixels to move a line up so
+  // that it is centred from the one to the other (see GLFont); 0 without a
+  // font.
+  int GetPixelLineAbove() const;
+  int GetPixelLineBelow() const;
   int GetPixelLineDrop() const;
 
   // Draws the string; nothing (the queued transforms kept) for a null or

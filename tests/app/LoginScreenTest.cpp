@@ -166,6 +166,22 @@ class LoginScreenTest : public ::testing::Test {
             l->GetSavePasswordBox()->IsEnabled()};
   }
 
+  // The rows from top to bottom of the last shot that hold a field's text
+  // (light blue on black, the caret left out), counted from top.
+  std::vector<int> InkRows(int left, int top, int right, int bottom) {
+    const zvtest::Rgba caret{0, 255, 255, 255};
+    std::vector<int> rows;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const zvtest::Rgba c = app->shot.At(x, y);
+        if (c.b > 60 && !zvtest::Near(c, caret, 40)) {
+          rows.push_back(y - top);
+          break;
+        }
+      }
+    return rows;
+  }
+
   std::unique_ptr<AppRun> app;
   std::unique_ptr<zvdev::DevServer> server;
 };
@@ -539,6 +555,55 @@ TEST_F(LoginScreenTest, LabelsKeepClearOfTheirFields) {
         }
       EXPECT_GE(lowest, from) << "no label";
       EXPECT_LT(lowest, field.top - 1) << "the label runs into its field at " << field.top;
+    }
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
+}
+
+// Text typed into the fields shows whole at both screen sizes: each field
+// holds as many rows of ink as a field of the same width with room to spare
+// (over the keyboard) showing the same text; at 480 x 800 "gypsy" read
+// "qvpsv", its descenders cut at the field's bottom edge, and at 320 x 480
+// the cedilla lost its last row.
+TEST_F(LoginScreenTest, TypedTextShowsWholeDescendersIncluded) {
+  const struct {
+    int field;
+    std::u16string text;
+  } typed[] = {{kName, u"gypsy"}, {kAddress, u"jpqg"}, {kUser, u"\u00c9gypt fa\u00e7ade"}};
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(Start("login-typed-" + tag, {}, width, height));
+    for (const auto& t : typed) Type(t.field, t.text);
+    app->WaitFrames();
+    ASSERT_TRUE(app->Shoot("login-typed", tag));
+    constexpr int kRoomy = 60;
+    std::array<GLRect, 3> fields;
+    ZVEdit* roomy = nullptr;
+    {
+      GLWindowLock hold;
+      for (const auto& t : typed) fields[size_t(t.field)] = Login()->GetEdit(t.field)->GetAbsoluteRect();
+      const GLRect& f = fields[0];
+      roomy = new ZVEdit(f.right - f.left, kRoomy, f.left, height - kRoomy - 10, g_data_folder + g_font_file,
+                         g_font_size, nullptr);
+      roomy->SetTextColor(114, 204, 255, 255);
+    }
+    for (const auto& t : typed) {
+      SCOPED_TRACE(t.field);
+      {
+        GLWindowLock hold;
+        roomy->SetText(t.text);
+      }
+      app->WaitFrames();
+      ASSERT_TRUE(app->Shoot("login-typed-roomy", tag));
+      const GLRect& f = fields[size_t(t.field)];
+      const std::vector<int> shown = InkRows(f.left, f.top, f.right, f.bottom);
+      const std::vector<int> whole = InkRows(f.left, height - kRoomy - 10, f.right, height - 10);
+      ASSERT_FALSE(whole.empty());
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.size(), whole.size());
+      EXPECT_EQ(shown.back() - shown.front(), whole.back() - whole.front());
     }
     EXPECT_TRUE(app->Stop());
     app.reset();

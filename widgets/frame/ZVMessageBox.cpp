@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr int OK_BOTTOM_GAP = 5;
 constexpr double LINE_STEP_FONTS = 5;  // a line step is 5 font sizes over the screen height
 constexpr float BAND_PAD_FONTS = 0.75f;  // the band reaches this far past the outer lines' centres
-// How far a line's glyphs reach above and below its centre, in font sizes
-// (the fonts centre a line of one font size on the origin; accents and
-// descenders reach past it).
-constexpr double INK_ABOVE_FONTS = 0.5, INK_BELOW_FONTS = 0.75;
 
 // One line of the box: units [begin, end) of the text, or (cut) a word too
 // wide for any line, cut with dots when it is built.
@@ -105,8 +102,12 @@ void WrapText(const std::u16string& text, int room, Width width, Emit emit) {
 
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            const char16_t* text, int mode)
+    : ZVMessageBox(width, height, x, y, title, std::u16string(text ? text : u""), mode) {}
+
+ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
+                           std::u16string text, int mode)
     : ZVWinBase(nullptr, mode == MODE_OK),
-      m_text(text ? text : u""),
+      m_text(std::move(text)),
       m_mode(mode),
       m_homeTop(y),
       m_homeHeight(height) {
@@ -163,10 +164,11 @@ size_t ZVMessageBox::LineRoom::Capacity() const {
 }
 
 // Line centres keep clear of the bar, the frame and OK by the margin and
-// what the glyphs reach. The step is the one the box has at the height its
-// owner gave it (5 font sizes over the screen height in its own units), so a
-// grown box gains room for lines instead of spreading them.
-ZVMessageBox::LineRoom ZVMessageBox::RoomAt(int height) {
+// what the font's line reaches above and below a line's centre (its ascent,
+// accents included, and its descent). The step is the one the box has at
+// the height its owner gave it (5 font sizes over the screen height in its
+// own units), so a grown box gains room for lines instead of spreading them.
+ZVMessageBox::LineRoom ZVMessageBox::RoomAt(int height, const GLText& font) {
     int width, current;
     GetSize(&width, &current);
     GLRect client;
@@ -176,8 +178,8 @@ ZVMessageBox::LineRoom ZVMessageBox::RoomAt(int height) {
     GLWindowManager::ScreenSize(&screenWidth, &screenHeight);
     screenHeight = std::max(1, screenHeight);
     LineRoom room;
-    room.first = client.top + TextMargin() + INK_ABOVE_FONTS * g_font_size;
-    room.last = bottom - TextMargin() - INK_BELOW_FONTS * g_font_size;
+    room.first = client.top + TextMargin() + font.GetPixelLineAbove();
+    room.last = bottom - TextMargin() - font.GetPixelLineBelow();
     room.step = LINE_STEP_FONTS * g_font_size * m_homeHeight / (2.0 * screenHeight);
     return room;
 }
@@ -197,11 +199,11 @@ void ZVMessageBox::BuildLines() {
     int screenWidth, screenHeight;
     GLWindowManager::ScreenSize(&screenWidth, &screenHeight);
     const int tallest = std::max(m_homeHeight, screenHeight);
-    const LineRoom now = RoomAt(height);
-    const size_t most = RoomAt(tallest).Capacity();
     const std::string font = VSystem::DataFolder() + g_font_file;
     GLText measure;
     measure.SetFont(font, g_font_size);
+    const LineRoom now = RoomAt(height, measure);
+    const size_t most = RoomAt(tallest, measure).Capacity();
     GLRect client;
     GetClientRect(&client);
     const int room = std::max(1, client.right - client.left - 2 * TextMargin());

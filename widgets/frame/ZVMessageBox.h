@@ -51,6 +51,10 @@ public:
     // Null title or text: none. mode 1 has an OK button, any other none.
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text,
                  int mode);
+    // The text moved in: an owner that holds GLWindowLock while it makes the
+    // box copies a long text before it takes the lock.
+    ZVMessageBox(int width, int height, int x, int y, const char16_t* title, std::u16string text,
+                 int mode);
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text);
     ~ZVMessageBox() override;
 
@@ -88,7 +92,7 @@ private:
     };
 
     void BuildLines();
-    LineRoom RoomAt(int height);
+    LineRoom RoomAt(int height, const GLText& font);
     void Grow(int height);
     void BuildBand(const std::array<uint8_t, 4>& color);
     // Pixels kept free between the lines and the frame, the bar or OK.

@@ -1,5 +1,6 @@
 #include "widgets/text/ZVEdit.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "widgets/skin/ZVSkinQuad.h"
@@ -60,6 +61,7 @@ void ZVEdit::OnCreate(GLWindow*, GLCamera*) {
     m_textObject.SetFont(m_fontFile, m_fontSize);
     m_aspect = GetAspect();
     m_unitsPerPixel = height > 0 ? 2.0f / height : 1;
+    m_textY = TextRaise(height) * m_unitsPerPixel;
     const ZVPixelSpace space(width, height);
     const float half = m_fontSize * m_unitsPerPixel / 2;
     const float x = space.X(0.5f);
@@ -72,6 +74,16 @@ void ZVEdit::OnCreate(GLWindow*, GLCamera*) {
         {{0, 0, 0, 255}, a, 1}};
     m_background.SetVertices(quad, 4, GL_TRIANGLE_STRIP, GL_C4UB_V2F);
     m_created = true;
+}
+
+// Pixels to raise the text from the field's middle: its line (the font's
+// ascent down to its descent) centred on the field. A line taller than the
+// field keeps its descenders inside and gives up the top of its ascent, the
+// room of accents over capitals. Centred on the font's size, as GLText draws
+// a line, the descenders fell below the field's edge.
+int ZVEdit::TextRaise(int height) const {
+    const int below = m_textObject.GetPixelLineBelow();
+    return std::max(m_textObject.GetPixelLineDrop(), below - height / 2);
 }
 
 void ZVEdit::OnGotFocus(GLWindow*) {
@@ -110,7 +122,7 @@ void ZVEdit::OnPaint(GLWindow*, GLCamera*, int) {
     }
     m_background.Draw();
     if (!m_shown.empty()) {
-        m_textObject.Translate(m_textX - m_scrollX, 0, 0);
+        m_textObject.Translate(m_textX - m_scrollX, m_textY, 0);
         m_textObject.Draw(m_shown);
     }
     if (m_focused) PaintCaret();

@@ -1,6 +1,7 @@
 #pragma once
 // ZVEdit: the one-line text entry (login fields, the password window): text
-// on an opaque black background, a blinking caret while focused, optional
+// on an opaque black background, its line (descenders included) centred in
+// the field's height, a blinking caret while focused, optional
 // "*" masking, horizontal scrolling that keeps the caret in view. Keys come
 // from the physical keyboard and the on-screen keyboard alike; the euro sign
 // is held as the fonts' 0x80 and given back as U+20AC.
@@ -55,6 +56,7 @@ public:
                    const char16_t* unicode) override;
 
 private:
+    int TextRaise(int height) const;
     void RestartBlink();
     void UpdatePositions(const std::u16string& shown, const std::u16string& beforeCaret,
                          bool followCaret);
@@ -73,6 +75,7 @@ private:
     GLText m_textObject;
     std::u16string m_shown;  // render thread: the last shown string
     float m_textX = 0;
+    float m_textY = 0;  // the text's line centred on the field, in window units
     float m_aspect = 1;
     int m_width;
     bool m_created = false;

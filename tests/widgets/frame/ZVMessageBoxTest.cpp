@@ -495,6 +495,13 @@ std::u16string NumberedLines(int count) {
     return text;
 }
 
+// count lines whose glyphs reach the font's ascent and its descent.
+std::u16string AccentedLines(int count) {
+    std::u16string text;
+    for (int i = 1; i <= count; ++i) text += (i > 1 ? u"\n" : u"") + std::u16string(u"\u00c9gypt gypsy \u00c7a");
+    return text;
+}
+
 // A server warning of 621 characters, as the tour met it.
 std::u16string LongServerWarning() {
     const std::u16string sentence =
@@ -606,7 +613,8 @@ TEST_P(MessageBoxFillTest, LinesThatDoNotFitEndWithDotsAndNoneLeavesTheBox) {
     } cases[] = {{"15_lines", NumberedLines(15)},
                  {"20_lines", NumberedLines(20)},
                  {"621_characters", LongServerWarning()},
-                 {"40_lines", NumberedLines(40)}};
+                 {"40_lines", NumberedLines(40)},
+                 {"20_accented_lines", AccentedLines(20)}};
     bool anyCut = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

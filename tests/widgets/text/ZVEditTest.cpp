@@ -4,6 +4,9 @@
 // dispatches them to the focus window.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -215,3 +218,66 @@ TEST_F(EditTest, CaretBlinksAcrossTheClockWrap) {
 }
 
 }  // namespace
+
+// Fields of the login's height at both screen sizes beside one three times
+// as tall, each with the same text: the short field shows every row of ink
+// the tall one does, descenders included ("gypsy" read "qvpsv" at 480 x 800,
+// its descenders cut at the field's bottom edge; at 320 x 480 the cedilla
+// lost its last row).
+class EditInkTest : public zvtest::WidgetTest,
+                    public ::testing::WithParamInterface<zvtest::ScreenSize> {
+protected:
+    EditInkTest() : WidgetTest(GetParam().width, GetParam().height) {}
+
+    static constexpr int kTallHeight = 3 * kH;
+    static constexpr int kTallY = kY + 2 * kH;
+
+    ZVEdit* MakeEdit(int height, int y, const std::u16string& text) {
+        auto* edit = new ZVEdit(kW, height, kX, y, VSystem::DataFolder() + g_font_file,
+                                g_font_size, nullptr);
+        edit->SetText(text);
+        return edit;
+    }
+
+    // The rows of a field holding text, relative to the field's top.
+    std::vector<int> InkRows(int top, int height) {
+        std::vector<int> rows;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const Rgba c = At(kX + x, top + y);
+                if (c.r > 60 && !zvtest::Near(c, kCaret, 40)) {
+                    rows.push_back(y);
+                    break;
+                }
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_P(EditInkTest, TheFieldShowsItsTextWholeDescendersIncluded) {
+    const struct {
+        const char* name;
+        std::u16string text;
+    } cases[] = {{"gypsy", u"gypsy"}, {"jpqg", u"jpqg"}, {"accents", u"\u00c9gypt fa\u00e7ade"}};
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        ZVEdit* field = MakeEdit(kH, kY, text);
+        ZVEdit* tall = MakeEdit(kTallHeight, kTallY, text);
+        Frame();
+        Frame();
+        const std::vector<int> shown = InkRows(kY, kH);
+        const std::vector<int> whole = InkRows(kTallY, kTallHeight);
+        ASSERT_FALSE(whole.empty());
+        ASSERT_GT(whole.front(), 0);
+        ASSERT_LT(whole.back(), kTallHeight - 1);
+        EXPECT_EQ(shown.size(), whole.size());
+        EXPECT_EQ(shown.back() - shown.front(), whole.back() - whole.front());
+        if (text == u"gypsy") SaveScreenshot("edit_descenders");
+        field->Destroy();
+        tall->Destroy();
+        Frame();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditInkTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
