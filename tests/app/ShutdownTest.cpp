@@ -3,6 +3,7 @@
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
 #include "app/LoginFlow.h"
+#include "app/LoginSession.h"
 #include "app/ZVMenu.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
@@ -217,13 +218,19 @@ TEST(ShutdownTest, ALogoutDuringAReloadLeavesNoMenuBehind) {
   EXPECT_TRUE(app.Stop());
 }
 
+// The new tree may stand at the old one's address: the menu counts as rebuilt
+// once the reload has asked for its description and a menu stands again.
 TEST(ShutdownTest, ReloadRebuildsTheMenu) {
   auto server = DemoServer();
   AppRun app("reload");
   ASSERT_NO_FATAL_FAILURE(LoginTo(app, *server));
-  UIMenuRecord* before = g_interface.load();
+  const size_t asked = DataRequests(*server);
   server->PushReload();
-  ASSERT_TRUE(e2e::Eventually([&] { return g_interface.load() != before && MenuShown(); }));
+  ASSERT_TRUE(e2e::Eventually([&] { return DataRequests(*server) > asked && MenuShown(); }))
+      << "descriptions asked for " << DataRequests(*server) << " (" << asked << " before), notice shown "
+      << app.HasBox(u"Reloading interface") << ", tree " << (g_interface.load() != nullptr) << ", login "
+      << LoginSession::Current();
+  EXPECT_NE(g_interface.load(), nullptr);
   EXPECT_FALSE(app.HasBox(u"Reloading interface"));
   EXPECT_TRUE(app.Stop());
 }
