@@ -61,8 +61,7 @@ ZVMessageBox* MakeBox(BoxShape shape, const char16_t* title, std::u16string text
   GLWindowLock hold;
   ZVMessageBox* box;
   if (shape == BoxShape::kProgress) {
-    box = new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
-                           (g_screen_height - g_band_height) / 2, title, std::move(text), mode);
+    box = ZVMessageBox::NewInBand(title, std::move(text), mode);
   } else {
     box = new ZVMessageBox(g_screen_width, g_screen_height, 0, 0, title, std::move(text), mode);
   }

@@ -187,8 +187,7 @@ void AppStart(GLRenderLoop* loop) {
 bool AppShutdown() {
   // The pages' helpers end before the render loop stops.
   ZVWeb::CloseAll();
-  new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
-                   (g_screen_height - g_band_height) / 2, u"uvo remote", u"Shutting down...", 0);
+  ZVMessageBox::NewInBand(u"uvo remote", u"Shutting down...", ZVMessageBox::MODE_PROGRESS);
   SetShuttingDown(true);
   VThread::SleepMs(g_shutdown_box_ms.load());
   // The render thread destroys every window on its way out; what their

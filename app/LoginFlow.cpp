@@ -103,13 +103,9 @@ void WelcomeChoiceThread(void* user) {
 
 // The worker's last act. It counts as finished before its box shows: a
 // request made once the failure is on screen starts a worker of its own. Its
-// progress box goes first, so that such a request makes a box of its own, and
-// nothing shows once the program is ending.
+// progress box goes first, so that such a request makes a box of its own
+// (ShowBox shows nothing once the program is ending).
 void ConnectFailed() {
-  if (IsShuttingDown()) {
-    s_connecting = false;
-    return;
-  }
   DestroyScreen(g_progress_box);
   s_connecting = false;
   ShowBox(BoxShape::kAcknowledge, u"Connection", u"Connection failed", ShowLoginAgain);

@@ -73,10 +73,7 @@ void ZVPswSwitch::PasswordResult(uint8_t cancelled, const char16_t* text, void* 
 void ZVPswSwitch::OnPasswordResult(uint8_t cancelled, const char16_t* text) {
     if (!cancelled) {
         if (text == nullptr || text[0] == 0 || m_password != text) {
-            auto* box = new ZVMessageBox(g_band_width, g_band_height,
-                                         (g_screen_width - g_band_width) >> 1,
-                                         (g_screen_height - g_band_height) >> 1, u"Security",
-                                         u"wrong password", ZVMessageBox::MODE_OK);
+            auto* box = ZVMessageBox::NewInBand(u"Security", u"wrong password", ZVMessageBox::MODE_OK);
             box->SetOnDestroy(&OnBoxClosed, this);
             m_boxes.push_back(box);
             return;  // the form stays open with the typed text

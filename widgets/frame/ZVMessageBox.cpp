@@ -104,6 +104,11 @@ ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* 
                            const char16_t* text, int mode)
     : ZVMessageBox(width, height, x, y, title, std::u16string(text ? text : u""), mode) {}
 
+ZVMessageBox* ZVMessageBox::NewInBand(const char16_t* title, std::u16string text, int mode) {
+    return new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
+                            (g_screen_height - g_band_height) / 2, title, std::move(text), mode);
+}
+
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            std::u16string text, int mode)
     : ZVWinBase(nullptr, mode == MODE_OK),

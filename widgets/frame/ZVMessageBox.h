@@ -7,8 +7,8 @@
 // the box, as a click on its title bar (the cross) does; a box without a
 // button shows no cross.
 // Owners give it the whole screen (it then takes every tap until closed) or
-// a centred band (g_band_width x g_band_height), and learn of its close
-// through GLWindow::SetOnDestroy.
+// a centred band (NewInBand), and learn of its close through
+// GLWindow::SetOnDestroy.
 // Lines never reach the title bar, the frame or the OK button: a box shorter
 // than the screen grows about its centre (keeping its line step) until its
 // lines fit or it is as tall as the screen, and when they still do not fit
@@ -56,6 +56,8 @@ public:
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, std::u16string text,
                  int mode);
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text);
+    // A box in the centred band of the screen (g_band_width x g_band_height).
+    static ZVMessageBox* NewInBand(const char16_t* title, std::u16string text, int mode);
     ~ZVMessageBox() override;
 
     void SetText(const char16_t* text);

@@ -208,8 +208,8 @@ void ZVWElement::FitCaptionToText() {
 
 void ZVWElement::OnPaint(GLWindow*, GLCamera*, int) {
   if (m_record == nullptr) return;
+  FitCaptionToText();
   if (m_captionEnabled) {
-    FitCaptionToText();
     if (m_shadeShown) m_shade.Draw();
     if (m_record->m_subwindow != nullptr) m_expand.Draw();
     m_caption.SetColor(0, 0, 0, 255);

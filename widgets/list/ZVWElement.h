@@ -24,8 +24,8 @@
 // destroyed on the render thread (TextRoom too); press, click and the
 // callback setters on the main thread. m_lock makes handing the stored
 // callbacks to the control atomic against a setter called meanwhile, and
-// guards the control pointer while they are handed on. Paint reads the points' pending flags without the
-// data lock (an atomic byte).
+// guards the control pointer while they are handed on. Paint reads the
+// points' pending flags without the data lock (an atomic byte).
 #include <string>
 
 #include "base/VCriticalSection.h"
