@@ -24,9 +24,10 @@ enum class BoxShape {
 ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* text,
                       GLDestroyCallback onClosed = nullptr, void* user = nullptr);
 
-// Told of each box ShowBox makes, on the thread that shows it, under the
-// window manager's lock (so it must never wait for a frame); null in the
-// program. Tests act at the moment a flow shows its box.
+// Told of each box made here (by ShowBox and ShowServerMessage), on the
+// thread that shows it, under the window manager's lock (so it must never
+// wait for a frame); null in the program. Tests act at the moment a flow
+// shows its box.
 typedef void (*BoxShownObserver)(ZVMessageBox* box);
 extern std::atomic<BoxShownObserver> g_box_shown;
 
