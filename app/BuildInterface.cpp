@@ -3,6 +3,7 @@
 #include "app/AppBoxes.h"
 #include "app/AppFlow.h"
 #include "app/AppScreens.h"
+#include "app/DescriptionWait.h"
 #include "app/LoginFlow.h"
 #include "app/LoginSession.h"
 #include "app/ZVWSettings.h"
@@ -11,6 +12,7 @@
 #include "base/VThread.h"
 #include "model/ParseInterface.h"
 #include "model/UIRecords.h"
+#include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/frame/ZVMessageBox.h"
 
@@ -80,12 +82,13 @@ void HandleInterfaceData(vaskel::vskZorClient*, int id, const char* data, int le
   // What arrives for a login that is ending (or none) is not taken.
   const LoginSession::Ticket ticket = LoginSession::Current();
   if (IsShuttingDown() || !ticket) return;
-  EndDescriptionWait();
   const bool empty = !data || length <= 0;
-  if (id != 1) {
+  // Another item is no answer to the login's request: it waits on.
+  if (id != vaskel::DATA_ID_INTERFACE) {
     ItemFailed(empty ? u"Interface data corrupted" : u"Interface data uknown error");
     return;
   }
+  DescriptionWait::Stop(ticket);
   // Only a login or reload waits for a description: a second one while the
   // tree stands changes nothing.
   if (g_interface.load()) return;

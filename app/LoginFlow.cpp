@@ -6,6 +6,7 @@
 #include "app/AppScreens.h"
 #include "app/AppSettings.h"
 #include "app/BuildInterface.h"
+#include "app/DescriptionWait.h"
 #include "app/LoginEntry.h"
 #include "app/LoginSession.h"
 #include "app/ProductPage.h"
@@ -19,17 +20,15 @@
 #include "widgets/frame/ZVMessageBox.h"
 
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using vaskel::g_client;
 using vaskel::vskZorClient;
 
-std::atomic<int> g_description_wait_ms{60000};
 std::string g_demo_user = "jobytohz";
 std::string g_demo_password = "halvtin";
 
@@ -44,8 +43,14 @@ std::string g_connect_address;
 std::string s_last_address;
 std::string s_last_user;
 
-std::atomic<bool> s_connecting{false};            // a connect worker runs
-std::atomic<bool> s_awaiting_description{false};  // logged in, no description yet
+std::atomic<bool> s_connecting{false};  // a connect worker runs
+
+// The boxes that told how the last attempt ended (the client's reason,
+// "Connection failed"); a new attempt takes them away unacknowledged, so that
+// an old OK never opens a login screen over the new login. Under the window
+// manager's lock, with the count of attempts begun.
+std::vector<GLWindow*> s_failure_boxes;
+unsigned s_attempts = 0;
 
 std::mutex s_title_lock;
 bool s_title_set = false;   // under s_title_lock
@@ -53,7 +58,9 @@ size_t s_client_length = 0;  // of the line before the server's part; under s_ti
 
 constexpr int kConnectPauseMs = 80;  // the progress box is drawn before the connect
 constexpr int kQueueDrainMs = 1000;
-constexpr int kPollMs = 20;
+
+const char16_t* const kLostText = u"Connection lost\nOk to login";
+const char16_t* const kShutdownText = u"Server shutdown\nOk to login";
 
 std::string Text(const char* s) { return s ? s : ""; }
 
@@ -101,14 +108,68 @@ void WelcomeChoiceThread(void* user) {
   }
 }
 
-// The worker's last act. It counts as finished before its box shows: a
-// request made once the failure is on screen starts a worker of its own. Its
-// progress box goes first, so that such a request makes a box of its own
-// (ShowBox shows nothing once the program is ending).
-void ConnectFailed() {
-  DestroyScreen(g_progress_box);
-  s_connecting = false;
-  ShowBox(BoxShape::kAcknowledge, u"Connection", u"Connection failed", ShowLoginAgain);
+// Takes a failure box of the last attempt away without its callback.
+void Dismiss(GLWindow* box) {
+  if (!GLIsWindow(box)) return;
+  box->SetOnDestroy(nullptr, nullptr);
+  box->Destroy();
+}
+
+// A new attempt begins: the last one's failure boxes go.
+void BeginAttempt() {
+  GLWindowLock hold;
+  ++s_attempts;
+  for (GLWindow* box : s_failure_boxes) Dismiss(box);
+  s_failure_boxes.clear();
+}
+
+// Destroy callbacks of the failure boxes (render thread, the lock held): a
+// box is forgotten as it goes, so that a later window at its address is
+// never taken for it. "Connection failed" leads back to the login screen.
+void FailureBoxClosed(GLWindow* box, void*) {
+  s_failure_boxes.erase(std::remove(s_failure_boxes.begin(), s_failure_boxes.end(), box),
+                        s_failure_boxes.end());
+}
+
+void ConnectFailedClosed(GLWindow* box, void*) {
+  FailureBoxClosed(box, nullptr);
+  ShowLoginAgain(box, nullptr);
+}
+
+// A box that tells how the attempt failed, kept for the next attempt to take
+// away; unless a new attempt began while it was being made (a request can
+// come from inside its making, on the render thread): then it goes at once,
+// before any frame shows it. The caller holds the window manager's lock.
+void ShowFailureBox(const char16_t* text, bool leadsBack) {
+  const unsigned attempt = s_attempts;
+  ZVMessageBox* box =
+      ShowBox(BoxShape::kAcknowledge, u"Connection", text, leadsBack ? ConnectFailedClosed : FailureBoxClosed);
+  if (!box) return;
+  if (s_attempts != attempt) {
+    Dismiss(box);
+    return;
+  }
+  s_failure_boxes.push_back(box);
+}
+
+// "Connection failed", leading back to the login screen. For the connect
+// worker it is its last act: the worker counts as finished in the hold that
+// makes the box, so that a request taken from then on starts a worker of its
+// own and takes the box away.
+void ConnectFailed(bool workerEnds) {
+  GLWindowLock hold;
+  if (workerEnds) s_connecting = false;
+  ShowFailureBox(u"Connection failed", true);
+}
+
+// A login whose description never came (at its start or after a reload)
+// ends like a failed one: the box leads back and the link closes. The box
+// comes first: what the login showed went as it ended, and the screen must
+// not stand empty while the link closes (a new connect waits for the close).
+void EndUnansweredLogin(bool workerEnds) {
+  ConnectFailed(workerEnds);
+  std::lock_guard<std::mutex> app(g_app_lock);
+  if (!IsShuttingDown()) g_client.Close();
 }
 
 void StartDemo() {
@@ -121,58 +182,28 @@ void StartDemo() {
   BuildInterface(demo.CStr(), ticket);
 }
 
-// The wait for the description ends the login, unless its tree stands by
-// now: a description that comes later (or is being built) opens nothing.
-bool GiveUpDescription() {
-  GLWindowLock hold;
-  if (g_interface.load()) return false;
-  s_awaiting_description = false;
-  LoginSession::End();
-  return true;
-}
-
-// True once the description came (or the login ended); false when the wait
-// gave the login up. The wait is for progress, not for the whole: a server may
-// send a description of any length at any pace, so every byte of it renews the
-// wait, and only a wait without one gives up. Whole messages (heartbeats,
-// replies) renew nothing: a server that never answers still ends the login.
-bool WaitForDescription() {
-  const auto wait = std::chrono::milliseconds(g_description_wait_ms.load());
-  uint64_t progress = g_client.PartialMessageBytes();
-  auto deadline = std::chrono::steady_clock::now() + wait;
-  while (s_awaiting_description.load()) {
-    if (IsShuttingDown()) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (const uint64_t seen = g_client.PartialMessageBytes(); seen != progress) {
-      progress = seen;
-      deadline = now + wait;
-    }
-    if (now >= deadline) return !GiveUpDescription();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-  return true;
-}
-
-bool LoginToServer(const std::string& user, const std::string& password, const std::string& address) {
+// The login's ticket; 0 when it failed.
+LoginSession::Ticket LoginToServer(const std::string& user, const std::string& password,
+                                   const std::string& address) {
   std::lock_guard<std::mutex> app(g_app_lock);
-  if (IsShuttingDown()) return false;
+  if (IsShuttingDown()) return 0;
   {
     // What was queued for one installation or user never reaches another.
     std::lock_guard<std::mutex> hold(s_connect_lock);
     if (address != s_last_address || user != s_last_user) g_client.ClearQueue();
   }
-  s_awaiting_description = true;
   // Before the connect: its description can come before Connect returns.
-  LoginSession::Begin();
+  const LoginSession::Ticket ticket = LoginSession::Begin();
+  DescriptionWait::Ask(ticket);  // this worker waits
   if (!g_client.Connect(user, password, address, vaskel::DEFAULT_PORT)) {
-    s_awaiting_description = false;
+    DescriptionWait::Stop(ticket);
     LoginSession::End();
-    return false;
+    return 0;
   }
   std::lock_guard<std::mutex> hold(s_connect_lock);
   s_last_address = address;
   s_last_user = user;
-  return true;
+  return ticket;
 }
 
 void ConnectThread(void*) {
@@ -194,18 +225,23 @@ void ConnectThread(void*) {
     s_connecting = false;
     return;
   }
-  const bool ok = LoginToServer(user, password, address);
+  const LoginSession::Ticket ticket = LoginToServer(user, password, address);
   WipeText(password);
-  if (ok && WaitForDescription()) {
+  if (!ticket) {
+    ConnectFailed(true);
+    return;
+  }
+  if (DescriptionWait::Wait(ticket)) {
     s_connecting = false;
     return;
   }
-  if (ok) {
-    // A server that never sends the description ends the login like a failed one.
-    std::lock_guard<std::mutex> app(g_app_lock);
-    if (!IsShuttingDown()) g_client.Close();
-  }
-  ConnectFailed();
+  EndUnansweredLogin(true);
+}
+
+// The wait of a reload whose login had no thread waiting any more.
+void ReloadWaitThread(void* user) {
+  const auto ticket = LoginSession::Ticket(reinterpret_cast<uintptr_t>(user));
+  if (!DescriptionWait::Wait(ticket)) EndUnansweredLogin(false);
 }
 
 bool SendThreadRuns() {
@@ -251,29 +287,22 @@ void StartEndOfLogin(GLWindow* keep, AppWorkerEntry entry) {
   if (!StartWorker(entry, destroyed)) delete destroyed;
 }
 
-void ConnectionLostThread(void*) {
+// user: the box's text, which says why the link ended.
+void ConnectionLostThread(void* user) {
   {
     std::lock_guard<std::mutex> app(g_app_lock);
     if (IsShuttingDown()) return;
     g_client.Close();  // the queue stays for the next login to the same place
   }
-  ShowBox(BoxShape::kAcknowledge, u"Server", u"Connection lost\nOk to login", LogoutToLogin);
+  ShowBox(BoxShape::kAcknowledge, u"Server", static_cast<const char16_t*>(user), LogoutToLogin);
 }
 
-void StartConnectionLost() {
-  s_awaiting_description = false;
-  {
-    // One hold with the reload's own: its notice goes, or never shows.
-    GLWindowLock hold;
-    LoginSession::End();
-    DestroyScreen(g_reload_box);
-  }
-  StartWorker(ConnectionLostThread, nullptr);
+void StartConnectionLost(const char16_t* text) {
+  LoginSession::End();
+  StartWorker(ConnectionLostThread, const_cast<char16_t*>(text));
 }
 
 }  // namespace
-
-void EndDescriptionWait() { s_awaiting_description = false; }
 
 void StartLogin(VTagDocument* settings) {
   VTagDocument doc;
@@ -341,6 +370,7 @@ void RequestConnect(const char* user, const char* password, const char* address)
   }
   bool idle = false;
   if (!s_connecting.compare_exchange_strong(idle, true)) return;
+  BeginAttempt();
   EnableLoginWindows(false);
   if (!WithScreen(g_progress_box, [](ZVMessageBox* box) { box->SetText(u"Connecting..."); }))
     g_progress_box = ShowBox(BoxShape::kProgress, u"Login", u"Connecting...");
@@ -365,11 +395,14 @@ void HandleConnectResult(vskZorClient* client, bool ok, const char16_t* text) {
   g_demo_mode = 0;
   if (ok) {
     client->Send_GetUvoVersion(false);
-    client->Send_GetData(1, false);
+    client->Send_GetData(vaskel::DATA_ID_INTERFACE, false);
     return;
   }
   DestroyScreen(g_progress_box);
-  ShowBox(BoxShape::kAcknowledge, u"Connection", text);
+  {
+    GLWindowLock hold;
+    ShowFailureBox(text, false);
+  }
   EnableLoginWindows(true);
 }
 
@@ -380,19 +413,22 @@ void HandleServerMessage(vskZorClient*, const char16_t* text, int level) {
 void HandleServerShutdown(vskZorClient*) {
   ShowBox(BoxShape::kNotice, u"Server", u"Server shutdown");
   // The client reports no loss after a shutdown: the lost-connection path
-  // follows from here.
-  StartConnectionLost();
+  // follows from here, and its box, which covers the notice, names the
+  // shutdown.
+  StartConnectionLost(kShutdownText);
 }
 
-void HandleConnectionLost(vskZorClient*) { StartConnectionLost(); }
+void HandleConnectionLost(vskZorClient*) { StartConnectionLost(kLostText); }
 
 void HandleReloadInterface(vskZorClient* client) {
   std::vector<GLWindow*> destroyed;
+  LoginSession::Ticket ticket;
   {
     // A login that has ended (lost, logged out) has nothing to reload, and
     // nothing would follow to take a notice away.
     GLWindowLock hold;
-    if (!LoginSession::Current()) return;
+    ticket = LoginSession::Current();
+    if (!ticket) return;
     ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
     if (!box) return;
     destroyed = DestroyWindowsExcept(box);
@@ -402,7 +438,12 @@ void HandleReloadInterface(vskZorClient* client) {
   }
   if (!WaitWindowsGone(std::move(destroyed))) return;
   FreeInterfaceTree();
-  client->Send_GetData(1, false);
+  // The new description is waited for as a login's first one, on a worker:
+  // the receive thread must go on to receive it.
+  if (DescriptionWait::Ask(ticket) &&
+      !StartWorker(ReloadWaitThread, reinterpret_cast<void*>(uintptr_t(ticket))))
+    DescriptionWait::Stop(ticket);
+  client->Send_GetData(vaskel::DATA_ID_INTERFACE, false);
 }
 
 void HandleServerVersion(vskZorClient*, const char16_t* text) {

@@ -7,7 +7,8 @@
 // window manager's lock; RequestConnect runs on any thread, also under that
 // lock (it never waits: the connect is a worker's). Neither sleeps. The client's
 // callbacks run on the client's threads and only request windows; the
-// connection-lost handler hands its work to a worker. Destroy callbacks
+// connection-lost handler hands its work to a worker, and the reload handler
+// its wait for the new description. Destroy callbacks
 // (OnWelcomeClosed, ShowLoginAgain, LogoutToLogin) run on the render thread
 // under the window manager's lock: they only request windows and start
 // workers. Connect and Close run only on workers and at shutdown, under
@@ -16,7 +17,6 @@
 
 #include "framework/gl/GLWindow.h"
 
-#include <atomic>
 #include <string>
 
 class VTagDocument;
@@ -40,8 +40,9 @@ void LoadSettingsAndLogin();
 void ShowLoginScreen();
 void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address);
 // Address and user are trimmed, the password is taken as given; a request
-// while a connect worker runs is ignored. A worker counts as done once its
-// last box ("Connection failed") is about to show.
+// while a connect worker runs is ignored. A worker counts as done in the hold
+// that makes its last box ("Connection failed"); a new attempt takes the last
+// one's failure boxes away without running their callbacks.
 void RequestConnect(const char* user, const char* password, const char* address);
 void ShowLoginAgain(GLWindow* window, void* user);
 
@@ -59,16 +60,9 @@ void HandleServerVersion(vaskel::vskZorClient* client, const char16_t* text);
 void LogoutToLogin(GLWindow* window, void* user);
 void Logout();
 
-// The interface description came or the login ended: the connect worker
-// stops waiting for it.
-void EndDescriptionWait();
 // The version line drops the server's part and takes the next server's
 // version again: at a new start (ComputeLayout wrote the line) and at each
 // login.
 void ForgetServerVersion();
 // The version line with the server's version appended, read under its lock.
 std::u16string TitleText();
-
-// How long a login waits for a byte of its interface description before it
-// gives up (60 s; tests shorten it).
-extern std::atomic<int> g_description_wait_ms;

@@ -1,6 +1,8 @@
 #include "app/LoginSession.h"
 
+#include "app/AppScreens.h"
 #include "framework/gl/GLWindowManager.h"
+#include "widgets/frame/ZVMessageBox.h"
 
 namespace {
 
@@ -19,7 +21,12 @@ LoginSession::Ticket LoginSession::Begin() {
 
 void LoginSession::End() {
   GLWindowLock hold;
+  // Only a standing login's: a new attempt's progress box shows before its
+  // login begins.
+  if (!s_standing) return;
   s_standing = false;
+  DestroyScreen(g_progress_box);
+  DestroyScreen(g_reload_box);
 }
 
 LoginSession::Ticket LoginSession::Current() {

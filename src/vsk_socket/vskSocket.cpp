@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -153,11 +154,14 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
   m_reader.Reset();
   uint64_t edges = 0;
   unsigned step_start = 0;  // tick of the last chunk edge
+  Watch watch = m_watch.empty() ? Watch::kOther : Watch::kUnknown;
+  size_t message_used = 0;
   for (;;) {
     const size_t used = m_reader.Feed(m_rx.data() + m_rx_begin, Buffered(), &payload);
     m_rx_begin += used;
     if (m_reader.Complete()) return true;
-    m_partial_bytes += used;
+    watch = CountProgress(watch, payload, message_used, used);
+    message_used += used;
     if (m_reader.TooLong()) {
       VSK_REPORT(1, "Message longer than the payload limit, connection closed");
       Close();
@@ -187,6 +191,19 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
     const Fill fill = ReadArrived();
     if (fill != Fill::kData) return FailedFill(fill, true);
   }
+}
+
+vskSocket::Watch vskSocket::CountProgress(Watch watch, const std::vector<char>& payload, size_t used_so_far,
+                                          size_t used) {
+  if (watch == Watch::kUnknown) {
+    if (payload.size() < m_watch.size()) return watch;
+    if (!std::equal(m_watch.begin(), m_watch.end(), payload.begin())) return Watch::kOther;
+    // The bytes that came before the payload showed what it is count too.
+    m_watched_bytes += used_so_far;
+    watch = Watch::kWatched;
+  }
+  if (watch == Watch::kWatched) m_watched_bytes += used;
+  return watch;
 }
 
 int vskSocket::StepTimeLeft(unsigned started) const {

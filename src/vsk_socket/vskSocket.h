@@ -6,8 +6,9 @@
 //
 // Threads: no lock. Each connection is used by one thread at a time (its owner
 // serialises writes); Shutdown may be called from any thread to wake a blocked
-// call, the abort flag may be set from any thread, and PartialMessageBytes may
-// be read from any thread.
+// call, the abort flag may be set from any thread, and WatchedPartialBytes may
+// be read from any thread. SetProgressWatch is called before the connection is
+// used.
 #pragma once
 
 #include <atomic>
@@ -74,10 +75,14 @@ class vskSocket : public vskISocket {
   // When the flag becomes true, a message being read is given up (and the
   // connection closed) at the next chunk or wait slice.
   void SetAbortFlag(const std::atomic<bool>* flag) { m_abort = flag; }
-  // Bytes received into messages that were not yet whole: it grows while a
-  // long message comes in, not with a message that arrives whole in one read
-  // (a heartbeat, a reply), nor while nothing comes.
-  uint64_t PartialMessageBytes() const { return m_partial_bytes.load(); }
+  // The messages whose arrival counts as progress: those whose payload begins
+  // with prefix (empty: none).
+  void SetProgressWatch(std::string prefix) { m_watch = std::move(prefix); }
+  // Bytes received into watched messages that were not yet whole: it grows
+  // while a long watched message comes in, not with a message that arrives
+  // whole in one read, nor with any other message, whole or split, nor while
+  // nothing comes.
+  uint64_t WatchedPartialBytes() const { return m_watched_bytes.load(); }
 
   void (*m_on_close)(vskSocket*) = nullptr;
 
@@ -98,12 +103,18 @@ class vskSocket : public vskISocket {
   // Milliseconds left of the step that began at tick started; 0 when past.
   int StepTimeLeft(unsigned started) const;
   bool Aborted() const { return m_abort && m_abort->load(); }
+  // Counts the bytes a message being read has used, once its payload shows it
+  // watched; returns the new decision (unknown while the payload is shorter
+  // than the watched prefix).
+  enum class Watch { kUnknown, kWatched, kOther };
+  Watch CountProgress(Watch watch, const std::vector<char>& payload, size_t used_so_far, size_t used);
 
   int m_flags = 0;
   VTCPSocket* m_tcp = nullptr;
   int m_chunk_timeout_ms = VSK_CHUNK_TIMEOUT_MS;
   const std::atomic<bool>* m_abort = nullptr;
-  std::atomic<uint64_t> m_partial_bytes{0};
+  std::string m_watch;
+  std::atomic<uint64_t> m_watched_bytes{0};
   std::vector<char> m_rx;
   size_t m_rx_begin = 0, m_rx_end = 0;
   vskFrameReader m_reader;

@@ -51,12 +51,22 @@ void Wipe(void* bytes, size_t n) {
   if (n) explicit_bzero(bytes, n);
 }
 
+// How a reply carrying the interface description begins on the wire: the
+// data code, then its item id, scrambled like the rest of the body.
+std::string DescriptionReplyStart() {
+  std::vector<char> start{static_cast<char>(CMD_DATA & 0xFF), static_cast<char>(CMD_DATA >> 8)};
+  AppendInt32(start, DATA_ID_INTERFACE);
+  vskString::DataCrypt(start.data() + 2, 4, "");
+  return std::string(start.begin(), start.end());
+}
+
 }  // namespace
 
 vskZorClient::vskZorClient() {
   m_send_thread.SetEntry(&vskZorClient::thread_send, this);
   m_recv_thread.SetEntry(&vskZorClient::thread_recv, this);
   m_recv_socket.SetAbortFlag(&m_abort_recv);
+  m_recv_socket.SetProgressWatch(DescriptionReplyStart());
 }
 
 vskZorClient::~vskZorClient() { stop_threads(); }

@@ -12,7 +12,7 @@
 //   receive thread; the connection-lost callback on the thread that saw the
 //   loss (at most once per login, never after a shutdown or Close); the
 //   heartbeat-failure message on the send thread.
-// - PartialMessageBytes and LinkChecksForTest may be read from any thread.
+// - PartialDescriptionBytes and LinkChecksForTest may be read from any thread.
 // - No callback is ever called with m_lock or m_write_lock held, so callbacks
 //   may take their own locks (the data lock, the window manager's) and queue
 //   requests.
@@ -79,6 +79,9 @@ enum : uint16_t {
   CMD_APPLICATION_COMMAND = 0xFFFE,
 };
 
+// Data item 1 is the interface description.
+constexpr int32_t DATA_ID_INTERFACE = 1;
+
 constexpr int VSK_SOCKET_TIMEOUT_MS = 25000;    // login waits, sends
 constexpr int VSK_RECV_POLL_MS = 250;           // receive thread's poll
 constexpr unsigned VSK_SEND_POLL_MS = 5;        // longest wait of the idle send thread
@@ -109,9 +112,10 @@ class vskZorClient : public vskIZorClient {
   // Drops every queued request (a login to another server or user must not
   // receive what was meant for the last one).
   void ClearQueue();
-  // Bytes received on the event connection into messages not yet whole: it
-  // grows while a long message (a description over a slow link) comes in.
-  uint64_t PartialMessageBytes() const { return m_recv_socket.PartialMessageBytes(); }
+  // Bytes received on the event connection into replies carrying the
+  // interface description that were not yet whole: it grows while a long
+  // description comes in over a slow link, and with no other message.
+  uint64_t PartialDescriptionBytes() const { return m_recv_socket.WatchedPartialBytes(); }
 
   // Requests: queued for the send thread, or with immediate written at once
   // (false when that write fails). Queued requests wait for the next login.

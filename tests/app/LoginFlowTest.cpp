@@ -2,18 +2,20 @@
 // descriptions, run in this process against development servers on loopback.
 #include "app/AppBoxes.h"
 #include "app/AppScreens.h"
-#include "base/VSystem.h"
-#include "tools/devserver/DevWire.h"
+#include "app/DescriptionWait.h"
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
+#include "base/VSystem.h"
 #include "model/UIDataPoint.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/DevWire.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
@@ -163,21 +165,51 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
     EXPECT_EQ(boxes.back(), c.box);
   }
   // "Demo" is a host name like any other: a real attempt that fails. "demo"
-  // is the demo: asked for as the failure's box is made (under the window
-  // lock, as the render thread asks), when the failed attempt's worker has
-  // not yet returned: the request is taken, and the demo's menu comes.
-  g_box_shown = [](ZVMessageBox* box) {
-    if (box->GetText() == u"Connection failed") RequestConnect("anyone", "anything", "demo");
-  };
-  RequestConnect("user", "pw", "Demo");
-  EXPECT_TRUE(app.WaitBox(u"Connection failed", 60000));
-  g_box_shown = nullptr;
-  ASSERT_TRUE(WaitMainMenu());
-  CloseBoxes();
-  EXPECT_EQ(g_demo_mode.load(), 1);
-  EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
-  EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));
-  ASSERT_TRUE(app.Shoot("demo-menu"));
+  // is the demo, asked for as the failure's box is made, when the failed
+  // attempt's worker has not yet returned: from inside the making (under the
+  // window lock, as the render thread asks), or from another thread that
+  // takes the lock after it. The request is taken, the demo's menu comes, and
+  // no box of the old attempt stands over it: none leads to a login screen.
+  CloseBoxes();  // the checks' boxes, acknowledged
+  struct Asking {
+    const char* name;
+    bool inside;
+  } askings[] = {{"inside the box's making", true}, {"from another thread", false}};
+  static std::atomic<bool> s_inside{false};
+  static std::atomic<bool> s_made{false};
+  static std::thread s_other;
+  for (const Asking& a : askings) {
+    SCOPED_TRACE(a.name);
+    const int shown = g_login_screens.load();
+    s_inside = a.inside;
+    s_made = false;
+    g_box_shown = [](ZVMessageBox* box) {
+      if (box->GetText() != u"Connection failed") return;
+      s_made = true;
+      if (s_inside)
+        RequestConnect("anyone", "anything", "demo");
+      else
+        s_other = std::thread([] { RequestConnect("anyone", "anything", "demo"); });
+    };
+    RequestConnect("user", "pw", "Demo");
+    ASSERT_TRUE(e2e::Eventually([] { return s_made.load(); }, 60000));
+    g_box_shown = nullptr;
+    ASSERT_TRUE(WaitMainMenu());
+    if (s_other.joinable()) s_other.join();
+    app.WaitFrames();
+    EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+    EXPECT_EQ(g_login_screens.load(), shown);
+    EXPECT_EQ(g_demo_mode.load(), 1);
+    EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
+    EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));
+    ASSERT_TRUE(app.Shoot(std::string("demo-menu-asked-") + (a.inside ? "inside" : "outside")));
+    {
+      GLWindowLock hold;
+      LogoutToLogin(nullptr, nullptr);
+    }
+    ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+  }
   EXPECT_TRUE(app.Stop());
 }
 
@@ -300,6 +332,190 @@ TEST(DescriptionWaitTest, ASlowDescriptionArrivesAndNoAnswerEndsTheLogin) {
   EXPECT_FALSE(app.HasBox(u"Connection failed"));
   ASSERT_TRUE(app.Shoot("slow-description-menu"));
   EXPECT_TRUE(app.Stop());
+}
+
+// Sets the description wait for a test and puts it back after.
+struct ShortWait {
+  explicit ShortWait(int ms) { g_description_wait_ms = ms; }
+  ~ShortWait() { g_description_wait_ms = normal; }
+  const int normal = g_description_wait_ms.load();
+};
+
+// Writes the bytes to every client in pieces, one each period, until told to
+// stop.
+class Trickle {
+ public:
+  Trickle(zvdev::DevServer& server, std::vector<std::string> pieces, int periodMs)
+      : m_thread([this, &server, pieces, periodMs] {
+          for (size_t i = 0; !m_stop; i = (i + 1) % pieces.size()) {
+            server.PushRaw(pieces[i]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+          }
+        }) {}
+  ~Trickle() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < bytes.size(); at += size) pieces.push_back(bytes.substr(at, size));
+  return pieces;
+}
+
+// Only the description's own reply renews the wait: a server that never
+// answers, but writes other messages split or in pieces all along, still
+// ends the login within the wait. (A message in pieces never ends here.)
+TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
+  ShortWait wait(2000);
+  zvdev::DevServerOptions options;  // no data items: the request for the description goes unanswered
+  options.user = "tester";
+  options.password = "pw";
+  options.heartbeat_ms = 0;  // the test writes the only messages
+  zvdev::DevServer server(options);
+  ASSERT_TRUE(server.Start());
+  AppRun app("description-only-progress");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  std::string otherItem = zvdev::Int32(2) + std::string(100000, 'x');
+  zvdev::ScrambleInPlace(otherItem);
+  const std::string heartbeat = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_HEARTBEAT));
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"heartbeats split after their first byte", {heartbeat.substr(0, 1), heartbeat.substr(1)}},
+      {"a long server message in pieces",
+       Pieces(zvdev::FrameMessage(zvdev::Code(vaskel::CMD_SERVER_MESSAGE) + zvdev::Int32(0) +
+                                  std::string(100000, 'm')),
+              20)},
+      {"another data item in pieces", Pieces(zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + otherItem), 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRecords();
+    RequestConnect("tester", "pw", server.Address().c_str());
+    ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+    {
+      Trickle trickle(server, c.pieces, 1);
+      EXPECT_TRUE(app.WaitBox(u"Connection failed", 20000));
+    }
+    EXPECT_EQ(g_interface.load(), nullptr);
+    CloseBoxes();
+    ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+  }
+  EXPECT_TRUE(app.Stop());
+}
+
+// Every way a login ends leaves on screen only the boxes that say how it
+// ended: nothing the login showed for itself (its progress box, a reload's
+// notice) stays, and each box's OK leads back to the login screen.
+TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
+  ShortWait wait(2000);
+  zvdev::DevServerOptions options;  // holds the description: the test lets it go
+  options.user = "tester";
+  options.password = "pw";
+  options.heartbeat_ms = 100;  // heartbeats flow all along, and renew nothing
+  zvdev::DevServer server(options);
+  ASSERT_TRUE(server.Start());
+  auto asked = [&](size_t n) { return server.WaitForCode(vaskel::CMD_DATA, n, e2e::kWaitMs); };
+  auto loginWithMenu = [&] {
+    server.ClearRecords();
+    RequestConnect("tester", "pw", server.Address().c_str());
+    ASSERT_TRUE(asked(1));
+    server.PushData(1, DemoText());
+    ASSERT_TRUE(WaitMainMenu());
+  };
+  auto connectUnanswered = [&] {
+    server.ClearRecords();
+    RequestConnect("tester", "pw", server.Address().c_str());
+    ASSERT_TRUE(asked(1));
+  };
+  struct Case {
+    const char* name;  // also the screenshot's
+    std::function<void()> end;
+    std::vector<std::u16string> boxes;  // bottom first
+  } cases[] = {
+      {"description-wait-given-up", connectUnanswered, {u"Connection failed"}},
+      {"reload-during-the-first-wait",
+       [&] {
+         connectUnanswered();
+         server.PushReload();
+         ASSERT_TRUE(asked(2));
+       },
+       {u"Connection failed"}},
+      {"connect-refused",
+       [&] {
+         server.SetAnswer(zvdev::LoginAnswer::kEventRejected);
+         RequestConnect("tester", "pw", server.Address().c_str());
+       },
+       {u"Authentication failed!", u"Connection failed"}},
+      {"connection-lost",
+       [&] {
+         loginWithMenu();
+         server.CloseEventConnections();
+       },
+       {u"Connection lost\nOk to login"}},
+      {"server-shutdown",
+       [&] {
+         loginWithMenu();
+         server.PushShutdown();
+       },
+       {u"Server shutdown", u"Server shutdown\nOk to login"}},
+      {"logout",
+       [&] {
+         loginWithMenu();
+         GLWindowLock hold;
+         LogoutToLogin(nullptr, nullptr);  // as the settings window's "Logout" runs it
+       },
+       {}},
+      {"reload-wait-given-up",
+       [&] {
+         loginWithMenu();
+         server.PushReload();
+         ASSERT_TRUE(asked(2));
+       },
+       {u"Connection failed"}},
+  };
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    AppRun app("login-ends-" + tag);
+    app.Settings(true, false);
+    app.WindowSize(width, height);
+    ASSERT_TRUE(app.Start());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const int shown = g_login_screens.load();
+      ASSERT_NO_FATAL_FAILURE(c.end());
+      if (c.boxes.empty()) {
+        ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+      } else {
+        ASSERT_TRUE(app.WaitBox(c.boxes.back(), 30000));
+      }
+      ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+      app.WaitFrames();
+      EXPECT_EQ(app.BoxTexts(), c.boxes);
+      if (!c.boxes.empty()) {
+        ASSERT_TRUE(app.Shoot(std::string("login-end-") + c.name, tag));
+      }
+      CloseBoxes();
+      ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+      ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
+      ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+      app.WaitFrames();
+      EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+      EXPECT_EQ(LiveMenus(), 0);
+      server.SetAnswer(zvdev::LoginAnswer::kNormal);
+    }
+    EXPECT_TRUE(app.Stop());
+  }
 }
 
 class ServerFlowTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // start in one process.
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
+#include "app/DescriptionWait.h"
 #include "app/LoginFlow.h"
 #include "app/LoginSession.h"
 #include "app/ZVMenu.h"
@@ -298,6 +299,37 @@ TEST(ShutdownTest, TheReloadNoticeStandsUntilTheNewMenu) {
   }
 }
 
+// A reload waits for its description's progress as a login does: one that
+// comes in pieces for longer than the wait opens the new menu.
+TEST(ShutdownTest, AReloadWhoseDescriptionTricklesInOpensItsMenu) {
+  constexpr int kWaitMs = 2000;
+  constexpr int kPieces = 50;  // one each 100 ms: 2.5 times the wait in all
+  struct Restore {
+    int ms = g_description_wait_ms.load();
+    ~Restore() { g_description_wait_ms = ms; }
+  } restore;
+  g_description_wait_ms = kWaitMs;
+  auto server = DemoServer(true);
+  AppRun app("reload-trickle");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
+  server->SetSilent(true);  // a heartbeat would land inside the pieces
+  ASSERT_NO_FATAL_FAILURE(ReloadHeld(app, *server));
+  std::string body = zvdev::Int32(1) + DemoText();
+  zvdev::ScrambleInPlace(body);
+  const std::string frame = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + body);
+  const size_t piece = frame.size() / kPieces + 1;
+  for (size_t at = 0; at < frame.size(); at += piece) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(server->PushRaw(frame.substr(at, piece)), 1);
+  }
+  ASSERT_TRUE(e2e::Eventually(MenuShown));
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+  EXPECT_TRUE(app.Stop());
+}
+
 // Every other end of a reload takes its notice too: the connection ends,
 // or the description it brings fails. What ends it is said on top.
 TEST(ShutdownTest, TheReloadNoticeGoesWithEveryEndOfTheReload) {
@@ -311,7 +343,7 @@ TEST(ShutdownTest, TheReloadNoticeGoesWithEveryEndOfTheReload) {
     const char16_t* box;
   } cases[] = {
       {"connection lost", [&] { server->CloseEventConnections(); }, u"Connection lost\nOk to login"},
-      {"server shutdown", [&] { server->PushShutdown(); }, u"Connection lost\nOk to login"},
+      {"server shutdown", [&] { server->PushShutdown(); }, u"Server shutdown\nOk to login"},
       {"empty description", [&] { server->PushData(1, ""); }, u"Interface data corrupted"},
       {"unparseable description", [&] { server->PushData(1, "<interface><menu iid=\"1\"><<<"); },
        u"errore dati interfccia"},

@@ -105,12 +105,13 @@ TEST_F(ClientLoginTest, SwitchMessageReloadAndServerShutdown) {
   ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return !warning(s); }, &shot));
   ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
 
-  // The server shuts down: "Connection lost", and its OK leads to the login screen.
+  // The server shuts down: the box names the shutdown, and its OK leads to
+  // the login screen.
   server->PushShutdown();
   const e2e::Rect ok = layout.OkButton();
   ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, ok); }, &shot));
   ASSERT_TRUE(screen.WaitStill(&shot));
-  e2e::SaveScreen(shot, "connection-lost", "320x480");
+  e2e::SaveScreen(shot, "server-shutdown", "320x480");
   screen.Click(ok.CentreX(), ok.CentreY());
   ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
   ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));

@@ -172,32 +172,61 @@ TEST_F(SocketPair, SlowMessageOfManyChunksArrivesWhole) {
   EXPECT_TRUE(client.IsOpen());
 }
 
-// What a wait for a long message reads as its progress: the bytes of a message
-// that has begun and is not yet whole; a message read whole adds nothing.
-TEST_F(SocketPair, PartialMessageBytesCountOnlyMessagesStillArriving) {
-  const std::string heartbeat = Frame(sdktest::Bytes({0x04, 0x00}));
-  ASSERT_TRUE(sdktest::SendAll(peer, heartbeat));
-  EXPECT_EQ(Drain().size(), 1u);
-  EXPECT_EQ(client.PartialMessageBytes(), 0u);
+// What a wait for a long message reads as its progress: the bytes of a watched
+// message that has begun and is not yet whole. Each case sends the start of a
+// message that never ends, so the read gives up at its chunk deadline having
+// taken every byte sent.
+TEST_F(SocketPair, WatchedPartialBytesCountOnlyWatchedMessagesStillArriving) {
+  const std::string watch = sdktest::Bytes({0xE8, 0x03, 0x10, 0x20, 0x30, 0x40});
+  struct Case {
+    const char* name;
+    std::string sent;
+    uint64_t counted;
+  } cases[] = {
+      {"a heartbeat split after its first byte", sdktest::Bytes({0x02, 0x04}), 0},
+      {"another code, long", Frame(sdktest::Bytes({0x07, 0x00}) + Payload(600)).substr(0, 300), 0},
+      {"the watched code with another item", Frame(watch.substr(0, 5) + Payload(600)).substr(0, 300), 0},
+      {"the watched start itself split", Frame(watch + Payload(600)).substr(0, 4), 0},
+      {"the watched message", Frame(watch + Payload(600)).substr(0, 300), 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(client.Connect("127.0.0.1", listener.Port()));
+    ClosePeer();
+    peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(client.SetRecvTimeout(250));
+    client.SetProgressWatch(watch);
+    client.SetChunkTimeout(300);
+    const uint64_t before = client.WatchedPartialBytes();
+    ASSERT_TRUE(sdktest::SendAll(peer, c.sent));
+    std::vector<char> got;
+    EXPECT_FALSE(client.RecvMessage(got));
+    EXPECT_EQ(client.WatchedPartialBytes() - before, c.counted);
+  }
 
-  const std::string frame = Frame(Payload(600));
-  const size_t first = 300;  // inside the second chunk
-  ASSERT_TRUE(sdktest::SendAll(peer, frame.substr(0, first)));
+  // A watched message that ends: the read that ends it is no progress of a
+  // message still coming; a watched message read whole adds nothing.
+  ASSERT_TRUE(client.Connect("127.0.0.1", listener.Port()));
+  ClosePeer();
+  peer = listener.Accept();
+  ASSERT_TRUE(client.SetRecvTimeout(250));
+  const std::string frame = Frame(watch + Payload(600));
+  const uint64_t before = client.WatchedPartialBytes();
+  ASSERT_TRUE(sdktest::SendAll(peer, frame.substr(0, 300)));
   std::vector<char> got;
   std::thread reader([&] { client.RecvMessage(got); });
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (client.PartialMessageBytes() < first && Clock::now() < deadline) SleepMs(2);
-  EXPECT_EQ(client.PartialMessageBytes(), first);
-  ASSERT_TRUE(sdktest::SendAll(peer, frame.substr(first)));
+  while (client.WatchedPartialBytes() - before < 300 && Clock::now() < deadline) SleepMs(2);
+  EXPECT_EQ(client.WatchedPartialBytes() - before, 300u);
+  ASSERT_TRUE(sdktest::SendAll(peer, frame.substr(300)));
   reader.join();
-  EXPECT_EQ(std::string(got.begin(), got.end()), Payload(600));
-  const uint64_t whole = client.PartialMessageBytes();
-  EXPECT_GE(whole, first);
-  EXPECT_LT(whole, frame.size());  // the read that ended it is no progress of a message still coming
-
-  ASSERT_TRUE(sdktest::SendAll(peer, heartbeat + heartbeat));
-  EXPECT_EQ(Drain().size(), 2u);
-  EXPECT_EQ(client.PartialMessageBytes(), whole);
+  EXPECT_EQ(std::string(got.begin(), got.end()), watch + Payload(600));
+  const uint64_t whole = client.WatchedPartialBytes();
+  EXPECT_LT(whole - before, frame.size());
+  ASSERT_TRUE(sdktest::SendAll(peer, Frame(watch + "abc")));
+  EXPECT_EQ(Drain().size(), 1u);
+  EXPECT_EQ(client.WatchedPartialBytes(), whole);
 }
 
 TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
