@@ -24,6 +24,11 @@ constexpr float kArrowDrop = 0.025f;
 // caption starts one and a half of it from the left edge.
 int ExpandInset() { return g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x; }
 
+// Pixels kept between the caption and what the row's control shows: the
+// layout's inset of a control's content, which grows at the larger sizes as
+// the row's other margins do; a fixed 4 read as a word space there.
+int CaptionGap() { return g_control_inset; }
+
 void ToFontEuro(char16_t* title, size_t capacity) {
   for (size_t i = 0; i < capacity && title[i] != 0; ++i) {
     if (title[i] == kEuroSign) title[i] = kFontEuroSlot;
@@ -147,7 +152,7 @@ void ZVWElement::PlaceCaption() {
   const float height = static_cast<float>(h);
   const float aspect = w / height;
   const int right = m_textReach > 0 ? ControlRight(w) - TextRoom(m_textReach) : CaptionRight(w);
-  m_shownCaption = ZVFitText(m_caption, m_record->m_title, right - CAPTION_GAP - m_captionLeft);
+  m_shownCaption = ZVFitText(m_caption, m_record->m_title, right - CaptionGap() - m_captionLeft);
   const int textWidth = m_caption.GetPixelWidth(m_shownCaption);
   m_captionX = -aspect + textWidth / height + 3 * ExpandInset() / height;
   m_captionY = 0;
@@ -160,7 +165,7 @@ int ZVWElement::TextRoom(int reach) {
   int w, h;
   GetSize(&w, &h);
   const int room = ControlRight(w) - m_captionLeft;
-  const int besideCaption = room - CAPTION_GAP - m_captionWidth;
+  const int besideCaption = room - CaptionGap() - m_captionWidth;
   return std::max(0, std::min(reach, std::max(room / 2, besideCaption)));
 }
 

@@ -44,8 +44,6 @@ class ZVWElement : public ZVWListElement {
 
   // Colour of the pending mark.
   static constexpr uint8_t PENDING_RGBA[4] = {255, 200, 0, 255};
-  // Pixels kept between the caption and what the row's control shows.
-  static constexpr int CAPTION_GAP = 4;
 
   ZVWElement(UIWidgetRecord* record, int width, int height, int x, int y, bool shade,
              ItemCallback itemCallback, void* itemUser, GLWindow* parent);
@@ -63,12 +61,12 @@ class ZVWElement : public ZVWListElement {
   int ControlRight(int width) const;
   // The pixels a control's text that needs reach of them (as TextReach
   // counts) gets, from its control's right edge: all when they fit beside
-  // the whole caption and CAPTION_GAP; else what the caption leaves, and
-  // never less than half the room from the caption's left edge to the
-  // control's right edge (0 for a reach of 0). Render thread, from the
-  // row's OnCreate on, which measures the caption before it makes the
-  // control; the control's window must be as wide as the most this gives,
-  // TextRoom(INT_MAX), or its text would be clipped.
+  // the whole caption and the gap after it (g_control_inset); else what the
+  // caption leaves, and never less than half the room from the caption's
+  // left edge to the control's right edge (0 for a reach of 0). Render
+  // thread, from the row's OnCreate on, which measures the caption before it
+  // makes the control; the control's window must be as wide as the most
+  // this gives, TextRoom(INT_MAX), or its text would be clipped.
   int TextRoom(int reach);
   // Any point of the row waits for the server's confirmation.
   bool IsPending() const;

@@ -1,13 +1,17 @@
 // The device controls drawn from the generated function atlas at both screen
 // sizes: the widest set-point texts fit between minus and plus, the shutter's
 // and the seeker's pictures stay apart, the slider's grab zone stays on its
-// track, a caption gives way to the value or state text beside it, and a
-// screenshot of one window holding each of them.
+// track, a caption gives way to the value or state text beside it and keeps
+// the layout's gap before it, and a screenshot of one window holding each of
+// them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "base/VSystem.h"
+#include "framework/gl/GLText.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tests/widgets/DeviceControlTestSupport.h"
 #include "widgets/skin/ZVFuncAtlas.h"
@@ -217,26 +221,31 @@ class CaptionShareTest : public DeviceControlFitTest {
   }
   // Row i shows its caption and text apart, the text ending 6 pixels inside
   // the row's right edge; where the caption is cut it gives way no further
-  // than the text needs.
-  void ExpectApart(unsigned i, const zvtest::Image& shown, const zvtest::Image& captions) {
+  // than the text needs. gap, when given, receives the columns between them.
+  void ExpectApart(unsigned i, const zvtest::Image& shown, const zvtest::Image& captions, int* gap = nullptr) {
     ZVWElement* row = Row(m_window, i);
     const GLRect r = ScreenRectOf(row);
-    // The caption is the row's only white; the text is what the control adds.
+    // Ink is any pixel a user can tell from what lies under it: the caption's
+    // (its dots' faint edges too) from the plain shade left of it, the text's
+    // from the row without its control.
+    const zvtest::Rgba shade = captions.At(r.left + 4, captions.height - 1 - (r.top + r.bottom) / 2);
     const auto caption = ColumnsWhere(captions, r, [&](int x, int y) {
-      const zvtest::Rgba c = captions.At(x, y);
-      return std::min({c.r, c.g, c.b}) > 160;
+      return !zvtest::Near(captions.At(x, y), shade, 8);
     });
     const auto text = ColumnsWhere(shown, r, [&](int x, int y) {
       return !zvtest::Near(shown.At(x, y), captions.At(x, y), 8);
     });
     ASSERT_GE(caption.first, 0) << "row " << i << ": no caption";
     ASSERT_GE(text.first, 0) << "row " << i << ": no text";
-    EXPECT_GT(text.first - caption.second, ZVWElement::CAPTION_GAP)
+    // Columns without ink between the caption's last and the text's first.
+    const int apart = text.first - caption.second - 1;
+    if (gap != nullptr) *gap = apart;
+    EXPECT_GE(apart, g_control_inset)
         << "row " << i << ": the caption ends at " << caption.second << ", the text starts at " << text.first;
     EXPECT_EQ(RectOf(i).right, r.right) << "row " << i;
     EXPECT_NEAR(text.second, r.right - 7, 2) << "row " << i;
     if (row->GetShownCaption() == ZVFontText(row->GetRecord()->m_title)) return;
-    EXPECT_LE(text.first - caption.second, ZVWElement::CAPTION_GAP + 2 * g_font_size)
+    EXPECT_LE(apart, g_control_inset + 2 * g_font_size)
         << "row " << i << ": the caption gave way more than its text needs";
   }
 };
@@ -275,6 +284,43 @@ TEST_P(CaptionShareTest, ACaptionGivesWayFirstSoThatAShortValueShowsWhole) {
   // Short captions and values both show whole.
   EXPECT_EQ(Row(m_window, 2)->GetShownCaption(), u"Window");
   EXPECT_EQ(Row(m_window, 3)->GetShownCaption(), u"Hours");
+}
+
+// How close a cut caption's dots come to the value depends on where the cut
+// falls: only a value of the right width leaves the caption no more room
+// than its start, its dots and the gap take. The cut never ends on a space,
+// so its possible ends lie at most a space and a letter apart; values one
+// pixel apart in width over as many pixels bring the dots that close once.
+TEST_P(CaptionShareTest, ACutCaptionKeepsTheLayoutsGapBeforeAValueOfAnyWidth) {
+  OpenCases({{false, "Outside temperature at the north wall, \xC2\xB0" "C", "", true}});
+  const std::u16string title = ZVFontText(Row(m_window, 0)->GetRecord()->m_title);
+  GLText font;
+  ASSERT_TRUE(font.SetFont(VSystem::DataFolder() + g_font_file, g_font_size));
+  // A "-" is one pixel wider than a "." at both sizes.
+  ASSERT_EQ(font.GetPixelWidth(u"-") - font.GetPixelWidth(u"."), 1);
+  int widest = 0;
+  for (char16_t unit : title) widest = std::max(widest, font.GetPixelWidth(std::u16string(1, unit)));
+  constexpr int kUnits = 20;
+  ASSERT_GE(kUnits + 1, font.GetPixelWidth(u" ") + widest);
+  const auto valueOf = [](int dashes) { return std::string(dashes, '-') + std::string(kUnits - dashes, '.'); };
+  int closest = 0, closestGap = INT_MAX;
+  for (int dashes = 0; dashes <= kUnits; ++dashes) {
+    const std::string value = valueOf(dashes);
+    SCOPED_TRACE(value);
+    ServerChange(Sid(0), value);
+    Frame();
+    ASSERT_EQ(As<ZVLabel>(0)->GetShownText(), VSystem::Utf8ToWide(value));
+    ASSERT_NE(Row(m_window, 0)->GetShownCaption(), title);
+    const auto [shown, captions] = ReadRows(1);
+    int gap = INT_MAX;
+    ExpectApart(0, shown, captions, &gap);
+    if (gap >= closestGap) continue;
+    closest = dashes;
+    closestGap = gap;
+  }
+  ServerChange(Sid(0), valueOf(closest));
+  Frame();
+  SaveScreenshot("caption_closest_to_value");
 }
 
 TEST_P(CaptionShareTest, TheCaptionIsFittedAgainWhenTheValueChanges) {

@@ -256,7 +256,7 @@ TEST_P(InfoSizeTest, ALongValueCutsWithDotsWhereItWouldReachItsCaption) {
   const int captionEnd = LastRowInkColumn(captionOnly);
   ASSERT_GT(captionEnd, 0);
   const int valueStart = FirstChangedColumn(captionOnly, withValue);
-  EXPECT_GT(valueStart, captionEnd + ZVWElement::CAPTION_GAP) << "the value starts at column " << valueStart << ", the caption ends at "
+  EXPECT_GT(valueStart, captionEnd + g_control_inset) << "the value starts at column " << valueStart << ", the caption ends at "
                                         << captionEnd;
   EXPECT_NEAR(LastInkColumn(0), TextEndColumn(0), 2);
   SaveScreenshot("info_long_value");
@@ -279,7 +279,7 @@ TEST_P(InfoSizeTest, ALongStateTextCutsWithDotsWhereItWouldReachItsCaption) {
   const int captionEnd = LastRowInkColumn(captionOnly);
   ASSERT_GT(captionEnd, 0);
   const int textStart = FirstChangedColumn(captionOnly, withText);
-  EXPECT_GT(textStart, captionEnd + ZVWElement::CAPTION_GAP) << "the text starts at column " << textStart << ", the caption ends at "
+  EXPECT_GT(textStart, captionEnd + g_control_inset) << "the text starts at column " << textStart << ", the caption ends at "
                                        << captionEnd;
 }
 
