@@ -98,11 +98,17 @@ void WrapText(const std::u16string& text, int room, Width width, Emit emit) {
     }
 }
 
+std::u16string TextOrNone(const char16_t* text) { return text ? text : u""; }
+
 }  // namespace
 
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            const char16_t* text, int mode)
-    : ZVMessageBox(width, height, x, y, title, std::u16string(text ? text : u""), mode) {}
+    : ZVMessageBox(width, height, x, y, title, TextOrNone(text), mode) {}
+
+ZVMessageBox* ZVMessageBox::NewInBand(const char16_t* title, const char16_t* text, int mode) {
+    return NewInBand(title, TextOrNone(text), mode);
+}
 
 ZVMessageBox* ZVMessageBox::NewInBand(const char16_t* title, std::u16string text, int mode) {
     return new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
@@ -130,7 +136,7 @@ ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* 
 
 ZVMessageBox::~ZVMessageBox() = default;
 
-void ZVMessageBox::SetText(const char16_t* text) { SetText(std::u16string(text ? text : u"")); }
+void ZVMessageBox::SetText(const char16_t* text) { SetText(TextOrNone(text)); }
 
 void ZVMessageBox::SetText(const std::u16string& text) {
     std::lock_guard<VCriticalSection> lock(m_textLock);

@@ -56,7 +56,9 @@ public:
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, std::u16string text,
                  int mode);
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text);
-    // A box in the centred band of the screen (g_band_width x g_band_height).
+    // A box in the centred band of the screen (g_band_width x g_band_height),
+    // its text as the constructors take it: null is none, a string moves in.
+    static ZVMessageBox* NewInBand(const char16_t* title, const char16_t* text, int mode);
     static ZVMessageBox* NewInBand(const char16_t* title, std::u16string text, int mode);
     ~ZVMessageBox() override;
 

@@ -198,6 +198,18 @@ TEST_F(MessageBoxTest, HugeTextBuildsOnlyVisibleLines) {
     EXPECT_EQ(box->GetBuiltLines()[0].substr(0, 3), u"yyy");
 }
 
+// The band's form takes a null text as none, as the constructor does.
+TEST_F(MessageBoxTest, ABandBoxWithANullTextHasNone) {
+    ZVMessageBox* box = nullptr;
+    ASSERT_NO_THROW(box = ZVMessageBox::NewInBand(u"Login", nullptr, ZVMessageBox::MODE_PROGRESS));
+    Frame();
+    EXPECT_EQ(box->GetText(), u"");
+    EXPECT_EQ(box->GetBuiltLineCount(), 0u);
+    const GLRect at = box->GetScreenRect();
+    EXPECT_EQ(at.right - at.left, g_band_width);
+    EXPECT_EQ(at.bottom - at.top, g_band_height);
+}
+
 TEST_F(MessageBoxTest, TextColour) {
     ZVMessageBox* box = FullScreen(u"Hello");
     box->SetTextColor(255, 0, 0, 255);
