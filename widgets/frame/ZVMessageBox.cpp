@@ -16,6 +16,11 @@
 namespace {
 
 constexpr int OK_BOTTOM_GAP = 5;
+// Lines set as close as they go lie the face's ascent and descent and this
+// many pixels apart: hinting takes a glyph a pixel past them (a cedilla at
+// 14 pixels), and a row stays clear between one line's descenders and the
+// next one's accents.
+constexpr int LINE_CLEARANCE = 2;
 constexpr double LINE_STEP_FONTS = 5;  // a line step is 5 font sizes over the screen height
 constexpr float BAND_PAD_FONTS = 0.75f;  // the band reaches this far past the outer lines' centres
 
@@ -98,11 +103,17 @@ void WrapText(const std::u16string& text, int room, Width width, Emit emit) {
     }
 }
 
+std::u16string TextOrNone(const char16_t* text) { return text ? text : u""; }
+
 }  // namespace
 
 ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* title,
                            const char16_t* text, int mode)
-    : ZVMessageBox(width, height, x, y, title, std::u16string(text ? text : u""), mode) {}
+    : ZVMessageBox(width, height, x, y, title, TextOrNone(text), mode) {}
+
+ZVMessageBox* ZVMessageBox::NewInBand(const char16_t* title, const char16_t* text, int mode) {
+    return NewInBand(title, TextOrNone(text), mode);
+}
 
 ZVMessageBox* ZVMessageBox::NewInBand(const char16_t* title, std::u16string text, int mode) {
     return new ZVMessageBox(g_band_width, g_band_height, (g_screen_width - g_band_width) / 2,
@@ -130,7 +141,7 @@ ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* 
 
 ZVMessageBox::~ZVMessageBox() = default;
 
-void ZVMessageBox::SetText(const char16_t* text) { SetText(std::u16string(text ? text : u"")); }
+void ZVMessageBox::SetText(const char16_t* text) { SetText(TextOrNone(text)); }
 
 void ZVMessageBox::SetText(const std::u16string& text) {
     std::lock_guard<VCriticalSection> lock(m_textLock);
@@ -162,10 +173,15 @@ std::vector<std::u16string> ZVMessageBox::GetBuiltLines() {
     return lines;
 }
 
-size_t ZVMessageBox::LineRoom::Capacity() const {
+size_t ZVMessageBox::LineRoom::Capacity(double at) const {
     if (last < first) return 0;
     // The room was sized for a whole number of steps: rounding must not lose one.
-    return static_cast<size_t>((last - first) / step + 1e-6) + 1;
+    return static_cast<size_t>((last - first) / at + 1e-6) + 1;
+}
+
+double ZVMessageBox::LineRoom::StepFor(size_t count) const {
+    if (count < 2 || Capacity(step) >= count) return step;
+    return std::max(closest, std::floor((last - first) / (count - 1)));
 }
 
 // Line centres keep clear of the bar, the frame and OK by the margin and
@@ -186,16 +202,19 @@ ZVMessageBox::LineRoom ZVMessageBox::RoomAt(int height, const GLText& font) {
     room.first = client.top + TextMargin() + font.GetPixelLineAbove();
     room.last = bottom - TextMargin() - font.GetPixelLineBelow();
     room.step = LINE_STEP_FONTS * g_font_size * m_homeHeight / (2.0 * screenHeight);
+    const int lineHeight = font.GetPixelLineAbove() + font.GetPixelLineBelow() + LINE_CLEARANCE;
+    room.closest = std::min<double>(room.step, lineHeight);
     return room;
 }
 
 // Render thread, m_textLock held. The text is cut at "\n" and each line
 // broken at spaces to the room inside the box, only as far as the tallest
-// box it may grow to can show (and one line more, which tells that it
-// overflows). A box whose lines need another height asks for it and builds
-// them once it has it (OnResize). Line i of n sits n step / 2 - step / 4 -
-// (i + 1) step above the centre (one line alone at the centre), moved as a
-// whole into the room where that leaves it.
+// box it may grow to can show at the closest step (and one line more, which
+// tells that it overflows). A box whose lines need another height asks for
+// it and builds them once it has it (OnResize); at the tallest height lines
+// that do not fit at the usual step come closer. Line i of n sits n step / 2
+// - step / 4 - (i + 1) step above the centre (one line alone at the centre),
+// moved as a whole into the room where that leaves it.
 void ZVMessageBox::BuildLines() {
     m_textDirty = false;
     m_lines.clear();
@@ -208,7 +227,9 @@ void ZVMessageBox::BuildLines() {
     GLText measure;
     measure.SetFont(font, g_font_size);
     const LineRoom now = RoomAt(height, measure);
-    const size_t most = RoomAt(tallest, measure).Capacity();
+    const LineRoom full = RoomAt(tallest, measure);
+    const size_t most = full.Capacity(full.step);
+    const size_t mostClose = full.Capacity(full.closest);
     GLRect client;
     GetClientRect(&client);
     const int room = std::max(1, client.right - client.left - 2 * TextMargin());
@@ -224,7 +245,7 @@ void ZVMessageBox::BuildLines() {
     std::vector<Span> spans;
     WrapText(m_text, room, measured, [&](const Span& span) {
         spans.push_back(span);
-        return spans.size() <= most;
+        return spans.size() <= mostClose;
     });
     // The height at which the lines to show just fit: the room grows with
     // the box, the step stays.
@@ -240,10 +261,11 @@ void ZVMessageBox::BuildLines() {
         Grow(target);
         return;
     }
-    const size_t n = std::min(spans.size(), now.Capacity());
+    const double step = now.StepFor(spans.size());
+    const size_t n = std::min(spans.size(), now.Capacity(step));
     if (n == 0) return;
     auto centre = [&](size_t i) {
-        const double below = n < 2 ? 0 : (i + 1.25 - n / 2.0) * now.step;
+        const double below = n < 2 ? 0 : (i + 1.25 - n / 2.0) * step;
         return height / 2.0 + below;
     };
     double shift = 0;

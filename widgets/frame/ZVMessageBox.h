@@ -11,8 +11,11 @@
 // GLWindow::SetOnDestroy.
 // Lines never reach the title bar, the frame or the OK button: a box shorter
 // than the screen grows about its centre (keeping its line step) until its
-// lines fit or it is as tall as the screen, and when they still do not fit
-// the last one that does ends with dots.
+// lines fit or it is as tall as the screen; there lines that still do not fit
+// move closer, down to the font's own line height (its ascent and descent,
+// with a clear row between one line's descenders and the next one's
+// accents), and only when they do not fit even so the last one that does
+// ends with dots.
 //
 // Threads and locks: construct on any thread. SetText, SetTextColor and
 // GetText may be called from any thread and never wait: the text is stored
@@ -56,7 +59,9 @@ public:
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, std::u16string text,
                  int mode);
     ZVMessageBox(int width, int height, int x, int y, const char16_t* title, const char16_t* text);
-    // A box in the centred band of the screen (g_band_width x g_band_height).
+    // A box in the centred band of the screen (g_band_width x g_band_height),
+    // its text as the constructors take it: null is none, a string moves in.
+    static ZVMessageBox* NewInBand(const char16_t* title, const char16_t* text, int mode);
     static ZVMessageBox* NewInBand(const char16_t* title, std::u16string text, int mode);
     ~ZVMessageBox() override;
 
@@ -87,10 +92,15 @@ private:
         float x, y;
     };
 
-    // Where line centres may lie at a height, in window pixels from the top.
+    // Where line centres may lie at a height, in window pixels from the top;
+    // the box's usual line step and the closest it sets lines (the font's
+    // line height, or the usual step where that is closer still).
     struct LineRoom {
-        double first, last, step;
-        size_t Capacity() const;
+        double first, last, step, closest;
+        size_t Capacity(double at) const;
+        // The step that shows count lines: the usual one where they fit at
+        // it, else on whole pixels as close as they need, down to closest.
+        double StepFor(size_t count) const;
     };
 
     void BuildLines();

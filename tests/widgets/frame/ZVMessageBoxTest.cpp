@@ -4,7 +4,8 @@
 // touching the font cache off the render thread), a huge text, and a skin
 // without its description; on the generated skin at both screen forms, a
 // long server warning, each level's text over bright stripes, and texts of
-// more lines than fit (never over the bar, the frame or OK; the band grown).
+// more lines than fit (never over the bar, the frame or OK; the band grown;
+// the lines set closer before any is cut).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/VSystem.h"
 #include "framework/gl/GLWindowManager.h"
 #include "tests/widgets/WidgetTestSupport.h"
 #include "widgets/frame/ZVButton.h"
@@ -35,6 +37,14 @@ struct DestroyRecord {
 };
 
 void RecordDestroy(GLWindow*, void* user) { ++static_cast<DestroyRecord*>(user)->calls; }
+
+// The pixels the font's line reaches (its ascent and descent): no box sets
+// its lines closer. Render thread.
+int FontLineHeight() {
+    GLText font;
+    font.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
+    return font.GetPixelLineAbove() + font.GetPixelLineBelow();
+}
 
 class MessageBoxTest : public zvtest::WidgetTest {
 protected:
@@ -187,7 +197,7 @@ TEST_F(MessageBoxTest, HugeTextBuildsOnlyVisibleLines) {
     Frame();
     const std::vector<std::u16string> lines = box->GetBuiltLines();
     ASSERT_GT(lines.size(), 2u);
-    EXPECT_LE(lines.size(), size_t(Height() / (g_font_size * 5 / 2)));
+    EXPECT_LE(lines.size(), size_t(Height() / FontLineHeight()));
     EXPECT_EQ(lines.front(), u"line");
     EXPECT_EQ(lines.back(), u"line...");
     EXPECT_EQ(box->GetText().size(), text.size());
@@ -196,6 +206,18 @@ TEST_F(MessageBoxTest, HugeTextBuildsOnlyVisibleLines) {
     Frame();
     ASSERT_EQ(box->GetBuiltLineCount(), 1u);
     EXPECT_EQ(box->GetBuiltLines()[0].substr(0, 3), u"yyy");
+}
+
+// The band's form takes a null text as none, as the constructor does.
+TEST_F(MessageBoxTest, ABandBoxWithANullTextHasNone) {
+    ZVMessageBox* box = nullptr;
+    ASSERT_NO_THROW(box = ZVMessageBox::NewInBand(u"Login", nullptr, ZVMessageBox::MODE_PROGRESS));
+    Frame();
+    EXPECT_EQ(box->GetText(), u"");
+    EXPECT_EQ(box->GetBuiltLineCount(), 0u);
+    const GLRect at = box->GetScreenRect();
+    EXPECT_EQ(at.right - at.left, g_band_width);
+    EXPECT_EQ(at.bottom - at.top, g_band_height);
 }
 
 TEST_F(MessageBoxTest, TextColour) {
@@ -513,8 +535,9 @@ std::u16string LongServerWarning() {
 }
 
 // Where a box's lines put ink, in screen pixels: the rows holding any, their
-// runs (one a line, runs closer than a quarter font size joined: the dot of
-// an "i"), and the columns reached.
+// runs (one a line, runs one blank row apart joined: the dot of an "i", an
+// accent over its capital), and the columns reached. Accented lines set as
+// close as they go keep only one row clear: their rows are checked whole.
 struct Ink {
     std::vector<int> rows;
     std::vector<std::pair<int, int>> lines;  // first and last row of each run
@@ -551,7 +574,7 @@ protected:
                 ink.right = std::max(ink.right, x);
             }
             if (!any) continue;
-            if (ink.lines.empty() || y - ink.rows.back() > g_font_size / 4) {
+            if (ink.lines.empty() || y - ink.rows.back() > 2) {
                 ink.lines.push_back({y, y});
             } else {
                 ink.lines.back().second = y;
@@ -671,6 +694,102 @@ TEST_P(MessageBoxFillTest, ABandBoxGrowsTowardTheWholeScreen) {
             EXPECT_EQ(box->GetChild(0)->GetRect().top, OkTopIn(height));
         }
         box->Destroy();
+        Frame();
+    }
+}
+
+// The text's "\n" lines.
+std::vector<std::u16string> LinesOf(const std::u16string& text) {
+    std::vector<std::u16string> lines(1);
+    for (char16_t c : text) {
+        if (c == u'\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+// Lines that do not fit the screen at their usual step come closer, on a
+// step of whole pixels, before any is cut: 15 lines show whole at both sizes
+// and 3 keep the usual step (2.5 font sizes in a full-screen box); a text
+// that does not fit even so ends with dots, its lines as close as they go:
+// the font's line apart, with a row clear between one line's cedillas and
+// the next one's accents. Each line's ink is found as the rows its first
+// line puts ink in when it stands alone, repeated a step lower each time.
+TEST_P(MessageBoxFillTest, LinesComeCloserBeforeAnyIsCut) {
+    enum Shown { kAtTheUsualStep, kWhole, kCut };
+    const struct {
+        const char* name;
+        std::u16string text;
+        Shown shown;
+    } cases[] = {{"3_lines", NumberedLines(3), kAtTheUsualStep},
+                 {"15_lines", NumberedLines(15), kWhole},
+                 {"40_lines", NumberedLines(40), kCut},
+                 {"40_accented_lines", AccentedLines(40), kCut}};
+    const int usual = g_font_size * 5 / 2;
+    const int closest = FontLineHeight();
+    auto show = [this](const std::u16string& text) {
+        auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Server Warning", text.c_str(),
+                                     ZVMessageBox::MODE_OK);
+        Settle();
+        return box;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::u16string> all = LinesOf(c.text);
+        ZVMessageBox* box = show(c.text);
+        SaveScreenshot(std::string("message_closer_") + c.name);
+        const std::vector<std::u16string> lines = box->GetBuiltLines();
+        const Ink ink = InkOf(box);
+        const GLRect room = TextRoom(box, true);
+        box->SetText(all[0]);
+        Settle();
+        const Ink alone = InkOf(box);
+        box->Destroy();
+        Frame();
+        ASSERT_GE(lines.size(), 2u);
+        ASSERT_FALSE(ink.rows.empty());
+        ASSERT_FALSE(alone.rows.empty());
+        EXPECT_GE(ink.rows.front(), room.top) << "text over the title bar";
+        EXPECT_LT(ink.rows.back(), room.bottom) << "text over the frame or OK";
+
+        const int reach = alone.rows.back() - alone.rows.front() + 1;
+        const int span = ink.rows.back() - ink.rows.front() + 1;
+        const int steps = static_cast<int>(lines.size()) - 1;
+        ASSERT_EQ((span - reach) % steps, 0) << "lines on an uneven step";
+        const int step = (span - reach) / steps;
+        std::vector<int> rows;
+        for (int i = 0; i <= steps; ++i) {
+            const int shift = ink.rows.front() - alone.rows.front() + i * step;
+            for (int row : alone.rows) rows.push_back(row + shift);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        EXPECT_EQ(ink.rows, rows) << "a line not drawn whole";
+        EXPECT_GT(step, reach) << "lines touch";
+        EXPECT_GE(step, closest);
+        EXPECT_LE(step, usual);
+        if (c.shown != kCut) {
+            EXPECT_EQ(lines, all);
+            if (c.shown == kAtTheUsualStep) {
+                EXPECT_EQ(step, usual);
+            }
+            continue;
+        }
+        // As close as they go (a row and a pixel of hinting past the font's
+        // line), and full: a text of one line more than it shows is cut too.
+        EXPECT_LE(step, closest + 2);
+        ASSERT_LT(lines.size(), all.size());
+        EXPECT_EQ(std::vector<std::u16string>(lines.begin(), lines.end() - 1),
+                  std::vector<std::u16string>(all.begin(), all.begin() + steps));
+        EXPECT_EQ(lines.back(), all[steps] + u"...");
+        std::u16string oneMore = all[0];
+        for (int i = 1; i <= steps + 1; ++i) oneMore += u"\n" + all[i];
+        ZVMessageBox* more = show(oneMore);
+        EXPECT_EQ(more->GetBuiltLines(), lines);
+        more->Destroy();
         Frame();
     }
 }
