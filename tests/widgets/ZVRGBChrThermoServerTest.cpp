@@ -590,6 +590,7 @@ TEST_P(ServerControlTest, TheSwitchOffAndOnAgainLeavesTheHuePicked) {
   ASSERT_NE(rgb, nullptr);
   ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
   const float blue = PickBlue(rgb);
+  ASSERT_TRUE(Echoed(rgb));  // the blue's own echo, not one the switch overtook
   ASSERT_EQ(rgb->GetSwitch()->GetState(), 1);
 
   const std::string black = Bytes({0, 0, 0, 255}), white = Bytes({255, 255, 255, 255});
