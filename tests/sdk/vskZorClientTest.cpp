@@ -394,7 +394,12 @@ TEST_F(ClientTest, EveryMessageKeepsTheLinkAlive) {
 
 // A chunk promising 255 bytes while the server's 4-byte heartbeats come every
 // 100 ms: they would fill it in over 6 s, but the chunk has one deadline from
-// its length byte (a test deadline of 1 s here), after which the link is lost.
+// its length byte (a test deadline of 1 s here), after which the link is lost:
+// not before it, counted from the push (the chunk cannot begin earlier), and
+// within twice it of the client seen to have begun the chunk (it cannot have
+// begun later). A deadline of 3 s overruns that bound by a second, one that
+// each heartbeat starts again never ends the link; the deadline kept leaves
+// a second for a loaded machine to wake the receive thread and the test.
 TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
   constexpr int kChunkMs = 1000;
   auto options = sdktest::DefaultServerOptions();
@@ -404,13 +409,19 @@ TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   log().Clear();
+  const uint64_t partial = client.PartialMessageBytes();
   const auto pushed = Clock::now();
   ASSERT_EQ(server->PushRaw(std::string(1, static_cast<char>(255)) + "abc"), 1);
+  // The chunk begins when the client takes its first bytes into a message
+  // not yet whole.
+  ASSERT_TRUE(Eventually([&] { return client.PartialMessageBytes() > partial; }));
+  const auto began = Clock::now();
   ASSERT_TRUE(log().WaitFor("lost|"));
-  const long elapsed = MsSince(pushed);
+  const long sincePushed = MsSince(pushed), sinceBegun = MsSince(began);
   ASSERT_TRUE(Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; }));
   EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
-  EXPECT_GE(elapsed, kChunkMs - 10);  // not before its deadline (the millisecond tick rounds down)
+  EXPECT_GE(sincePushed, kChunkMs - 10);  // not before its deadline (the millisecond tick rounds down)
+  EXPECT_LT(sinceBegun, 2 * kChunkMs) << sincePushed << " ms since the push";
 }
 
 // A long message over a slow link: 4 MiB at about 100 kB a second on the

@@ -581,6 +581,39 @@ TEST_P(ServerControlTest, GreysFromTheServerLeaveTheHuePicked) {
   ExpectSaturationSendsBlue(rgb, blue, "after the grey preset");
 }
 
+// The switch turned off and on again after a hue was picked: the black and
+// the white it writes, and their echoes, carry no hue, and the control keeps
+// the one picked, which the bar shows once the brightness leaves white and
+// the saturation after it sends.
+TEST_P(ServerControlTest, TheSwitchOffAndOnAgainLeavesTheHuePicked) {
+  ZVRGB* rgb = OpenStrip();
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_TRUE(rgb->GetSpectrum()->HasPicture());
+  const float blue = PickBlue(rgb);
+  ASSERT_TRUE(Echoed(rgb));  // the blue's own echo, not one the switch overtook
+  ASSERT_EQ(rgb->GetSwitch()->GetState(), 1);
+
+  const std::string black = Bytes({0, 0, 0, 255}), white = Bytes({255, 255, 255, 255});
+  Tap(rgb->GetSwitch());
+  ASSERT_TRUE(Echoed(rgb));
+  EXPECT_EQ(rgb->GetSwitch()->GetState(), 0);
+  EXPECT_FLOAT_EQ(rgb->GetHSL().h, blue) << "switched off";
+  Tap(rgb->GetSwitch());
+  ASSERT_TRUE(Echoed(rgb));
+  EXPECT_EQ(rgb->GetSwitch()->GetState(), 1);
+  EXPECT_EQ(ColorOf(rgb), white);
+  const std::vector<std::string> sent = ChangesFor(kColorSid);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()), (std::vector<std::string>{black, white}));
+
+  SlideToMiddle(rgb->GetSlider());
+  ASSERT_TRUE(Echoed(rgb));
+  ASSERT_EQ(ZVRGB::BytesToHSL(Raw(ColorOf(rgb))).s, 0);  // a grey
+  ExpectBlueHeld(rgb, blue, "switched off and on, then the brightness to the middle");
+  SaveScreenshot("rgb_server_switched_hue");
+  ExpectSaturationSendsBlue(rgb, blue, "after the switch");
+}
+
 // ---- the weekly program -----------------------------------------------------------
 
 TEST_P(ServerControlTest, TheServersWeekIsShownFollowedAndOneEditSendsItOnceOnClose) {
