@@ -13,6 +13,7 @@
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
 #include "framework/gl/GLWindowManager.h"
+#include "tools/devserver/DevServer.h"
 #include "widgets/frame/ZVMessageBox.h"
 
 #include <stdlib.h>
@@ -36,6 +37,23 @@ extern std::atomic<int> g_login_screens;
 int LiveMenus();
 // Every message box not yet being destroyed is asked to close.
 void CloseBoxes();
+
+// Sets the description wait for a test and puts it back after.
+class ShortDescriptionWait {
+ public:
+  explicit ShortDescriptionWait(int ms);
+  ~ShortDescriptionWait();
+
+ private:
+  const int m_normal;
+};
+
+// The wait the slow-description tests shorten to, and how they send a
+// description slowly: the reply to every client in 50 pieces, one each 100 ms
+// (2.5 times the wait in all). The server must send no heartbeat meanwhile,
+// which would land inside the pieces. False when a piece reached no client.
+constexpr int kShortWaitMs = 2000;
+bool PushDescriptionSlowly(zvdev::DevServer& server, const std::string& description);
 
 // A process's first GL context loads and sets up the software renderer:
 // under ThreadSanitizer on a starved machine that alone took over 40 s, and

@@ -25,6 +25,7 @@ namespace {
 using apptest::AppRun;
 using apptest::CloseBoxes;
 using apptest::LiveMenus;
+using apptest::ShortDescriptionWait;
 using apptest::g_login_screens;
 
 std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
@@ -292,13 +293,7 @@ TEST(DescriptionWaitTest, ADescriptionAsTheWaitGivesUpLeavesNothingBehind) {
 // one that comes in pieces for longer than the wait opens its menu; a server
 // that never answers, its heartbeats coming all along, still ends the login.
 TEST(DescriptionWaitTest, ASlowDescriptionArrivesAndNoAnswerEndsTheLogin) {
-  constexpr int kWaitMs = 2000;
-  constexpr int kPieces = 50;  // one each 100 ms: 2.5 times the wait in all
-  struct Restore {
-    int ms = g_description_wait_ms.load();
-    ~Restore() { g_description_wait_ms = ms; }
-  } restore;
-  g_description_wait_ms = kWaitMs;
+  ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // no data items: the request for the description goes unanswered
   options.user = "tester";
   options.password = "pw";
@@ -320,26 +315,12 @@ TEST(DescriptionWaitTest, ASlowDescriptionArrivesAndNoAnswerEndsTheLogin) {
   server.ClearRecords();
   RequestConnect("tester", "pw", server.Address().c_str());
   ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
-  std::string body = zvdev::Int32(1) + DemoText();
-  zvdev::ScrambleInPlace(body);
-  const std::string frame = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + body);
-  const size_t piece = frame.size() / kPieces + 1;
-  for (size_t at = 0; at < frame.size(); at += piece) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(server.PushRaw(frame.substr(at, piece)), 1);
-  }
+  ASSERT_TRUE(apptest::PushDescriptionSlowly(server, DemoText()));
   ASSERT_TRUE(WaitMainMenu());
   EXPECT_FALSE(app.HasBox(u"Connection failed"));
   ASSERT_TRUE(app.Shoot("slow-description-menu"));
   EXPECT_TRUE(app.Stop());
 }
-
-// Sets the description wait for a test and puts it back after.
-struct ShortWait {
-  explicit ShortWait(int ms) { g_description_wait_ms = ms; }
-  ~ShortWait() { g_description_wait_ms = normal; }
-  const int normal = g_description_wait_ms.load();
-};
 
 // Writes the bytes to every client in pieces, one each period, until told to
 // stop.
@@ -372,7 +353,7 @@ std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
 // answers, but writes other messages split or in pieces all along, still
 // ends the login within the wait. (A message in pieces never ends here.)
 TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
-  ShortWait wait(2000);
+  ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // no data items: the request for the description goes unanswered
   options.user = "tester";
   options.password = "pw";
@@ -417,7 +398,7 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
 // ended: nothing the login showed for itself (its progress box, a reload's
 // notice) stays, and each box's OK leads back to the login screen.
 TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
-  ShortWait wait(2000);
+  ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // holds the description: the test lets it go
   options.user = "tester";
   options.password = "pw";

@@ -2,7 +2,6 @@
 // start in one process.
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
-#include "app/DescriptionWait.h"
 #include "app/LoginFlow.h"
 #include "app/LoginSession.h"
 #include "app/ZVMenu.h"
@@ -302,13 +301,7 @@ TEST(ShutdownTest, TheReloadNoticeStandsUntilTheNewMenu) {
 // A reload waits for its description's progress as a login does: one that
 // comes in pieces for longer than the wait opens the new menu.
 TEST(ShutdownTest, AReloadWhoseDescriptionTricklesInOpensItsMenu) {
-  constexpr int kWaitMs = 2000;
-  constexpr int kPieces = 50;  // one each 100 ms: 2.5 times the wait in all
-  struct Restore {
-    int ms = g_description_wait_ms.load();
-    ~Restore() { g_description_wait_ms = ms; }
-  } restore;
-  g_description_wait_ms = kWaitMs;
+  apptest::ShortDescriptionWait wait(apptest::kShortWaitMs);
   auto server = DemoServer(true);
   AppRun app("reload-trickle");
   app.Settings(true, false);
@@ -316,14 +309,7 @@ TEST(ShutdownTest, AReloadWhoseDescriptionTricklesInOpensItsMenu) {
   ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
   server->SetSilent(true);  // a heartbeat would land inside the pieces
   ASSERT_NO_FATAL_FAILURE(ReloadHeld(app, *server));
-  std::string body = zvdev::Int32(1) + DemoText();
-  zvdev::ScrambleInPlace(body);
-  const std::string frame = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + body);
-  const size_t piece = frame.size() / kPieces + 1;
-  for (size_t at = 0; at < frame.size(); at += piece) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(server->PushRaw(frame.substr(at, piece)), 1);
-  }
+  ASSERT_TRUE(apptest::PushDescriptionSlowly(*server, DemoText()));
   ASSERT_TRUE(e2e::Eventually(MenuShown));
   app.WaitFrames();
   EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});

@@ -409,12 +409,16 @@ TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
   ASSERT_TRUE(Login());
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   log().Clear();
-  const uint64_t partial = client.PartialMessageBytes();
+  // A description's reply, whose bytes the client counts as they come.
+  std::string start = zvdev::Int32(vaskel::DATA_ID_INTERFACE);
+  zvdev::ScrambleInPlace(start);
+  start = std::string(1, static_cast<char>(255)) + zvdev::Code(vaskel::CMD_DATA) + start;
+  const uint64_t partial = client.PartialDescriptionBytes();
   const auto pushed = Clock::now();
-  ASSERT_EQ(server->PushRaw(std::string(1, static_cast<char>(255)) + "abc"), 1);
+  ASSERT_EQ(server->PushRaw(start), 1);
   // The chunk begins when the client takes its first bytes into a message
   // not yet whole.
-  ASSERT_TRUE(Eventually([&] { return client.PartialMessageBytes() > partial; }));
+  ASSERT_TRUE(Eventually([&] { return client.PartialDescriptionBytes() > partial; }));
   const auto began = Clock::now();
   ASSERT_TRUE(log().WaitFor("lost|"));
   const long sincePushed = MsSince(pushed), sinceBegun = MsSince(began);
