@@ -19,10 +19,9 @@ constexpr int kPollMs = 20;
 
 // Under s_lock.
 std::mutex s_lock;
-LoginSession::Ticket s_ticket = 0;  // the login that asked last
-bool s_awaiting = false;            // its description has not come
-unsigned s_asked = 0;               // requests so far: each renews the wait
-LoginSession::Ticket s_waiter = 0;  // the login a thread waits for
+LoginSession::Ticket s_awaited = 0;  // the login whose description has not come; 0: none
+unsigned s_asked = 0;                // requests so far: each renews the wait
+LoginSession::Ticket s_waiter = 0;   // the login a thread waits for
 
 struct Look {
   bool over;      // the wait ends without giving up
@@ -32,7 +31,7 @@ struct Look {
 Look LookAt(LoginSession::Ticket ticket) {
   std::lock_guard<std::mutex> hold(s_lock);
   if (s_waiter != ticket) return {true, 0};  // another login's wait took over
-  if (s_awaiting && s_ticket == ticket) return {false, s_asked};
+  if (s_awaited == ticket) return {false, s_asked};
   s_waiter = 0;
   return {true, 0};
 }
@@ -49,8 +48,8 @@ bool GiveUp(LoginSession::Ticket ticket) {
   if (!LoginSession::Stands(ticket)) return false;
   {
     std::lock_guard<std::mutex> wait(s_lock);
-    if (!s_awaiting || s_ticket != ticket) return false;
-    s_awaiting = false;
+    if (s_awaited != ticket) return false;
+    s_awaited = 0;
     if (s_waiter == ticket) s_waiter = 0;
   }
   LoginSession::End();
@@ -61,8 +60,7 @@ bool GiveUp(LoginSession::Ticket ticket) {
 
 bool DescriptionWait::Ask(LoginSession::Ticket ticket) {
   std::lock_guard<std::mutex> hold(s_lock);
-  s_ticket = ticket;
-  s_awaiting = true;
+  s_awaited = ticket;
   ++s_asked;
   if (s_waiter == ticket) return false;
   s_waiter = ticket;
@@ -71,7 +69,7 @@ bool DescriptionWait::Ask(LoginSession::Ticket ticket) {
 
 void DescriptionWait::Stop(LoginSession::Ticket ticket) {
   std::lock_guard<std::mutex> hold(s_lock);
-  if (s_ticket == ticket) s_awaiting = false;
+  if (s_awaited == ticket) s_awaited = 0;
 }
 
 bool DescriptionWait::Wait(LoginSession::Ticket ticket) {

@@ -35,15 +35,18 @@ ShortDescriptionWait::ShortDescriptionWait(int ms) : m_normal(g_description_wait
 }
 ShortDescriptionWait::~ShortDescriptionWait() { g_description_wait_ms = m_normal; }
 
+std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < bytes.size(); at += size) pieces.push_back(bytes.substr(at, size));
+  return pieces;
+}
+
 bool PushDescriptionSlowly(zvdev::DevServer& server, const std::string& description) {
   constexpr size_t kPieces = 50;
-  std::string body = zvdev::Int32(1) + description;
-  zvdev::ScrambleInPlace(body);
-  const std::string frame = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + body);
-  const size_t piece = frame.size() / kPieces + 1;
-  for (size_t at = 0; at < frame.size(); at += piece) {
+  const std::string frame = zvdev::FrameMessage(zvdev::DataPayload(vaskel::DATA_ID_INTERFACE, description));
+  for (const std::string& piece : Pieces(frame, frame.size() / kPieces + 1)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (server.PushRaw(frame.substr(at, piece)) < 1) return false;
+    if (server.PushRaw(piece) < 1) return false;
   }
   return true;
 }

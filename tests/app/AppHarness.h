@@ -53,6 +53,8 @@ class ShortDescriptionWait {
 // (2.5 times the wait in all). The server must send no heartbeat meanwhile,
 // which would land inside the pieces. False when a piece reached no client.
 constexpr int kShortWaitMs = 2000;
+// The bytes cut into pieces of size (the last one shorter).
+std::vector<std::string> Pieces(const std::string& bytes, size_t size);
 bool PushDescriptionSlowly(zvdev::DevServer& server, const std::string& description);
 
 // A process's first GL context loads and sets up the software renderer:

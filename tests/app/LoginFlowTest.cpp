@@ -25,6 +25,7 @@ namespace {
 using apptest::AppRun;
 using apptest::CloseBoxes;
 using apptest::LiveMenus;
+using apptest::Pieces;
 using apptest::ShortDescriptionWait;
 using apptest::g_login_screens;
 
@@ -343,12 +344,6 @@ class Trickle {
   std::thread m_thread;
 };
 
-std::vector<std::string> Pieces(const std::string& bytes, size_t size) {
-  std::vector<std::string> pieces;
-  for (size_t at = 0; at < bytes.size(); at += size) pieces.push_back(bytes.substr(at, size));
-  return pieces;
-}
-
 // Only the description's own reply renews the wait: a server that never
 // answers, but writes other messages split or in pieces all along, still
 // ends the login within the wait. (A message in pieces never ends here.)
@@ -363,8 +358,6 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
   AppRun app("description-only-progress");
   app.Settings(true, false);
   ASSERT_TRUE(app.Start());
-  std::string otherItem = zvdev::Int32(2) + std::string(100000, 'x');
-  zvdev::ScrambleInPlace(otherItem);
   const std::string heartbeat = zvdev::FrameMessage(zvdev::Code(vaskel::CMD_HEARTBEAT));
   struct Case {
     const char* name;
@@ -375,7 +368,7 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
        Pieces(zvdev::FrameMessage(zvdev::Code(vaskel::CMD_SERVER_MESSAGE) + zvdev::Int32(0) +
                                   std::string(100000, 'm')),
               20)},
-      {"another data item in pieces", Pieces(zvdev::FrameMessage(zvdev::Code(vaskel::CMD_DATA) + otherItem), 20)},
+      {"another data item in pieces", Pieces(zvdev::FrameMessage(zvdev::DataPayload(2, std::string(100000, 'x'))), 20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

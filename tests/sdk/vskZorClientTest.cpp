@@ -410,9 +410,8 @@ TEST_F(ClientTest, ChunkLongerThanItsDataAmidHeartbeatsEndsTheLink) {
   ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
   log().Clear();
   // A description's reply, whose bytes the client counts as they come.
-  std::string start = zvdev::Int32(vaskel::DATA_ID_INTERFACE);
-  zvdev::ScrambleInPlace(start);
-  start = std::string(1, static_cast<char>(255)) + zvdev::Code(vaskel::CMD_DATA) + start;
+  const std::string start =
+      std::string(1, static_cast<char>(255)) + zvdev::DataPayload(vaskel::DATA_ID_INTERFACE, "");
   const uint64_t partial = client.PartialDescriptionBytes();
   const auto pushed = Clock::now();
   ASSERT_EQ(server->PushRaw(start), 1);
@@ -438,9 +437,7 @@ TEST_F(ClientTest, LongMessageOverASlowLinkArrivesWhole) {
   log().Clear();
   std::string data(4 << 20, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
-  std::string body = zvdev::Int32(2) + data;
-  zvdev::ScrambleInPlace(body);
-  const std::string frame = zvdev::FrameMessage(zvdev::Code(CMD_DATA) + body);
+  const std::string frame = zvdev::FrameMessage(zvdev::DataPayload(2, data));
   constexpr size_t kBytesASecond = 100000;
   for (size_t at = 0; at < frame.size(); at += kBytesASecond) {
     ASSERT_EQ(server->PushRaw(frame.substr(at, kBytesASecond)), 1);

@@ -329,10 +329,9 @@ void DevServer::Answer(const std::shared_ptr<Session>& session, const std::strin
         std::lock_guard<std::mutex> hold(m_lock);
         auto it = m_options.data.find(id);
         if (body.size() < 4 || it == m_options.data.end()) return;
-        data = Int32(id) + it->second;
+        data = it->second;
       }
-      ScrambleInPlace(data);
-      WriteEvent(session, FrameMessage(Code(kData) + data));
+      WriteEvent(session, FrameMessage(DataPayload(id, data)));
       return;
     }
     case kDateTime:
@@ -400,11 +399,7 @@ int DevServer::PushParameterValue(int id, const std::string& value) {
 int DevServer::PushApplicationCommand(int code, const std::string& text) {
   return PushPayload(Code(kApplicationCommand) + Int32(code) + text + '\0');
 }
-int DevServer::PushData(int id, const std::string& bytes) {
-  std::string body = Int32(id) + bytes;
-  ScrambleInPlace(body);
-  return PushPayload(Code(kData) + body);
-}
+int DevServer::PushData(int id, const std::string& bytes) { return PushPayload(DataPayload(id, bytes)); }
 int DevServer::PushUvoDateTime(const std::string& text) { return PushPayload(Code(kDateTime) + text + '\0'); }
 int DevServer::PushUvoVersion(const std::string& text) { return PushPayload(Code(kVersion) + text + '\0'); }
 int DevServer::PushUvoType(int value) { return PushPayload(Code(kType) + Int32(value)); }

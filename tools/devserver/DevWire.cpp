@@ -47,6 +47,13 @@ std::string Int32(int32_t value) {
                      static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
 }
 
+std::string DataPayload(int32_t id, const std::string& bytes) {
+  constexpr uint16_t kDataCode = 1000;
+  std::string body = Int32(id) + bytes;
+  ScrambleInPlace(body);
+  return Code(kDataCode) + body;
+}
+
 uint16_t ReadCode(const std::string& payload) {
   if (payload.size() < 2) return 0xFFFF;
   return static_cast<uint16_t>(static_cast<unsigned char>(payload[0]) | (static_cast<unsigned char>(payload[1]) << 8));

@@ -19,6 +19,9 @@ void ScrambleInPlace(std::string& bytes);
 
 std::string Code(uint16_t code);
 std::string Int32(int32_t value);
+// A data reply's payload: the data code, then the item id and its bytes,
+// scrambled as the protocol wants.
+std::string DataPayload(int32_t id, const std::string& bytes);
 uint16_t ReadCode(const std::string& payload);
 int32_t ReadInt32(const std::string& bytes, size_t at);
 
