@@ -73,6 +73,22 @@ class Reporter : public benchmark::ConsoleReporter {
               measure == Measure::kRate ? 1 : 3, goal, measure == Measure::kRate);
   }
 
+  // The same for real times, beside the reference's time plus an allowance
+  // the reference cannot show (the wait for a fixed-rate loop's next frame,
+  // say), which the line names after the reference.
+  void PrintRatioPlus(const std::string& what, const std::string& measured, const std::string& reference,
+                      double allowanceSeconds, const std::string& allowance, double goal) {
+    const Result* m = Find(measured);
+    const Result* r = Find(reference);
+    if (!m || !r) {
+      PrintMissing(what, m ? reference : measured);
+      return;
+    }
+    const double scale = benchmark::GetTimeUnitMultiplier(m->unit);
+    PrintLine(what, m->realSeconds * scale, reference + " + " + allowance,
+              (r->realSeconds + allowanceSeconds) * scale, benchmark::GetTimeUnitString(m->unit), 3, goal, false);
+  }
+
   // The same for two user counters (better lower, unless higher_better), in
   // the unit the benchmarks counted them in.
   void PrintCounterRatio(const std::string& what, const std::string& measured, const std::string& counter,
