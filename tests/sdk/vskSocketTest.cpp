@@ -3,11 +3,14 @@
 #include "src/vsk_socket/vskSocket.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "base/VTCPSocket.h"
 #include "src/vsk_netdata/vskNetDataMessage.h"
 #include "tests/sdk/SdkTestUtil.h"
 
@@ -61,6 +64,29 @@ std::string Payload(size_t n) {
   std::string p(n, 0);
   for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>('a' + i % 26);
   return p;
+}
+
+template <typename Pred>
+bool Eventually(Pred pred) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!pred()) {
+    if (Clock::now() > deadline) return false;
+    SleepMs(2);
+  }
+  return true;
+}
+
+int QueuedBytes(int fd, unsigned long request) {
+  int n = -1;
+  return ioctl(fd, request, &n) == 0 ? n : -1;
+}
+
+// Sends bytes and returns once the reader at the other end has taken them: the
+// peer has them acknowledged (so they reached the reader's socket) and nothing
+// is left unread there. Bytes held this way each come in a read of their own.
+bool SendTaken(int peer, int reader_fd, const std::string& bytes) {
+  return sdktest::SendAll(peer, bytes) && Eventually([&] { return QueuedBytes(peer, SIOCOUTQ) == 0; }) &&
+         Eventually([&] { return QueuedBytes(reader_fd, FIONREAD) == 0; });
 }
 
 // One full chunk of a message that never ends: another chunk always follows.
@@ -227,6 +253,65 @@ TEST_F(SocketPair, WatchedPartialBytesCountOnlyWatchedMessagesStillArriving) {
   ASSERT_TRUE(sdktest::SendAll(peer, Frame(watch + "abc")));
   EXPECT_EQ(Drain().size(), 1u);
   EXPECT_EQ(client.WatchedPartialBytes(), whole);
+}
+
+// Once a watched message shows its start, the bytes it used before that count
+// too, however its first bytes were cut into reads: the length byte alone, a
+// piece of the start, the start's last byte late. Each piece is held until the
+// reader has taken it; the last one ends the message and adds nothing.
+TEST(Socket, WatchedPartialBytesIncludeTheBytesTakenBeforeTheStartShowed) {
+  const std::string watch = sdktest::Bytes({0xE8, 0x03, 0x10, 0x20, 0x30, 0x40});
+  const std::string payload = watch + Payload(600);
+  const std::string frame = Frame(payload);
+  const size_t shown = 1 + watch.size();  // the length byte, then the start
+  struct Case {
+    const char* name;
+    std::vector<size_t> pieces;  // bytes of the frame per read; the rest ends it
+  } cases[] = {
+      {"the length byte and part of the start alone", {4, 3, 300, 100}},
+      {"the length byte alone", {1, 6, 200}},
+      {"the length byte alone, then part of the start", {1, 3, 3, 200}},
+      {"all but the start's last byte", {6, 1, 200}},
+      {"the start whole in the first read", {7, 200}},
+  };
+  sdktest::ReportCapture reports;
+  sdktest::Listener listener;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = sdktest::ConnectTo(listener.Port());
+    ASSERT_GE(fd, 0);
+    vskSocket client(new VTCPSocket(fd, sockaddr_in{}));
+    const int peer = listener.Accept();
+    ASSERT_GE(peer, 0);
+    // A slow start of the writer is not "nothing arrived".
+    ASSERT_TRUE(client.SetRecvTimeout(30000));
+    client.SetProgressWatch(watch);
+    std::vector<char> got;
+    bool whole = false;
+    std::thread reader([&] { whole = client.RecvMessage(got); });
+    size_t taken = 0;
+    for (size_t piece : c.pieces) {
+      if (!SendTaken(peer, fd, frame.substr(taken, piece))) {
+        ADD_FAILURE() << "the reader never took the " << piece << " bytes after " << taken;
+        break;
+      }
+      taken += piece;
+      const uint64_t counted = taken < shown ? 0 : taken;
+      if (!Eventually([&] { return client.WatchedPartialBytes() == counted; })) {
+        ADD_FAILURE() << client.WatchedPartialBytes() << " bytes counted, " << counted << " expected after "
+                      << taken << " taken";
+        break;
+      }
+    }
+    const uint64_t before_end = client.WatchedPartialBytes();
+    sdktest::SendAll(peer, frame.substr(taken));
+    reader.join();
+    ::close(peer);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(std::string(got.begin(), got.end()), payload);
+    EXPECT_EQ(client.WatchedPartialBytes(), before_end);
+  }
+  EXPECT_EQ(reports.Text(), "");
 }
 
 TEST_F(SocketPair, PeerClosingMidMessageFailsAtOnce) {
