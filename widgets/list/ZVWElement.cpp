@@ -24,9 +24,10 @@ constexpr float kArrowDrop = 0.025f;
 // caption starts one and a half of it from the left edge.
 int ExpandInset() { return g_win_rects.rect[WIN_EXPAND].Width() + g_win_rects.expandPos.x; }
 
-// Pixels kept between the caption and what the row's control shows: the
+// Pixels kept between the caption and what ends its room when no text
+// shares the row (a control's picture, the arrow, the row's edge): the
 // layout's inset of a control's content, which grows at the larger sizes as
-// the row's other margins do; a fixed 4 read as a word space there.
+// the row's other margins do.
 int CaptionGap() { return g_control_inset; }
 
 void ToFontEuro(char16_t* title, size_t capacity) {
@@ -142,6 +143,10 @@ void ZVWElement::MeasureCaption() {
   m_caption.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
   m_captionLeft = 3 * ExpandInset() / 2;
   m_captionWidth = m_caption.GetPixelWidth(m_record->m_title);
+  // Beside a text the inset alone is no wider than a word space (both are 4
+  // pixels at 320 x 480, and letters' sides widen a word space in ink), and
+  // caption and text read as one phrase: a word space comes before it.
+  m_textGap = m_caption.GetPixelWidth(u" ") + CaptionGap();
 }
 
 void ZVWElement::PlaceCaption() {
@@ -151,8 +156,8 @@ void ZVWElement::PlaceCaption() {
   if (h <= 0) return;
   const float height = static_cast<float>(h);
   const float aspect = w / height;
-  const int right = m_textReach > 0 ? ControlRight(w) - TextRoom(m_textReach) : CaptionRight(w);
-  m_shownCaption = ZVFitText(m_caption, m_record->m_title, right - CaptionGap() - m_captionLeft);
+  const int room = m_textReach > 0 ? SplitRoom(m_textReach).caption : CaptionRight(w) - CaptionGap() - m_captionLeft;
+  m_shownCaption = ZVFitText(m_caption, m_record->m_title, room);
   const int textWidth = m_caption.GetPixelWidth(m_shownCaption);
   m_captionX = -aspect + textWidth / height + 3 * ExpandInset() / height;
   m_captionY = 0;
@@ -160,13 +165,16 @@ void ZVWElement::PlaceCaption() {
   m_captionShadowY = m_captionY + 2 / height;
 }
 
-int ZVWElement::TextRoom(int reach) {
-  if (reach <= 0) return 0;
+int ZVWElement::TextRoom(int reach) { return SplitRoom(reach).text; }
+
+// The gap is taken out of the room once, before the two shares, so that
+// whichever text is cut ends the gap away from the other.
+ZVWElement::Split ZVWElement::SplitRoom(int reach) {
   int w, h;
   GetSize(&w, &h);
-  const int room = ControlRight(w) - m_captionLeft;
-  const int besideCaption = room - CaptionGap() - m_captionWidth;
-  return std::max(0, std::min(reach, std::max(room / 2, besideCaption)));
+  const int shared = ControlRight(w) - m_captionLeft - m_textGap;
+  const int text = reach <= 0 ? 0 : std::max(0, std::min(reach, std::max(shared / 2, shared - m_captionWidth)));
+  return {shared - text, text};
 }
 
 int ZVWElement::ControlRight(int width) const {

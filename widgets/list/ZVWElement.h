@@ -61,12 +61,13 @@ class ZVWElement : public ZVWListElement {
   int ControlRight(int width) const;
   // The pixels a control's text that needs reach of them (as TextReach
   // counts) gets, from its control's right edge: all when they fit beside
-  // the whole caption and the gap after it (g_control_inset); else what the
-  // caption leaves, and never less than half the room from the caption's
-  // left edge to the control's right edge (0 for a reach of 0). Render
-  // thread, from the row's OnCreate on, which measures the caption before it
-  // makes the control; the control's window must be as wide as the most
-  // this gives, TextRoom(INT_MAX), or its text would be clipped.
+  // the whole caption and the gap after it (a word space of the caption's
+  // font and g_control_inset); else what the caption leaves, and never less
+  // than half the room the two share, from the caption's left edge to the
+  // control's right edge less the gap (0 for a reach of 0). Render thread,
+  // from the row's OnCreate on, which measures the caption before it makes
+  // the control; the control's window must be as wide as the most this
+  // gives, TextRoom(INT_MAX), or its text would be clipped.
   int TextRoom(int reach);
   // Any point of the row waits for the server's confirmation.
   bool IsPending() const;
@@ -102,6 +103,13 @@ class ZVWElement : public ZVWListElement {
   // The caption's font and whole width, before the control that shares the
   // row with it is made.
   void MeasureCaption();
+  // The pixels of the row the caption and a control's text that needs reach
+  // of them get (TextRoom), the gap between them kept whichever is cut.
+  struct Split {
+    int caption;
+    int text;
+  };
+  Split SplitRoom(int reach);
   // The caption cut to what the control leaves it, and its anchors.
   void PlaceCaption();
   // The caption fitted again when the control's text reach changed.
@@ -121,6 +129,7 @@ class ZVWElement : public ZVWListElement {
   std::u16string m_shownCaption;  // the title as it fits the row
   int m_captionLeft = 0;   // pixel column of the caption's left edge
   int m_captionWidth = 0;  // of the whole title
+  int m_textGap = 0;       // pixels between the caption and a text beside it
   int m_textReach = -1;    // the control's, as the caption was last fitted to
   float m_captionX = 0, m_captionY = 0, m_captionShadowX = 0, m_captionShadowY = 0;
   ZVWListElement* m_control = nullptr;

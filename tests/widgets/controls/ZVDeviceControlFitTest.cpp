@@ -1,9 +1,9 @@
 // The device controls drawn from the generated function atlas at both screen
 // sizes: the widest set-point texts fit between minus and plus, the shutter's
 // and the seeker's pictures stay apart, the slider's grab zone stays on its
-// track, a caption gives way to the value or state text beside it and keeps
-// the layout's gap before it, and a screenshot of one window holding each of
-// them.
+// track, a caption and the value or state text beside it share the row and
+// keep a gap wider than a word space between them whichever is cut, and a
+// screenshot of one window holding each of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,20 +164,38 @@ struct ShareCase {
 
 const char kLongValue[] = "North wall sensor 4: 21.5 degrees, calibrated in March, battery at 87 percent ok";
 
-// The first and last columns of rect (main-window pixels) where pred holds
-// for a pixel of frame; {-1, -1} when none.
+// pred holds for a pixel of column x in rect (main-window pixels) of frame.
+template <class Pred>
+bool ColumnHolds(const zvtest::Image& frame, const GLRect& rect, int x, Pred pred) {
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    if (pred(x, frame.height - 1 - y)) return true;
+  }
+  return false;
+}
+
+// The first and last columns of rect where pred holds for a pixel of frame;
+// {-1, -1} when none.
 template <class Pred>
 std::pair<int, int> ColumnsWhere(const zvtest::Image& frame, const GLRect& rect, Pred pred) {
   int first = -1, last = -1;
   for (int x = rect.left; x < rect.right; ++x) {
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      if (!pred(x, frame.height - 1 - y)) continue;
-      if (first < 0) first = x;
-      last = x;
-      break;
-    }
+    if (!ColumnHolds(frame, rect, x, pred)) continue;
+    if (first < 0) first = x;
+    last = x;
   }
   return {first, last};
+}
+
+// The most columns in a run where pred holds for no pixel of rect, between
+// columns.first and columns.second: a text's widest word space in ink.
+template <class Pred>
+int WidestBlank(const zvtest::Image& frame, const GLRect& rect, std::pair<int, int> columns, Pred pred) {
+  int widest = 0, run = 0;
+  for (int x = columns.first; x <= columns.second; ++x) {
+    run = ColumnHolds(frame, rect, x, pred) ? 0 : run + 1;
+    widest = std::max(widest, run);
+  }
+  return widest;
 }
 
 // shown is text, or a start of it (at least minimum units) and dots.
@@ -206,6 +224,15 @@ class CaptionShareTest : public DeviceControlFitTest {
     Frames(3);
   }
   static int Sid(size_t i) { return 5 + static_cast<int>(i); }
+  // The rows' font, as their captions and texts are drawn in.
+  GLText& Font() {
+    if (!m_fontSet) m_fontSet = m_font.SetFont(VSystem::DataFolder() + g_font_file, g_font_size);
+    EXPECT_TRUE(m_fontSet);
+    return m_font;
+  }
+  // The pixels kept between a caption and a text beside it: a word space and
+  // the layout's inset of a control's content.
+  int TextGap() { return Font().GetPixelWidth(u" ") + g_control_inset; }
   std::u16string ShownText(unsigned i, bool state) {
     return state ? As<ZVLabelInfo>(i)->GetShownText(0) : As<ZVLabel>(i)->GetShownText();
   }
@@ -219,9 +246,10 @@ class CaptionShareTest : public DeviceControlFitTest {
     Frame();
     return {shown, captions};
   }
-  // Row i shows its caption and text apart, the text ending 6 pixels inside
-  // the row's right edge; where the caption is cut it gives way no further
-  // than the text needs. gap, when given, receives the columns between them.
+  // Row i shows its caption and text apart, by the gap and by more than any
+  // word space of either in ink, the text ending 6 pixels inside the row's
+  // right edge; where the caption is cut it gives way no further than the
+  // text needs. gap, when given, receives the columns between them.
   void ExpectApart(unsigned i, const zvtest::Image& shown, const zvtest::Image& captions, int* gap = nullptr) {
     ZVWElement* row = Row(m_window, i);
     const GLRect r = ScreenRectOf(row);
@@ -229,25 +257,30 @@ class CaptionShareTest : public DeviceControlFitTest {
     // (its dots' faint edges too) from the plain shade left of it, the text's
     // from the row without its control.
     const zvtest::Rgba shade = captions.At(r.left + 4, captions.height - 1 - (r.top + r.bottom) / 2);
-    const auto caption = ColumnsWhere(captions, r, [&](int x, int y) {
-      return !zvtest::Near(captions.At(x, y), shade, 8);
-    });
-    const auto text = ColumnsWhere(shown, r, [&](int x, int y) {
-      return !zvtest::Near(shown.At(x, y), captions.At(x, y), 8);
-    });
+    const auto captionInk = [&](int x, int y) { return !zvtest::Near(captions.At(x, y), shade, 8); };
+    const auto textInk = [&](int x, int y) { return !zvtest::Near(shown.At(x, y), captions.At(x, y), 8); };
+    const auto caption = ColumnsWhere(captions, r, captionInk);
+    const auto text = ColumnsWhere(shown, r, textInk);
     ASSERT_GE(caption.first, 0) << "row " << i << ": no caption";
     ASSERT_GE(text.first, 0) << "row " << i << ": no text";
     // Columns without ink between the caption's last and the text's first.
     const int apart = text.first - caption.second - 1;
     if (gap != nullptr) *gap = apart;
-    EXPECT_GE(apart, g_control_inset)
+    EXPECT_GE(apart, TextGap())
         << "row " << i << ": the caption ends at " << caption.second << ", the text starts at " << text.first;
+    // Else caption and text read as one phrase.
+    const int words = std::max(WidestBlank(captions, r, caption, captionInk), WidestBlank(shown, r, text, textInk));
+    EXPECT_GT(apart, words) << "row " << i << ": a word space of its caption or text is as wide";
     EXPECT_EQ(RectOf(i).right, r.right) << "row " << i;
     EXPECT_NEAR(text.second, r.right - 7, 2) << "row " << i;
     if (row->GetShownCaption() == ZVFontText(row->GetRecord()->m_title)) return;
-    EXPECT_LE(apart, g_control_inset + 2 * g_font_size)
+    EXPECT_LE(apart, TextGap() + 2 * g_font_size)
         << "row " << i << ": the caption gave way more than its text needs";
   }
+
+ private:
+  GLText m_font;
+  bool m_fontSet = false;
 };
 
 TEST_P(CaptionShareTest, ACaptionGivesWayFirstSoThatAShortValueShowsWhole) {
@@ -286,41 +319,74 @@ TEST_P(CaptionShareTest, ACaptionGivesWayFirstSoThatAShortValueShowsWhole) {
   EXPECT_EQ(Row(m_window, 3)->GetShownCaption(), u"Hours");
 }
 
-// How close a cut caption's dots come to the value depends on where the cut
-// falls: only a value of the right width leaves the caption no more room
-// than its start, its dots and the gap take. The cut never ends on a space,
-// so its possible ends lie at most a space and a letter apart; values one
-// pixel apart in width over as many pixels bring the dots that close once.
-TEST_P(CaptionShareTest, ACutCaptionKeepsTheLayoutsGapBeforeAValueOfAnyWidth) {
-  OpenCases({{false, "Outside temperature at the north wall, \xC2\xB0" "C", "", true}});
-  const std::u16string title = ZVFontText(Row(m_window, 0)->GetRecord()->m_title);
-  GLText font;
-  ASSERT_TRUE(font.SetFont(VSystem::DataFolder() + g_font_file, g_font_size));
-  // A "-" is one pixel wider than a "." at both sizes.
-  ASSERT_EQ(font.GetPixelWidth(u"-") - font.GetPixelWidth(u"."), 1);
-  int widest = 0;
-  for (char16_t unit : title) widest = std::max(widest, font.GetPixelWidth(std::u16string(1, unit)));
-  constexpr int kUnits = 20;
-  ASSERT_GE(kUnits + 1, font.GetPixelWidth(u" ") + widest);
-  const auto valueOf = [](int dashes) { return std::string(dashes, '-') + std::string(kUnits - dashes, '.'); };
-  int closest = 0, closestGap = INT_MAX;
-  for (int dashes = 0; dashes <= kUnits; ++dashes) {
-    const std::string value = valueOf(dashes);
-    SCOPED_TRACE(value);
-    ServerChange(Sid(0), value);
-    Frame();
-    ASSERT_EQ(As<ZVLabel>(0)->GetShownText(), VSystem::Utf8ToWide(value));
-    ASSERT_NE(Row(m_window, 0)->GetShownCaption(), title);
-    const auto [shown, captions] = ReadRows(1);
-    int gap = INT_MAX;
-    ExpectApart(0, shown, captions, &gap);
-    if (gap >= closestGap) continue;
-    closest = dashes;
-    closestGap = gap;
-  }
-  ServerChange(Sid(0), valueOf(closest));
+// A short caption beside a long value or state text: the text is what is
+// cut, and its first word must not read as the caption's next one.
+TEST_P(CaptionShareTest, AShortCaptionKeepsTheGapBeforeALongTextCutBesideIt) {
+  const char kWide[] = "Wide WWWW values that never fit beside it";
+  OpenCases({{false, "Short", kWide, false}, {true, "Short", kWide, false}});
+  ServerChange(Sid(0), kWide);
   Frame();
-  SaveScreenshot("caption_closest_to_value");
+  SaveScreenshot("short_caption_beside_cut_text");
+  const auto [shown, captions] = ReadRows(2);
+  for (unsigned i = 0; i < 2; ++i) {
+    const std::u16string text = VSystem::Utf8ToWide(std::string(kWide));
+    ExpectWholeOrCut(ShownText(i, i == 1), text, 8);
+    EXPECT_NE(ShownText(i, i == 1), text) << "row " << i;
+    EXPECT_EQ(Row(m_window, i)->GetShownCaption(), u"Short") << "row " << i;
+    ExpectApart(i, shown, captions);
+  }
+}
+
+// How close the cut text comes to the other depends on where the cut falls:
+// only a value of the right width leaves the cut one no more room than its
+// start, its dots and the gap take. The cut never ends on a space, so its
+// possible ends lie at most a space and a letter apart; values one pixel
+// apart in width over as many pixels bring the cut that close once, whether
+// a caption is cut beside its value (row 0) or a value beside its caption
+// (row 1). At the closest cut the two stand no further apart than the gap
+// and the blank sides of the dots and the dash, a pixel each.
+TEST_P(CaptionShareTest, ACutCaptionOrValueComesNoCloserThanTheGapAtValuesOfEveryWidth) {
+  struct Cut {
+    const char* caption;
+    int units;  // of the value, whose first kSteps step from "." to "-"
+  };
+  const Cut cuts[] = {{"Outside temperature at the north wall, \xC2\xB0" "C", 20}, {"Short", 120}};
+  constexpr int kSteps = 20;
+  OpenCases({{false, cuts[0].caption, "", true}, {false, cuts[1].caption, "", true}});
+  // A "-" is one pixel wider than a "." at both sizes.
+  ASSERT_EQ(Font().GetPixelWidth(u"-") - Font().GetPixelWidth(u"."), 1);
+  const std::u16string title = ZVFontText(Row(m_window, 0)->GetRecord()->m_title);
+  int widest = Font().GetPixelWidth(u"-");
+  for (char16_t unit : title) widest = std::max(widest, Font().GetPixelWidth(std::u16string(1, unit)));
+  ASSERT_GE(kSteps + 1, Font().GetPixelWidth(u" ") + widest);
+  const auto valueOf = [&](unsigned i, int dashes) {
+    return std::string(dashes, '-') + std::string(cuts[i].units - dashes, '.');
+  };
+  int closest[2] = {0, 0}, closestGap[2] = {INT_MAX, INT_MAX};
+  for (int dashes = 0; dashes <= kSteps; ++dashes) {
+    SCOPED_TRACE(dashes);
+    for (unsigned i = 0; i < 2; ++i) ServerChange(Sid(i), valueOf(i, dashes));
+    Frame();
+    ASSERT_NE(Row(m_window, 0)->GetShownCaption(), title);
+    ASSERT_EQ(As<ZVLabel>(0)->GetShownText(), VSystem::Utf8ToWide(valueOf(0, dashes)));
+    ASSERT_EQ(Row(m_window, 1)->GetShownCaption(), u"Short");
+    ASSERT_NE(As<ZVLabel>(1)->GetShownText(), VSystem::Utf8ToWide(valueOf(1, dashes)));
+    const auto [shown, captions] = ReadRows(2);
+    for (unsigned i = 0; i < 2; ++i) {
+      int gap = INT_MAX;
+      ExpectApart(i, shown, captions, &gap);
+      if (gap >= closestGap[i]) continue;
+      closest[i] = dashes;
+      closestGap[i] = gap;
+    }
+  }
+  for (unsigned i = 0; i < 2; ++i) {
+    EXPECT_LE(closestGap[i], TextGap() + 2) << "row " << i << ": the cut never came as close as the gap";
+  }
+  ServerChange(Sid(0), valueOf(0, closest[0]));
+  ServerChange(Sid(1), valueOf(1, closest[1]));
+  Frame();
+  SaveScreenshot("cut_closest_to_other_text");
 }
 
 TEST_P(CaptionShareTest, TheCaptionIsFittedAgainWhenTheValueChanges) {
