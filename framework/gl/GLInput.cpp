@@ -49,17 +49,31 @@ constexpr int kWheelNotch = 120;
 
 void GLInput::Attach(MainWindow* window) { m_window.store(window); }
 
+// An event waited for came in as it is taken; one already queued came in
+// behind the one before it and keeps that one's mark (those queued before
+// the loop, its start). A tap queued while a dispatch waited out the frame
+// pass that made a keyboard under it came in before that pass ended, though
+// it is taken after.
 int GLInput::PumpMessages(MainWindow* window) {
   if (!window) return 0;
+  uint64_t cameIn = g_window_manager.GetEndedPasses();
   for (;;) {
-    PlatformEvent event = window->NextEvent();
+    PlatformEvent event = window->NextEvent(0);
+    if (event.kind == PlatformEventKind::kNone) {
+      event = window->NextEvent();
+      cameIn = g_window_manager.GetEndedPasses();
+    }
     if (event.kind == PlatformEventKind::kQuit) return event.quitCode;
     if (event.kind == PlatformEventKind::kClose) return 0;  // the main window's end
-    if (m_window.load()) HandleEvent(event);
+    if (m_window.load()) Dispatch(event, cameIn);
   }
 }
 
 void GLInput::HandleEvent(const PlatformEvent& event) {
+  Dispatch(event, g_window_manager.GetEndedPasses());
+}
+
+void GLInput::Dispatch(const PlatformEvent& event, uint64_t cameIn) {
   switch (event.kind) {
     case PlatformEventKind::kKeyDown:
     case PlatformEventKind::kKeyUp:
@@ -67,7 +81,7 @@ void GLInput::HandleEvent(const PlatformEvent& event) {
       break;
     case PlatformEventKind::kButtonDown:
     case PlatformEventKind::kButtonUp:
-      HandleButton(event);
+      HandleButton(event, cameIn);
       break;
     case PlatformEventKind::kMotion:
       m_lastPoint = {event.x, event.y};
@@ -108,7 +122,7 @@ void GLInput::HandleKey(const PlatformEvent& event) {
 // held on the release. A release of a button not held is dropped: its
 // mouse-up went out already when the focus was lost, and a late real release
 // must not click.
-void GLInput::HandleButton(const PlatformEvent& event) {
+void GLInput::HandleButton(const PlatformEvent& event, uint64_t cameIn) {
   const int button = ButtonFromPlatform(event.button);
   if (!button) return;
   const bool press = event.kind == PlatformEventKind::kButtonDown;
@@ -117,7 +131,7 @@ void GLInput::HandleButton(const PlatformEvent& event) {
   if (press) {
     m_held |= button;
     m_heldModifiers = event.modifiers | ModifierOfButton(button);
-    MouseDown(button, &m_lastPoint, KeysOf(m_heldModifiers));
+    Press(button, &m_lastPoint, KeysOf(m_heldModifiers), cameIn);
     return;
   }
   m_held &= ~button;
@@ -167,8 +181,12 @@ void GLInput::KeyUp(int virtualKey, const char* ascii, const char16_t* unicode) 
 }
 
 void GLInput::MouseDown(int button, const GLPoint* point, int keys) {
+  Press(button, point, keys, g_window_manager.GetEndedPasses());
+}
+
+void GLInput::Press(int button, const GLPoint* point, int keys, uint64_t cameIn) {
   if (m_mouseDown.fn) m_mouseDown.fn(button, point, keys, m_mouseDown.user);
-  g_window_manager.DispatchMouseDown(button, point, keys);
+  g_window_manager.DispatchMouseDown(button, point, keys, cameIn);
 }
 
 void GLInput::MouseUp(int button, const GLPoint* point, int keys) {
@@ -192,8 +210,9 @@ void GLInput::MouseWheel(const GLPoint* point, int keys, int delta) {
 }
 
 void GLInput::PointerDown(int id, const GLPoint* point, int extra) {
+  const uint64_t cameIn = g_window_manager.GetEndedPasses();
   if (m_pointerDown.fn) m_pointerDown.fn(id, point, extra, m_pointerDown.user);
-  g_window_manager.DispatchPointerDown(id, point, extra);
+  g_window_manager.DispatchPointerDown(id, point, extra, cameIn);
 }
 
 void GLInput::PointerUp(int id, const GLPoint* point, int extra) {

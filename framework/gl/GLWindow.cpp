@@ -446,6 +446,7 @@ void GLWindow::ProcessCreate() {
     }
     UpdateScreenRect();
     if (first) {
+        m_madePass = g_window_manager.GetEndedPasses() + 1;
         if (!m_parent) g_window_manager.AddTopLevel(this);
         FireCreate();
     }

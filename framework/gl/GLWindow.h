@@ -30,6 +30,7 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,16 @@ public:
     virtual bool IsFocusable();
     virtual void SetFocus(bool focus);
     virtual bool HasFocus();
+    // A window that ignores unseen presses takes a press only when it came
+    // in after the frame pass that made the window (and drew it) had ended:
+    // a press made before, queued while the screen changed, was aimed at
+    // what stood there then, and neither it nor its release or click reaches
+    // any window. Any thread.
+    void SetIgnoresUnseenPresses(bool ignores) { m_ignoresUnseenPresses = ignores; }
+    bool IgnoresUnseenPresses() const { return m_ignoresUnseenPresses.load(); }
+    // Whether the frame pass that made the window is among the first passes
+    // to end (GLWindowManager::GetEndedPasses). Manager lock.
+    bool MadeWithin(uint64_t passes) const { return m_madePass != 0 && m_madePass <= passes; }
 
     // Life-cycle handlers: render thread, manager lock held for the whole
     // frame pass; they must never wait for a frame pass.
@@ -306,6 +317,8 @@ private:
     Slot<GLPointerCallback> m_onPointerClick;
     Slot<GLPointerCallback> m_onPointerMove;
     std::atomic<bool> m_focusable{true};
+    std::atomic<bool> m_ignoresUnseenPresses{false};
+    uint64_t m_madePass = 0;  // the frame pass of the first creation, 0 before
     Slot<GLFocusCallback> m_onGotFocus;
     Slot<GLFocusCallback> m_onLostFocus;
     Slot<GLKeyCallback> m_onKeyDown;

@@ -159,12 +159,15 @@ GLWindow* GLWindowManager::CaptureTarget() {
 
 // A press goes to the capture window (the pressed window is then kept), else
 // to the enabled window under the point, which becomes the pressed window and
-// takes the focus.
-GLWindow* GLWindowManager::PressTarget(const GLPoint* point, bool* takesFocus) {
+// takes the focus. A window that ignores unseen presses and was not yet on
+// the screen when the press came in takes none: with no pressed window, the
+// release and the click go nowhere either.
+GLWindow* GLWindowManager::PressTarget(const GLPoint* point, uint64_t cameIn, bool* takesFocus) {
     *takesFocus = false;
     if (m_capture) return CaptureTarget();
     GLWindow* window = WindowFromPoint(point);
     if (window && !window->IsEnabled()) window = nullptr;
+    if (window && window->IgnoresUnseenPresses() && !window->MadeWithin(cameIn)) window = nullptr;
     m_pressed = window;
     *takesFocus = window != nullptr;
     return window;
@@ -191,9 +194,14 @@ GLWindow* GLWindowManager::KeyTarget() {
 }
 
 void GLWindowManager::DispatchMouseDown(int button, const GLPoint* point, int keys) {
+    DispatchMouseDown(button, point, keys, GetEndedPasses());
+}
+
+void GLWindowManager::DispatchMouseDown(int button, const GLPoint* point, int keys,
+                                        uint64_t cameIn) {
     GLWindowLock lock;
     bool takesFocus;
-    GLWindow* target = PressTarget(point, &takesFocus);
+    GLWindow* target = PressTarget(point, cameIn, &takesFocus);
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FireMouseDown(button, &p, keys);
@@ -244,9 +252,14 @@ void GLWindowManager::DispatchKeyUp(int virtualKey, const char* ascii, const cha
 }
 
 void GLWindowManager::DispatchPointerDown(int id, const GLPoint* point, int extra) {
+    DispatchPointerDown(id, point, extra, GetEndedPasses());
+}
+
+void GLWindowManager::DispatchPointerDown(int id, const GLPoint* point, int extra,
+                                          uint64_t cameIn) {
     GLWindowLock lock;
     bool takesFocus;
-    GLWindow* target = PressTarget(point, &takesFocus);
+    GLWindow* target = PressTarget(point, cameIn, &takesFocus);
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FirePointerDown(id, &p, extra);
@@ -275,12 +288,16 @@ void GLWindowManager::DispatchPointerMove(int id, const GLPoint* point) {
 
 // ---- frame pass ----------------------------------------------------------------
 
+// The pass is counted while the lock is still held: a press that waited out
+// the pass for the lock came in before it ended.
 void GLWindowManager::ProcessFrame() {
     GLWindowLock lock;
     m_closed = false;
-    if (m_windows.Count() == 0) return;
-    ProcessRequests();
-    DrawWindows();
+    if (m_windows.Count() > 0) {
+        ProcessRequests();
+        DrawWindows();
+    }
+    ++m_endedPasses;
 }
 
 void GLWindowManager::ProcessRequests() {

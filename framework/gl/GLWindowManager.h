@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "base/VCriticalSection.h"
 #include "base/VPtrList.h"
@@ -62,6 +63,11 @@ public:
     // Whether OpenGL work may be done: an environment with a current context.
     static bool CanDraw();
 
+    // Frame passes ended so far (any thread). A pass draws the windows it
+    // makes, so a press that came in after it ended was made with them on
+    // the screen.
+    uint64_t GetEndedPasses() const { return m_endedPasses.load(); }
+
     // Creation requests are refused from DestroyAll until the next ProcessFrame.
     bool IsClosed() const { return m_closed.load(); }
 
@@ -69,7 +75,12 @@ public:
     GLWindow* WindowFromPoint(const GLPoint* point);
 
     // Input dispatch (main thread). Each holds the lock for the whole call.
+    // A press came in when the call was made, before it waits for the lock,
+    // unless the caller gives the frame passes that had ended when it came
+    // in (cameIn); a window that ignores unseen presses takes it only when
+    // the pass that made the window was among those.
     void DispatchMouseDown(int button, const GLPoint* point, int keys);
+    void DispatchMouseDown(int button, const GLPoint* point, int keys, uint64_t cameIn);
     void DispatchMouseUp(int button, const GLPoint* point, int keys);
     // A release that never came (focus lost while the button was held): the
     // release target gets its mouse-up, but never a click.
@@ -79,6 +90,7 @@ public:
     void DispatchKeyDown(int virtualKey, const char* ascii, const char16_t* unicode);
     void DispatchKeyUp(int virtualKey, const char* ascii, const char16_t* unicode);
     void DispatchPointerDown(int id, const GLPoint* point, int extra);
+    void DispatchPointerDown(int id, const GLPoint* point, int extra, uint64_t cameIn);
     void DispatchPointerUp(int id, const GLPoint* point, int extra);
     void DispatchPointerMove(int id, const GLPoint* point);
 
@@ -98,7 +110,7 @@ private:
     void DrawWindows();
     void Forget(GLWindow* window);
     GLWindow* CaptureTarget();
-    GLWindow* PressTarget(const GLPoint* point, bool* takesFocus);
+    GLWindow* PressTarget(const GLPoint* point, uint64_t cameIn, bool* takesFocus);
     GLWindow* ReleaseTarget();
     GLWindow* HoverTarget(const GLPoint* point);
     GLWindow* KeyTarget();
@@ -110,6 +122,7 @@ private:
     std::atomic<GLWindow*> m_capture{nullptr};
     std::atomic<GLWindow*> m_focus{nullptr};
     std::atomic<bool> m_closed{false};
+    std::atomic<uint64_t> m_endedPasses{0};  // written under the lock
 };
 
 extern GLWindowManager g_window_manager;

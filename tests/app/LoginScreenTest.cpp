@@ -2,7 +2,9 @@
 // manager: the saved logins stepped through with the arrows, the boxes, the
 // keys, what the window writes back, and a login against a development
 // server by hand and by itself.
+#include "app/AppFlow.h"
 #include "app/AppScreens.h"
+#include "app/AppStartup.h"
 #include "app/LoginEntry.h"
 #include "app/LoginFlow.h"
 #include "app/ZVLRPlus.h"
@@ -14,6 +16,7 @@
 #include "widgets/frame/ZVCheckBox.h"
 #include "widgets/text/ZVEdit.h"
 #include "widgets/skin/ZVLayout.h"
+#include "widgets/text/ZVVKey.h"
 #include "widgets/text/ZVVKeyboard.h"
 #include "widgets/skin/ZVWinSkin.h"
 
@@ -23,8 +26,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
@@ -665,6 +670,226 @@ TEST_F(LoginScreenTest, ASavedPasswordLogsInByHandAndByItself) {
   ASSERT_TRUE(app->Start());
   ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
   ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() != nullptr; }));
+}
+
+// Holds the render thread, once armed, in the frame pass that makes the
+// login keyboard's keys: after the pass has made them and before it ends,
+// the window manager's lock held all the while, until let go. A press that
+// comes in meanwhile is dispatched after that pass, among what it made: a tap
+// the main thread had queued while the screen changed.
+class PassGate : public GLWindow {
+ public:
+  PassGate() {
+    SetFocusable(false);
+    Create(2, 2, nullptr);
+    SetPosition(0, 0);
+  }
+  void Arm() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_armed = true;
+  }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(e2e::kWaitMs), [&] { return m_held; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  void OnPaint(GLWindow*, GLCamera*, int) override {
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (!m_armed || !KeysMade()) return;
+    m_armed = false;
+    m_held = true;
+    m_changed.notify_all();
+    m_changed.wait_for(hold, std::chrono::milliseconds(e2e::kWaitMs), [&] { return m_open; });
+  }
+
+ private:
+  static bool KeysMade() {
+    auto* keyboard = static_cast<ZVVKeyboard*>(g_login_keyboard.load());
+    return keyboard && GLIsWindow(keyboard) && !keyboard->GetCharKeys().empty();
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_armed = false, m_held = false, m_open = false;
+};
+
+// When a second tap on the spot of "Logout" comes, relative to the change to
+// the login screen, whose keyboard puts a key there.
+enum class SecondTap {
+  kPressedOnLogoutReleasedAfter,  // Logout pressed again before it goes, released on the keyboard
+  kPressedBeforeReleasedAfter,    // pressed where nothing stands, released on the keyboard
+  kQueuedWhileMade,               // press and release come in while the keyboard is made
+  kPressQueuedReleasedAfter,      // the press comes in then, the release once it shows
+};
+
+class LogoutTapTest : public LoginScreenTest {
+ protected:
+  // A login as saved against a development server that takes only it; the
+  // main menu shown.
+  void StartLoggedIn(const std::string& name, int width, int height) {
+    zvdev::DevServerOptions options;
+    options.user = "tester";
+    options.password = "s3cret";
+    VTagDocument demo;
+    ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+    options.data[1] = demo.GetText();
+    server = std::make_unique<zvdev::DevServer>(options);
+    ASSERT_TRUE(server->Start());
+    address = VSystem::Utf8ToWString(server->Address());
+    app = std::make_unique<AppRun>(name);
+    app->Settings(false, false);
+    app->WindowSize(width, height);
+    ASSERT_NO_FATAL_FAILURE(Save({{u"dev", address.c_str(), u"tester", u"s3cret", true, true, true}}));
+    ASSERT_TRUE(app->Start());
+    ASSERT_NO_FATAL_FAILURE(WaitMainMenu());
+  }
+  void WaitMainMenu() {
+    ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
+    ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() && !g_login_window.load(); }));
+  }
+  // The settings open; the middle of their "Logout" button.
+  void OpenSettingsAtLogout() {
+    {
+      GLWindowLock hold;
+      OpenSettings();
+    }
+    GLWindow* logout = nullptr;
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      settings = g_settings_window.load();
+      if (!settings || !GLIsWindow(settings) || settings->GetChildCount() != 7) return false;
+      logout = settings->GetChild(6);
+      return true;
+    }));
+    GLWindowLock hold;
+    const GLRect r = logout->GetAbsoluteRect();
+    spot = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void WaitLoginScreen() {
+    ASSERT_TRUE(e2e::Eventually([] {
+      GLWindowLock hold;
+      return Login() && Login()->GetConnectButton();
+    }));
+    app->WaitFrames();
+  }
+
+  // "Logout" tapped, then a second tap on its spot at the given moment;
+  // returns with the login screen shown.
+  void LogoutAndTapAgain(SecondTap when) {
+    const bool queued =
+        when == SecondTap::kQueuedWhileMade || when == SecondTap::kPressQueuedReleasedAfter;
+    // The logout's worker waits for this lock before it closes the client
+    // and shows the login screen.
+    std::unique_lock<std::mutex> worker(g_app_lock);
+    {
+      GLWindowLock hold;  // no frame pass between the two presses
+      app->Tap(spot.x, spot.y);
+      if (when == SecondTap::kPressedOnLogoutReleasedAfter) app->Press(spot.x, spot.y);
+    }
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      return !GLIsWindow(settings) && g_window_manager.WindowFromPoint(&spot) == nullptr;
+    }));
+    PassGate* gate = nullptr;
+    {
+      GLWindowLock hold;
+      ASSERT_EQ(g_login_keyboard.load(), nullptr);
+      gate = new PassGate;
+      if (queued) gate->Arm();
+    }
+    if (when == SecondTap::kPressedBeforeReleasedAfter) app->Press(spot.x, spot.y);
+    worker.unlock();
+    if (queued) {
+      ASSERT_NO_FATAL_FAILURE(TapWhileHeld(gate, when == SecondTap::kQueuedWhileMade));
+    }
+    ASSERT_NO_FATAL_FAILURE(WaitLoginScreen());
+    if (when != SecondTap::kQueuedWhileMade) app->ReleaseAt(spot.x, spot.y);
+    GLWindowLock hold;
+    gate->Destroy();
+  }
+
+  // The press (and the release with it) comes in through the main window's
+  // input while the gate holds the pass that made the keyboard, and waits
+  // for the window manager's lock as the main thread would.
+  void TapWhileHeld(PassGate* gate, bool release) {
+    ASSERT_TRUE(gate->WaitHeld());
+    GLInput& input = g_main_env.GetInput();
+    std::atomic<bool> cameIn{false};
+    input.SetOnMouseDown(
+        [](int, const GLPoint*, int, void* user) { static_cast<std::atomic<bool>*>(user)->store(true); },
+        &cameIn);
+    GLPoint at = spot;
+    std::thread tap([&] {
+      input.InjectMouseDown(GLW_BUTTON_LEFT, &at, 0);
+      if (release) input.InjectMouseUp(GLW_BUTTON_LEFT, &at, 0);
+    });
+    const bool came = e2e::Eventually([&] { return cameIn.load(); });
+    gate->Open();
+    tap.join();
+    input.SetOnMouseDown(nullptr, nullptr);
+    ASSERT_TRUE(came);
+  }
+
+  std::u16string address;
+  GLWindow* settings = nullptr;
+  GLPoint spot;
+};
+
+// The login keyboard's "Y" key comes up where "Logout" stood. A second tap
+// there at any moment of the change leaves the saved login as it was (a
+// stray "y" made the password "s3crety", and the field shows only stars), and
+// the login goes through; once the keyboard shows, a tap there types.
+TEST_F(LogoutTapTest, ASecondTapWhereLogoutStoodNeverTypes) {
+  const SecondTap moments[] = {SecondTap::kPressedOnLogoutReleasedAfter,
+                               SecondTap::kPressedBeforeReleasedAfter, SecondTap::kQueuedWhileMade,
+                               SecondTap::kPressQueuedReleasedAfter};
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn("logout-tap-" + tag, width, height));
+    for (SecondTap when : moments) {
+      SCOPED_TRACE(int(when));
+      ASSERT_NO_FATAL_FAILURE(OpenSettingsAtLogout());
+      ASSERT_NO_FATAL_FAILURE(LogoutAndTapAgain(when));
+      ASSERT_TRUE(app->Shoot("logout-tap-" + std::to_string(int(when)), tag));
+      const Shown s = State();
+      EXPECT_EQ(s.title, u"dev");
+      EXPECT_EQ(s.address, address);
+      EXPECT_EQ(s.user, u"tester");
+      ASSERT_EQ(s.password, u"s3cret") << "the tap reached the key that came up under it";
+      ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+      TapWindow(Login()->GetConnectButton());
+      ASSERT_NO_FATAL_FAILURE(WaitMainMenu());
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenSettingsAtLogout());
+    app->Tap(spot.x, spot.y);
+    ASSERT_NO_FATAL_FAILURE(WaitLoginScreen());
+    ZVEdit* field = nullptr;
+    std::u16string typed;
+    {
+      GLWindowLock hold;
+      auto* key = dynamic_cast<ZVVKey*>(g_window_manager.WindowFromPoint(&spot));
+      ASSERT_NE(key, nullptr);
+      typed = key->GetDef()->chars;
+      EXPECT_EQ(typed, u"y");
+      field = dynamic_cast<ZVEdit*>(g_window_manager.GetFocus());
+      ASSERT_NE(field, nullptr);
+      typed = field->GetText() + typed;
+    }
+    app->Tap(spot.x, spot.y);
+    {
+      GLWindowLock hold;
+      EXPECT_EQ(field->GetText(), typed);
+    }
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+    server->Stop();
+    server.reset();
+  }
 }
 
 }  // namespace

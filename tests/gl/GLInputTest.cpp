@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -269,6 +273,84 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
             "down1(50,25)k1 up1(50,200)");
   EXPECT_EQ(probe->thread, std::this_thread::get_id());
   EXPECT_EQ(other->log, "move(50,20)k1 wheel-1(50,20)");
+}
+
+// A press the loop finds queued behind an event whose dispatch waited out a
+// frame pass came in before that pass ended, though it is taken after: a
+// window the pass made under it, which ignores unseen presses, takes neither
+// it nor its release. Taken once that window stands, a press reaches it.
+TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
+  MainWindow window;
+  MainWindowConfig config;
+  config.title = "input";
+  config.windowClass = "ZVTEST";
+  ASSERT_TRUE(window.Create(config));
+  input.Attach(&window);
+  std::atomic<int> moves{0}, releases{0};
+  input.SetOnMouseMove([](const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); }, &moves);
+  input.SetOnMouseUp([](int, const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); },
+                     &releases);
+  auto until = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+  };
+  const int loopFd = ConnectionNumber(static_cast<Display*>(window.NativeDisplay()));
+  ProbeWindow* probe = nullptr;
+
+  auto tapOverTheProbe = [&](bool heldWhileMade) {
+    Display* dpy = XDisplayOpen(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const int x0 = 900, y0 = 500;
+    XMoveWindow(dpy, window.NativeWindow(), x0, y0);
+    XRaiseWindow(dpy, window.NativeWindow());
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 5, y0 + 5, CurrentTime);
+    XSync(dpy, False);
+    ASSERT_TRUE(until([&] { return moves.load() == 1; }));
+    {
+      // The loop's next dispatch waits for this lock.
+      std::unique_ptr<GLWindowLock> hold(heldWhileMade ? new GLWindowLock : nullptr);
+      XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 60, y0 + 45, CurrentTime);
+      XSync(dpy, False);
+      ASSERT_TRUE(until([&] { return moves.load() == 2; }));
+      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+      XSync(dpy, False);
+      if (heldWhileMade) {
+        // The tap waits in the loop's connection, behind the move, while a
+        // frame pass makes the probe under it.
+        ASSERT_TRUE(until([&] {
+          pollfd fd = {loopFd, POLLIN, 0};
+          return poll(&fd, 1, 0) == 1;
+        }));
+        probe = new ProbeWindow;
+        probe->SetIgnoresUnseenPresses(true);
+        probe->Create(100, 50, nullptr);
+        Frame();
+        probe->SetPosition(10, 20);
+      }
+    }
+    ASSERT_TRUE(until([&] { return releases.load() == 1; }));
+    XCloseDisplay(dpy);
+  };
+  auto run = [&](bool heldWhileMade) {
+    moves = 0;
+    releases = 0;
+    std::thread desktop([&] {
+      tapOverTheProbe(heldWhileMade);
+      PlatformRequestQuit(5);
+    });
+    EXPECT_EQ(input.PumpMessages(&window), 5);
+    desktop.join();
+  };
+
+  run(true);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->log, "move(50,25)");
+  run(false);
+  EXPECT_EQ(probe->log, "move(50,25) move(50,25) down1(50,25)k1 click1(50,25) up1(50,25)");
+  input.Detach();
 }
 
 }  // namespace

@@ -184,3 +184,44 @@ TEST_F(WindowStateTest, DeletedWindowIsNoLongerPressedOrCaptured) {
     EXPECT_EQ(GLGetCapture(), nullptr);
     g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
 }
+
+// A window that ignores unseen presses takes a press of either family only
+// when it came in after the frame pass that made the window had ended: one
+// that came in before reaches no window, nor do its release and click (not
+// even the window pressed last). Its parent, made in the same pass, and a
+// press given no mark (come in when dispatched) are taken as ever.
+TEST_F(WindowStateTest, AnUnseenPressReachesNoWindowThatIgnoresIt) {
+    RecordingWindow* pad = NewWindow("pad");
+    pad->SetFocusable(false);
+    pad->Create(200, 100, nullptr);
+    RecordingWindow* key = NewWindow("key");
+    key->SetFocusable(false);
+    key->SetIgnoresUnseenPresses(true);
+    key->Create(50, 50, pad);
+    const uint64_t before = g_window_manager.GetEndedPasses();
+    Frame();
+    pad->SetPosition(0, 0);
+    key->SetPosition(0, 0);
+    const uint64_t made = g_window_manager.GetEndedPasses();
+    ASSERT_EQ(made, before + 1);
+    log.Clear();
+    const GLPoint onKey{10, 10}, onPad{150, 50};
+    auto tap = [](const GLPoint& p, uint64_t cameIn) {
+        g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0, cameIn);
+        g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
+        g_window_manager.DispatchPointerDown(3, &p, 0, cameIn);
+        g_window_manager.DispatchPointerUp(3, &p, 0);
+    };
+    g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &onPad, 0, before);
+    g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &onPad, 0);
+    tap(onKey, before);
+    EXPECT_EQ(log.Joined(), "pad:down pad:click pad:up");
+    EXPECT_EQ(g_window_manager.GetPressed(), nullptr);
+    log.Clear();
+    tap(onKey, made);
+    EXPECT_EQ(log.Joined(), "key:down key:click key:up key:pdown key:pclick key:pup");
+    log.Clear();
+    g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &onKey, 0);
+    g_window_manager.DispatchPointerDown(3, &onKey, 0);
+    EXPECT_EQ(log.Joined(), "key:down key:pdown");
+}
