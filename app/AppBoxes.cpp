@@ -5,20 +5,12 @@
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/frame/ZVMessageBox.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
-#include <vector>
 
 std::atomic<BoxShownObserver> g_box_shown{nullptr};
 
 namespace {
-
-// Under the window manager's lock: a lock of their own, taken on either side
-// of it, let a failed heartbeat and a message from the server deadlock.
-std::vector<GLWindow*> s_server_boxes;
-bool s_dropping = false;
 
 struct LevelLook {
   const char16_t* title;
@@ -31,25 +23,6 @@ const LevelLook kLevels[] = {
     {u"Server Warning", true, 200, 80, 30, 200},
     {u"Server ERROR", true, 255, 0, 0, 150},
 };
-
-// Destroy callback of a server box (render thread, the lock held): a box is
-// forgotten as it goes, so that a later window at its address never counts.
-void ForgetServerBox(GLWindow* box, void*) {
-  s_server_boxes.erase(std::remove(s_server_boxes.begin(), s_server_boxes.end(), box),
-                       s_server_boxes.end());
-}
-
-// A free place for one more server box. The caller holds the window
-// manager's lock.
-bool TakeServerSlot() {
-  if (int(s_server_boxes.size()) < kMaxServerBoxes) {
-    s_dropping = false;
-    return true;
-  }
-  if (!s_dropping) std::fprintf(stderr, "zvclient: too many server messages open; dropping more\n");
-  s_dropping = true;
-  return false;
-}
 
 // The text comes copied: the frame pass waits for the window manager's lock,
 // and a server message of megabytes took as long to copy under it.
@@ -80,15 +53,14 @@ ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* tex
   return MakeBox(shape, title, Copy(text), onClosed, user);
 }
 
-ZVMessageBox* ShowServerMessage(const char16_t* text, int level) {
-  if (level < 0 || level > 2 || IsShuttingDown()) return nullptr;
-  std::u16string copy = Copy(text);
-  GLWindowLock hold;
-  if (!TakeServerSlot()) return nullptr;
+bool IsServerLevel(int level) { return level >= 0 && level <= 2; }
+
+ZVMessageBox* ShowServerMessage(std::u16string text, int level, GLDestroyCallback onClosed) {
+  if (!IsServerLevel(level) || IsShuttingDown()) return nullptr;
   const LevelLook& look = kLevels[level];
-  ZVMessageBox* box =
-      MakeBox(BoxShape::kAcknowledge, look.title, std::move(copy), ForgetServerBox, nullptr);
+  // Coloured in the hold that makes it: no frame shows it plain.
+  GLWindowLock hold;
+  ZVMessageBox* box = MakeBox(BoxShape::kAcknowledge, look.title, std::move(text), onClosed, nullptr);
   if (look.coloured) box->SetBackgroundColor(look.r, look.g, look.b, look.a);
-  s_server_boxes.push_back(box);
   return box;
 }

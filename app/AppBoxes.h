@@ -1,16 +1,17 @@
 // The message boxes of the flows, in their three shapes, and the server's
-// messages with their level's title and colour.
+// messages with their level's title and colour. Which boxes stand, and when
+// they go, is the login attempt's to say (LoginAttempt); this only makes them.
 //
 // Threads: any (the boxes are created by request and carried out by the
 // render thread). None is created while the program shuts down: the calls
-// then return null. The server-message count is guarded by the window
-// manager's lock, the only lock taken here; a box's text is copied before it
+// then return null. A box's text is copied before the window manager's lock
 // is taken.
 #pragma once
 
 #include "framework/gl/GLWindow.h"
 
 #include <atomic>
+#include <string>
 
 class ZVMessageBox;
 
@@ -31,9 +32,9 @@ ZVMessageBox* ShowBox(BoxShape shape, const char16_t* title, const char16_t* tex
 typedef void (*BoxShownObserver)(ZVMessageBox* box);
 extern std::atomic<BoxShownObserver> g_box_shown;
 
-// At most this many server-message boxes are open at once.
-constexpr int kMaxServerBoxes = 8;
-// An acknowledgement box titled by level (0 info, 1 warning, 2 error; other
-// levels show nothing). A message beyond the open boxes' limit is dropped,
-// with one line on standard error for each run of dropped messages.
-ZVMessageBox* ShowServerMessage(const char16_t* text, int level);
+// The levels a server message has a box for: 0 info, 1 warning, 2 error.
+bool IsServerLevel(int level);
+// An acknowledgement box titled and coloured by its level; null for another
+// level. The text comes copied, so that a long one is not copied under the
+// window manager's lock, for which the frame pass waits.
+ZVMessageBox* ShowServerMessage(std::u16string text, int level, GLDestroyCallback onClosed = nullptr);

@@ -2,8 +2,6 @@
 
 #include "model/UIRecords.h"
 
-std::atomic<ZVMessageBox*> g_progress_box{nullptr};
-std::atomic<ZVMessageBox*> g_reload_box{nullptr};
 std::atomic<GLWindow*> g_login_keyboard{nullptr};
 std::atomic<GLWindow*> g_login_window{nullptr};
 std::atomic<ZVWWelcome*> g_welcome_window{nullptr};
@@ -18,14 +16,20 @@ bool ScreenAlive(std::atomic<GLWindow*>& slot) {
 }
 
 void ForgetScreens() {
-  g_progress_box = nullptr;
-  g_reload_box = nullptr;
   g_login_keyboard = nullptr;
   g_login_window = nullptr;
   g_welcome_window = nullptr;
   g_settings_window = nullptr;
   g_main_menu = nullptr;
   g_settings_button = nullptr;
+}
+
+bool LoginScreenStands() {
+  bool stands = false;
+  auto look = [&stands](GLWindow* w) { stands = stands || w->GetState() != GLW_STATE_DESTROY; };
+  WithScreen(g_login_keyboard, look);
+  WithScreen(g_login_window, look);
+  return stands;
 }
 
 void FreeInterfaceTree() { FreeInterface(g_interface.exchange(nullptr)); }

@@ -12,14 +12,11 @@
 
 #include <atomic>
 
-class ZVMessageBox;
 class ZVWWelcome;
 class ZVMenu;
 class ZVMSettings;
 struct UIMenuRecord;
 
-extern std::atomic<ZVMessageBox*> g_progress_box;   // "Connecting...", "building user interface..."
-extern std::atomic<ZVMessageBox*> g_reload_box;     // "Reloading interface", until the reload ends
 extern std::atomic<GLWindow*> g_login_keyboard;     // the login screen's keyboard
 extern std::atomic<GLWindow*> g_login_window;       // the login window
 extern std::atomic<ZVWWelcome*> g_welcome_window;
@@ -55,6 +52,8 @@ void ForgetScreens();
 // Frees the tree when this caller is the one that takes it.
 void FreeInterfaceTree();
 
+// The login keyboard or window lives and is not being destroyed.
+bool LoginScreenStands();
 // Enabling the login windows: the keyboard, then the login window.
 void EnableLoginWindows(bool enabled);
 // Destroys the login keyboard and window and clears their pointers.

@@ -5,6 +5,7 @@
 #include "app/AppScreens.h"
 #include "app/AppSettings.h"
 #include "app/BuildInterface.h"
+#include "app/LoginAttempt.h"
 #include "app/LoginFlow.h"
 #include "app/StartupWindow.h"
 #include "app/ZVMenu.h"
@@ -165,6 +166,7 @@ void AppStart(GLRenderLoop* loop) {
   g_client.m_on_reload_interface = HandleReloadInterface;
   g_client.m_on_uvo_version = HandleServerVersion;
   g_client.m_on_connection_lost = HandleConnectionLost;
+  LoginAttempt::SetFollowUps(ShowLoginAgain, LogoutToLogin);
   UIDataPoint::AttachClient(&g_client);
 
   g_settings_doc = LoadSettingsDocument(g_user_folder + kSettingsFileName);
@@ -204,6 +206,7 @@ bool AppShutdown() {
   }
   FreeInterfaceTree();
   ForgetScreens();
+  LoginAttempt::Closing();
   // Camera views delete their videos on workers after the windows went.
   ZVCamera::WaitAllClosed();
   return true;

@@ -6,20 +6,20 @@
 // button's callbacks run on the main thread during input dispatch.
 #pragma once
 
-#include "app/LoginSession.h"
+#include "app/LoginAttempt.h"
 #include "framework/gl/GLWindow.h"
 
 namespace vaskel {
 class vskZorClient;
 }
 
-// Builds the tree from a zero-terminated UTF-8 description for the login of
-// the ticket. A description that does not parse leads, through its box, to
-// the login screen; one that arrives while a tree exists, or whose login has
-// ended meanwhile, is freed and opens nothing.
-void BuildInterface(const char* text, LoginSession::Ticket ticket);
-// Item 1 is the description, taken only by a standing login without a tree;
-// any other item is reported as unknown.
+// Builds the tree from a zero-terminated UTF-8 description that the attempt
+// of the ticket took. A description that does not parse leads, through its
+// box, to the login screen; one whose attempt has ended meanwhile, or that
+// finds a tree standing, is freed and opens nothing.
+void BuildInterface(const char* text, LoginAttempt::Ticket ticket);
+// Item 1 is the description, taken only by the attempt that awaits it; any
+// other item is reported as unknown.
 void HandleInterfaceData(vaskel::vskZorClient* client, int id, const char* data, int length);
 void OnSettingsButtonClick(GLWindow* window, int id, const GLPoint* point, void* user);
 void OnSettingsButtonMouseClick(GLWindow* window, int button, const GLPoint* point, int keys,

@@ -4,33 +4,25 @@
 // at any pace, so every byte of the description's own reply renews it, as
 // does each new request; nothing else does (heartbeats, events, other data,
 // whole or split), so a server that never answers ends the login after
-// g_description_wait_ms whatever else it sends. Giving up ends the login; the
-// caller then closes the link and says so.
+// g_description_wait_ms whatever else it sends. Whether the description is
+// still awaited, and the giving up, are the login attempt's (LoginAttempt).
 //
-// Threads: one thread waits for a login at a time, the connect worker or a
+// Threads: one thread waits for an attempt at a time, the connect worker or a
 // worker that a reload starts, never the receive thread, which must stay
-// free to receive the description. Ask and Stop may be called from any
-// thread, also under the window manager's lock; the wait's state has a lock
-// of its own, never held while the window manager's is taken.
+// free to receive the description. Never under the window manager's lock.
 #pragma once
 
-#include "app/LoginSession.h"
+#include "app/LoginAttempt.h"
 
 #include <atomic>
 
 class DescriptionWait {
  public:
-  // The login of the ticket asks for its description (again), which renews
-  // its wait. True when no thread waits for that login yet: the caller is to
-  // wait (or start a worker that does).
-  static bool Ask(LoginSession::Ticket ticket);
-  // The login waits no more: its description came, or it failed.
-  static void Stop(LoginSession::Ticket ticket);
   // Waits on the caller's thread. True once the wait is over without giving
-  // up: the description came, the login ended otherwise, another thread took
-  // the wait over, or the program shuts down. False when it gave up: the
-  // login has been ended.
-  static bool Wait(LoginSession::Ticket ticket);
+  // up: the description came or failed, the attempt ended otherwise, or the
+  // program shuts down. False when it gave up: the attempt has ended with
+  // "Connection failed"; the caller closes the link.
+  static bool Wait(LoginAttempt::Ticket ticket);
 };
 
 // How long a login waits without progress before it gives up (60 s; tests

@@ -8,7 +8,7 @@
 #include "app/BuildInterface.h"
 #include "app/DescriptionWait.h"
 #include "app/LoginEntry.h"
-#include "app/LoginSession.h"
+#include "app/LoginAttempt.h"
 #include "app/ProductPage.h"
 #include "app/ZVWWelcome.h"
 #include "base/VSystem.h"
@@ -17,8 +17,6 @@
 #include "model/UIDataPoint.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/skin/ZVLayout.h"
-#include "widgets/frame/ZVMessageBox.h"
-
 
 #include <algorithm>
 #include <cstdint>
@@ -34,23 +32,10 @@ std::string g_demo_password = "halvtin";
 
 namespace {
 
-// The strings of the pending connect, and the address and user of the last
-// login that succeeded; under s_connect_lock.
+// The address and user of the last login that succeeded; under s_connect_lock.
 std::mutex s_connect_lock;
-std::string g_connect_user;
-std::string g_connect_password;
-std::string g_connect_address;
 std::string s_last_address;
 std::string s_last_user;
-
-std::atomic<bool> s_connecting{false};  // a connect worker runs
-
-// The boxes that told how the last attempt ended (the client's reason,
-// "Connection failed"); a new attempt takes them away unacknowledged, so that
-// an old OK never opens a login screen over the new login. Under the window
-// manager's lock, with the count of attempts begun.
-std::vector<GLWindow*> s_failure_boxes;
-unsigned s_attempts = 0;
 
 std::mutex s_title_lock;
 bool s_title_set = false;   // under s_title_lock
@@ -108,140 +93,73 @@ void WelcomeChoiceThread(void* user) {
   }
 }
 
-// Takes a failure box of the last attempt away without its callback.
-void Dismiss(GLWindow* box) {
-  if (!GLIsWindow(box)) return;
-  box->SetOnDestroy(nullptr, nullptr);
-  box->Destroy();
-}
+// What a connect worker is given: its attempt and the three strings.
+struct ConnectStart {
+  LoginAttempt::Ticket ticket;
+  std::string user, password, address;
+  ~ConnectStart() { WipeText(password); }
+};
 
-// A new attempt begins: the last one's failure boxes go.
-void BeginAttempt() {
-  GLWindowLock hold;
-  ++s_attempts;
-  for (GLWindow* box : s_failure_boxes) Dismiss(box);
-  s_failure_boxes.clear();
-}
-
-// Destroy callbacks of the failure boxes (render thread, the lock held): a
-// box is forgotten as it goes, so that a later window at its address is
-// never taken for it. "Connection failed" leads back to the login screen.
-void FailureBoxClosed(GLWindow* box, void*) {
-  s_failure_boxes.erase(std::remove(s_failure_boxes.begin(), s_failure_boxes.end(), box),
-                        s_failure_boxes.end());
-}
-
-void ConnectFailedClosed(GLWindow* box, void*) {
-  FailureBoxClosed(box, nullptr);
-  ShowLoginAgain(box, nullptr);
-}
-
-// A box that tells how the attempt failed, kept for the next attempt to take
-// away; unless a new attempt began while it was being made (a request can
-// come from inside its making, on the render thread): then it goes at once,
-// before any frame shows it. The caller holds the window manager's lock.
-void ShowFailureBox(const char16_t* text, bool leadsBack) {
-  const unsigned attempt = s_attempts;
-  ZVMessageBox* box =
-      ShowBox(BoxShape::kAcknowledge, u"Connection", text, leadsBack ? ConnectFailedClosed : FailureBoxClosed);
-  if (!box) return;
-  if (s_attempts != attempt) {
-    Dismiss(box);
-    return;
-  }
-  s_failure_boxes.push_back(box);
-}
-
-// "Connection failed", leading back to the login screen. For the connect
-// worker it is its last act: the worker counts as finished in the hold that
-// makes the box, so that a request taken from then on starts a worker of its
-// own and takes the box away.
-void ConnectFailed(bool workerEnds) {
-  GLWindowLock hold;
-  if (workerEnds) s_connecting = false;
-  ShowFailureBox(u"Connection failed", true);
-}
-
-// A login whose description never came (at its start or after a reload)
-// ends like a failed one: the box leads back and the link closes. The box
-// comes first: what the login showed went as it ended, and the screen must
-// not stand empty while the link closes (a new connect waits for the close).
-void EndUnansweredLogin(bool workerEnds) {
-  ConnectFailed(workerEnds);
+// The link of an attempt whose wait gave up: closed unless a newer attempt
+// began, whose own connect closes it (it waits for this lock).
+void CloseUnanswered(LoginAttempt::Ticket ticket) {
   std::lock_guard<std::mutex> app(g_app_lock);
-  if (!IsShuttingDown()) g_client.Close();
+  if (!IsShuttingDown() && LoginAttempt::IsLatest(ticket)) g_client.Close();
 }
 
-void StartDemo() {
+void StartDemo(LoginAttempt::Ticket ticket) {
+  if (!LoginAttempt::Demo(ticket)) return;
   g_demo_mode = 1;
-  const LoginSession::Ticket ticket = LoginSession::Begin();
-  DestroyLoginWindows();
+  LoginAttempt::TakeDescription(ticket);
   ApplySettings(LoadSettingsFile(g_user_folder + kSettingsFileName));
   VTagDocument demo;
   demo.LoadText(g_data_folder + "demo.xml");  // a missing file fails in the parse
   BuildInterface(demo.CStr(), ticket);
 }
 
-// The login's ticket; 0 when it failed.
-LoginSession::Ticket LoginToServer(const std::string& user, const std::string& password,
-                                   const std::string& address) {
+// True when the attempt's connect succeeded.
+bool LoginToServer(const ConnectStart& c) {
   std::lock_guard<std::mutex> app(g_app_lock);
-  if (IsShuttingDown()) return 0;
+  if (IsShuttingDown()) return false;
+  // The last link goes first: what the client reports from here on is this
+  // attempt's (an old link's last loss or message never reaches it).
+  g_client.Close();
   {
     // What was queued for one installation or user never reaches another.
     std::lock_guard<std::mutex> hold(s_connect_lock);
-    if (address != s_last_address || user != s_last_user) g_client.ClearQueue();
+    if (c.address != s_last_address || c.user != s_last_user) g_client.ClearQueue();
   }
-  // Before the connect: its description can come before Connect returns.
-  const LoginSession::Ticket ticket = LoginSession::Begin();
-  DescriptionWait::Ask(ticket);  // this worker waits
-  if (!g_client.Connect(user, password, address, vaskel::DEFAULT_PORT)) {
-    DescriptionWait::Stop(ticket);
-    LoginSession::End();
-    return 0;
-  }
+  if (!LoginAttempt::Link(c.ticket)) return false;
+  if (!g_client.Connect(c.user, c.password, c.address, vaskel::DEFAULT_PORT)) return false;
   std::lock_guard<std::mutex> hold(s_connect_lock);
-  s_last_address = address;
-  s_last_user = user;
-  return ticket;
+  s_last_address = c.address;
+  s_last_user = c.user;
+  return true;
 }
 
-void ConnectThread(void*) {
+void ConnectThread(void* user) {
+  std::unique_ptr<ConnectStart> c(static_cast<ConnectStart*>(user));
   // The last login's server answered for itself: a new login (to another
   // server, or the demo, which has none) shows only its own version.
   ForgetServerVersion();
   VThread::SleepMs(kConnectPauseMs);
-  std::string user, password, address;
-  {
-    std::lock_guard<std::mutex> hold(s_connect_lock);
-    user = g_connect_user;
-    password = g_connect_password;
-    address = g_connect_address;
-    WipeText(g_connect_password);
-  }
-  if (address == kDemoAddress) {
-    WipeText(password);
-    StartDemo();
-    s_connecting = false;
+  if (c->address == kDemoAddress) {
+    StartDemo(c->ticket);
     return;
   }
-  const LoginSession::Ticket ticket = LoginToServer(user, password, address);
-  WipeText(password);
-  if (!ticket) {
-    ConnectFailed(true);
+  const bool connected = LoginToServer(*c);
+  WipeText(c->password);
+  if (!connected) {
+    LoginAttempt::ConnectFailed(c->ticket);
     return;
   }
-  if (DescriptionWait::Wait(ticket)) {
-    s_connecting = false;
-    return;
-  }
-  EndUnansweredLogin(true);
+  if (!DescriptionWait::Wait(c->ticket)) CloseUnanswered(c->ticket);
 }
 
-// The wait of a reload whose login had no thread waiting any more.
+// The wait of a reload whose attempt had no thread waiting any more.
 void ReloadWaitThread(void* user) {
-  const auto ticket = LoginSession::Ticket(reinterpret_cast<uintptr_t>(user));
-  if (!DescriptionWait::Wait(ticket)) EndUnansweredLogin(false);
+  const auto ticket = LoginAttempt::Ticket(reinterpret_cast<uintptr_t>(user));
+  if (!DescriptionWait::Wait(ticket)) CloseUnanswered(ticket);
 }
 
 bool SendThreadRuns() {
@@ -249,11 +167,18 @@ bool SendThreadRuns() {
   return (flags & vaskel::FLAG_AUTHENTICATED) && !(flags & vaskel::FLAG_SEND_ENDED);
 }
 
+struct EndStart {
+  LoginAttempt::Ticket ticket;
+  std::vector<GLWindow*> destroyed;
+  bool showLogin;
+};
+
 // The end of every login: the windows the flow destroyed are gone, the last
 // changes their destruction queued have left, the client is closed, and the
-// tree is freed by whoever takes it.
-void EndLogin(std::vector<GLWindow*> destroyed, bool showLogin) {
-  if (!WaitWindowsGone(std::move(destroyed))) return;
+// tree is freed by whoever takes it. No new attempt begins meanwhile.
+void EndLoginThread(void* user) {
+  std::unique_ptr<EndStart> end(static_cast<EndStart*>(user));
+  if (!WaitWindowsGone(std::move(end->destroyed))) return;
   if (SendThreadRuns()) g_client.WaitQueueEmpty(kQueueDrainMs);
   {
     std::lock_guard<std::mutex> app(g_app_lock);
@@ -261,45 +186,35 @@ void EndLogin(std::vector<GLWindow*> destroyed, bool showLogin) {
     g_client.Close();
   }
   FreeInterfaceTree();
-  if (showLogin && !IsShuttingDown()) ShowLoginScreen();
+  LoginAttempt::Cleared(end->ticket);
+  if (end->showLogin && !IsShuttingDown()) ShowLoginScreen();
 }
 
-void LogoutThread(void* user) {
-  std::unique_ptr<std::vector<GLWindow*>> destroyed(static_cast<std::vector<GLWindow*>*>(user));
-  EndLogin(std::move(*destroyed), true);
+void StartEndOfLogin(GLWindow* keep, bool showLogin) {
+  auto* end = new EndStart{0, {}, showLogin};
+  end->destroyed = LoginAttempt::Logout(keep, &end->ticket);
+  if (!StartWorker(EndLoginThread, end)) delete end;
 }
 
-void FreeInterfaceThread(void* user) {
-  std::unique_ptr<std::vector<GLWindow*>> destroyed(static_cast<std::vector<GLWindow*>*>(user));
-  EndLogin(std::move(*destroyed), false);
-}
+struct LostStart {
+  LoginAttempt::Ticket ticket;
+  const char16_t* text;  // the box's, which says why the link ended
+};
 
-void StartEndOfLogin(GLWindow* keep, AppWorkerEntry entry) {
-  std::vector<GLWindow*>* destroyed;
-  {
-    // One hold: a tree built meanwhile has its menu among these windows, or
-    // is never published.
-    GLWindowLock hold;
-    LoginSession::End();
-    destroyed = new std::vector<GLWindow*>(DestroyWindowsExcept(keep));
-  }
-  ForgetScreens();
-  if (!StartWorker(entry, destroyed)) delete destroyed;
-}
-
-// user: the box's text, which says why the link ended.
 void ConnectionLostThread(void* user) {
+  std::unique_ptr<LostStart> lost(static_cast<LostStart*>(user));
   {
     std::lock_guard<std::mutex> app(g_app_lock);
     if (IsShuttingDown()) return;
-    g_client.Close();  // the queue stays for the next login to the same place
+    // The queue stays for the next login to the same place.
+    if (LoginAttempt::IsLatest(lost->ticket)) g_client.Close();
   }
-  ShowBox(BoxShape::kAcknowledge, u"Server", static_cast<const char16_t*>(user), LogoutToLogin);
+  LoginAttempt::ShowLost(lost->ticket, lost->text);
 }
 
-void StartConnectionLost(const char16_t* text) {
-  LoginSession::End();
-  StartWorker(ConnectionLostThread, const_cast<char16_t*>(text));
+void StartConnectionLost(LoginAttempt::Ticket ticket, const char16_t* text) {
+  auto* lost = new LostStart{ticket, text};
+  if (!StartWorker(ConnectionLostThread, lost)) delete lost;
 }
 
 }  // namespace
@@ -368,81 +283,67 @@ void RequestConnect(const char* user, const char* password, const char* address)
     ShowBox(BoxShape::kAcknowledge, u"Login", u"insert a correct password");
     return;
   }
-  bool idle = false;
-  if (!s_connecting.compare_exchange_strong(idle, true)) return;
-  BeginAttempt();
-  EnableLoginWindows(false);
-  if (!WithScreen(g_progress_box, [](ZVMessageBox* box) { box->SetText(u"Connecting..."); }))
-    g_progress_box = ShowBox(BoxShape::kProgress, u"Login", u"Connecting...");
-  {
-    std::lock_guard<std::mutex> hold(s_connect_lock);
-    g_connect_user = u;
-    g_connect_password = password;
-    g_connect_address = a;
-  }
-  if (!StartWorker(ConnectThread, nullptr)) s_connecting = false;
+  const LoginAttempt::Ticket ticket = LoginAttempt::Request();
+  if (!ticket) return;
+  auto* start = new ConnectStart{ticket, u, password, a};
+  if (StartWorker(ConnectThread, start)) return;
+  delete start;
+  LoginAttempt::ConnectFailed(ticket);
 }
 
 void ShowLoginAgain(GLWindow*, void*) {
-  if (IsShuttingDown()) return;
-  if (ScreenAlive(g_login_keyboard) || ScreenAlive(g_login_window))
-    EnableLoginWindows(true);
-  else
-    ShowLoginScreen();
+  if (IsShuttingDown() || LoginScreenStands()) return;
+  ShowLoginScreen();
 }
 
 void HandleConnectResult(vskZorClient* client, bool ok, const char16_t* text) {
   g_demo_mode = 0;
-  if (ok) {
-    client->Send_GetUvoVersion(false);
-    client->Send_GetData(vaskel::DATA_ID_INTERFACE, false);
+  const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
+  if (!ok) {
+    LoginAttempt::Refused(ticket, text);
     return;
   }
-  DestroyScreen(g_progress_box);
-  {
-    GLWindowLock hold;
-    ShowFailureBox(text, false);
-  }
-  EnableLoginWindows(true);
+  if (!LoginAttempt::Accepted(ticket)) return;
+  client->Send_GetUvoVersion(false);
+  client->Send_GetData(vaskel::DATA_ID_INTERFACE, false);
 }
 
 void HandleServerMessage(vskZorClient*, const char16_t* text, int level) {
-  ShowServerMessage(text, level);
+  LoginAttempt::ServerMessage(LoginAttempt::Linked(), text, level);
 }
 
 void HandleServerShutdown(vskZorClient*) {
-  ShowBox(BoxShape::kNotice, u"Server", u"Server shutdown");
   // The client reports no loss after a shutdown: the lost-connection path
   // follows from here, and its box, which covers the notice, names the
   // shutdown.
-  StartConnectionLost(kShutdownText);
+  const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
+  if (LoginAttempt::Shutdown(ticket)) StartConnectionLost(ticket, kShutdownText);
 }
 
-void HandleConnectionLost(vskZorClient*) { StartConnectionLost(kLostText); }
+void HandleConnectionLost(vskZorClient*) {
+  const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
+  if (LoginAttempt::LostLink(ticket)) StartConnectionLost(ticket, kLostText);
+}
 
 void HandleReloadInterface(vskZorClient* client) {
+  const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
   std::vector<GLWindow*> destroyed;
-  LoginSession::Ticket ticket;
-  {
-    // A login that has ended (lost, logged out) has nothing to reload, and
-    // nothing would follow to take a notice away.
-    GLWindowLock hold;
-    ticket = LoginSession::Current();
-    if (!ticket) return;
-    ZVMessageBox* box = ShowBox(BoxShape::kNotice, u"Server", u"Reloading interface");
-    if (!box) return;
-    destroyed = DestroyWindowsExcept(box);
-    ForgetScreens();
-    // It stays until the new menu stands, the description fails or the login ends.
-    g_reload_box = box;
-  }
+  // An attempt that has ended (lost, logged out) has nothing to reload, and
+  // nothing would follow to take a notice away.
+  if (!LoginAttempt::Reload(ticket, &destroyed)) return;
   if (!WaitWindowsGone(std::move(destroyed))) return;
   FreeInterfaceTree();
+  bool startWaiter = false;
+  const unsigned asked = LoginAttempt::AskAgain(ticket, &startWaiter);
+  if (!asked) return;
   // The new description is waited for as a login's first one, on a worker:
-  // the receive thread must go on to receive it.
-  if (DescriptionWait::Ask(ticket) &&
-      !StartWorker(ReloadWaitThread, reinterpret_cast<void*>(uintptr_t(ticket))))
-    DescriptionWait::Stop(ticket);
+  // the receive thread must go on to receive it. Without one the wait could
+  // never end: the attempt ends at once, and the next connect closes the link
+  // (the receive thread cannot close its own).
+  if (startWaiter && !StartWorker(ReloadWaitThread, reinterpret_cast<void*>(uintptr_t(ticket)))) {
+    LoginAttempt::GiveUp(ticket, asked);
+    return;
+  }
   client->Send_GetData(vaskel::DATA_ID_INTERFACE, false);
 }
 
@@ -476,11 +377,11 @@ std::u16string TitleText() {
 
 void LogoutToLogin(GLWindow* window, void*) {
   if (IsShuttingDown()) return;
-  StartEndOfLogin(window, LogoutThread);
+  StartEndOfLogin(window, true);
 }
 
 void Logout() {
   if (ScreenAlive(g_login_window) || ScreenAlive(g_login_keyboard)) return;
   if (WithScreen(g_welcome_window, [](ZVWWelcome*) {})) return;
-  StartEndOfLogin(nullptr, FreeInterfaceThread);
+  StartEndOfLogin(nullptr, false);
 }

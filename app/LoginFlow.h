@@ -3,6 +3,11 @@
 // callbacks, and the flows that end a login (logout, a lost connection) or
 // renew its interface (reload).
 //
+// Where a login stands and what it shows is the login attempt's alone
+// (LoginAttempt): each entry point here is one of its transitions, plus the
+// work that must not run under the window manager's lock (connecting,
+// closing, waiting, freeing the tree), done for the attempt's ticket.
+//
 // Threads: StartLogin runs on the main thread or a worker, never under the
 // window manager's lock; RequestConnect runs on any thread, also under that
 // lock (it never waits: the connect is a worker's). Neither sleeps. The client's
@@ -12,7 +17,7 @@
 // (OnWelcomeClosed, ShowLoginAgain, LogoutToLogin) run on the render thread
 // under the window manager's lock: they only request windows and start
 // workers. Connect and Close run only on workers and at shutdown, under
-// g_app_lock. The connect strings are guarded by their own lock.
+// g_app_lock.
 #pragma once
 
 #include "framework/gl/GLWindow.h"
@@ -39,10 +44,10 @@ void LoadSettingsAndLogin();
 // of the window manager's lock, from any thread.
 void ShowLoginScreen();
 void OnLoginConnect(const char16_t* user, const char16_t* password, const char16_t* address);
-// Address and user are trimmed, the password is taken as given; a request
-// while a connect worker runs is ignored. A worker counts as done in the hold
-// that makes its last box ("Connection failed"); a new attempt takes the last
-// one's failure boxes away without running their callbacks.
+// Address and user are trimmed, the password is taken as given. Taken only
+// while the login attempt takes a connect (LoginAttempt): then the last
+// attempt's boxes go without their follow-ups, and a worker closes the last
+// link and connects.
 void RequestConnect(const char* user, const char* password, const char* address);
 void ShowLoginAgain(GLWindow* window, void* user);
 

@@ -4,6 +4,7 @@
 // arrivals with a ShowLoginScreen of their own.
 #include "app/AppFlow.h"
 #include "app/AppScreens.h"
+#include "app/LoginAttempt.h"
 #include "app/LoginFlow.h"
 #include "app/ZVLogIn.h"
 #include "widgets/skin/ZVLayout.h"
@@ -32,4 +33,6 @@ void ShowLoginScreen() {
                             (g_screen_height - g_keyboard_height - g_login_height) / 2, nullptr);
   login->SetConnectCallback(ConnectFromLoginWindow, nullptr);
   g_login_window = login;
+  // It takes a connect only while the login attempt does.
+  EnableLoginWindows(LoginAttempt::TakesConnect());
 }

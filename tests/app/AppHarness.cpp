@@ -4,6 +4,7 @@
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
 #include "src/vsk_zorclient/vskZorClient.h"
+#include "widgets/frame/ZVButton.h"
 #include "tools/devserver/DevWire.h"
 
 #include <thread>
@@ -28,6 +29,39 @@ void CloseBoxes() {
   for (unsigned i = 0; i < count; ++i)
     if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetState() != GLW_STATE_DESTROY)
       box->Destroy();
+}
+
+namespace {
+
+// The boxes that show an OK button, not being destroyed, bottom first. The
+// caller holds the window manager's lock.
+std::vector<ZVMessageBox*> AnswerableBoxes() {
+  std::vector<ZVMessageBox*> boxes;
+  unsigned count = 0;
+  GLWindow* const* windows = GLGetWindowList(&count);
+  for (unsigned i = 0; i < count; ++i) {
+    auto* box = dynamic_cast<ZVMessageBox*>(windows[i]);
+    if (!box || box->GetState() == GLW_STATE_DESTROY) continue;
+    for (unsigned c = 0; c < box->GetChildCount(); ++c)
+      if (dynamic_cast<ZVButton*>(box->GetChild(c))) {
+        boxes.push_back(box);
+        break;
+      }
+  }
+  return boxes;
+}
+
+}  // namespace
+
+void AnswerBoxes() {
+  GLWindowLock hold;
+  for (ZVMessageBox* box : AnswerableBoxes()) box->Destroy();
+}
+
+void AnswerTopBox() {
+  GLWindowLock hold;
+  const std::vector<ZVMessageBox*> boxes = AnswerableBoxes();
+  if (!boxes.empty()) boxes.back()->Destroy();
 }
 
 ShortDescriptionWait::ShortDescriptionWait(int ms) : m_normal(g_description_wait_ms.load()) {

@@ -37,6 +37,12 @@ extern std::atomic<int> g_login_screens;
 int LiveMenus();
 // Every message box not yet being destroyed is asked to close.
 void CloseBoxes();
+// The user answers every box that shows an OK button (progress boxes and
+// notices have none): each goes as its OK makes it go. Call after a frame
+// pass has made the boxes' buttons.
+void AnswerBoxes();
+// The user answers the top box that shows an OK button, and only that one.
+void AnswerTopBox();
 
 // Sets the description wait for a test and puts it back after.
 class ShortDescriptionWait {

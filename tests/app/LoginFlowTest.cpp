@@ -3,6 +3,7 @@
 #include "app/AppBoxes.h"
 #include "app/AppScreens.h"
 #include "app/DescriptionWait.h"
+#include "app/LoginAttempt.h"
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
 #include "base/VSystem.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using apptest::AnswerBoxes;
 using apptest::AppRun;
 using apptest::CloseBoxes;
 using apptest::LiveMenus;
@@ -166,17 +168,26 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
     ASSERT_EQ(boxes.size(), before + 1);
     EXPECT_EQ(boxes.back(), c.box);
   }
-  // "Demo" is a host name like any other: a real attempt that fails. "demo"
-  // is the demo, asked for as the failure's box is made, when the failed
+  // "Demo" is a host name like any other: a real attempt that fails; a
+  // server that refuses the login fails it with its reason first. "demo" is
+  // the demo, asked for as "Connection failed" is made, when the failed
   // attempt's worker has not yet returned: from inside the making (under the
   // window lock, as the render thread asks), or from another thread that
-  // takes the lock after it. The request is taken, the demo's menu comes, and
-  // no box of the old attempt stands over it: none leads to a login screen.
+  // takes the lock after it. The request is taken, the demo's menu comes,
+  // and no box of the old attempt (its reason neither) stands over it: none
+  // leads to a login screen.
   CloseBoxes();  // the checks' boxes, acknowledged
+  auto refusing = StartServer("pw", DemoText());
+  refusing->SetAnswer(zvdev::LoginAnswer::kEventRejected);
+  const std::string refusingAddress = refusing->Address();
   struct Asking {
     const char* name;
+    bool refused;
     bool inside;
-  } askings[] = {{"inside the box's making", true}, {"from another thread", false}};
+  } askings[] = {{"inside the box's making", false, true},
+                 {"from another thread", false, false},
+                 {"inside the making, after a refusal", true, true},
+                 {"from another thread, after a refusal", true, false}};
   static std::atomic<bool> s_inside{false};
   static std::atomic<bool> s_made{false};
   static std::thread s_other;
@@ -193,7 +204,7 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
       else
         s_other = std::thread([] { RequestConnect("anyone", "anything", "demo"); });
     };
-    RequestConnect("user", "pw", "Demo");
+    RequestConnect("tester", "pw", a.refused ? refusingAddress.c_str() : "Demo");
     ASSERT_TRUE(e2e::Eventually([] { return s_made.load(); }, 60000));
     g_box_shown = nullptr;
     ASSERT_TRUE(WaitMainMenu());
@@ -202,15 +213,16 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
     EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
     EXPECT_EQ(g_login_screens.load(), shown);
     EXPECT_EQ(g_demo_mode.load(), 1);
-    EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
     EXPECT_TRUE(WithScreen(g_settings_button, [](ZVMSettings*) {}));
-    ASSERT_TRUE(app.Shoot(std::string("demo-menu-asked-") + (a.inside ? "inside" : "outside")));
+    ASSERT_TRUE(app.Shoot(std::string("demo-menu-asked-") + (a.inside ? "inside" : "outside") +
+                          (a.refused ? "-after-a-refusal" : "")));
     {
       GLWindowLock hold;
       LogoutToLogin(nullptr, nullptr);
     }
     ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
     ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+    EXPECT_EQ(vaskel::g_client.GetFlags(), 0);
   }
   EXPECT_TRUE(app.Stop());
 }
@@ -219,15 +231,18 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
 // receive thread) at once, while the user closes boxes: nothing deadlocks and
 // the frames keep coming.
 TEST(ServerMessageTest, TwoThreadsShowingWhileBoxesCloseKeepTheFramesComing) {
+  auto server = StartServer("pw", DemoText());
   AppRun app("server-messages-threads");
   app.Settings(true, false);
   ASSERT_TRUE(app.Start());
+  RequestConnect("tester", "pw", server->Address().c_str());
+  ASSERT_TRUE(WaitMainMenu());
   // Long enough for many frame passes to free places for more boxes.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   std::atomic<int> showers{2};
   auto show = [&](int level) {
     while (std::chrono::steady_clock::now() < end)
-      ShowServerMessage(u"Can not send HeartBeat to server.", level);
+      HandleServerMessage(&vaskel::g_client, u"Can not send HeartBeat to server.", level);
     --showers;
   };
   std::atomic<bool> closed{false};
@@ -346,7 +361,10 @@ class Trickle {
 
 // Only the description's own reply renews the wait: a server that never
 // answers, but writes other messages split or in pieces all along, still
-// ends the login within the wait. (A message in pieces never ends here.)
+// ends the login within the wait (and a margin for a loaded machine, well
+// short of a second wait). (A message in pieces never ends here.)
+constexpr int kGivenUpWithin = 2 * apptest::kShortWaitMs - 100;
+constexpr int kAskedEarlyMs = 500;  // the wait starts before the server records the request
 TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
   ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // no data items: the request for the description goes unanswered
@@ -375,10 +393,13 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
     server.ClearRecords();
     RequestConnect("tester", "pw", server.Address().c_str());
     ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+    const auto asked = std::chrono::steady_clock::now();
     {
       Trickle trickle(server, c.pieces, 1);
-      EXPECT_TRUE(app.WaitBox(u"Connection failed", 20000));
+      EXPECT_TRUE(app.WaitBox(u"Connection failed", kGivenUpWithin));
     }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_GE(waited.count(), apptest::kShortWaitMs - kAskedEarlyMs) << "given up before its time";
     EXPECT_EQ(g_interface.load(), nullptr);
     CloseBoxes();
     ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
@@ -387,9 +408,38 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
   EXPECT_TRUE(app.Stop());
 }
 
+// Each request for the description renews the wait: a reload during the
+// first wait asks again, and a description that comes after the first
+// request's wait has passed, but within the second's, opens its menu.
+TEST(DescriptionWaitTest, EachRequestRenewsTheWait) {
+  constexpr int kWaitMs = 6000;
+  ShortDescriptionWait wait(kWaitMs);
+  zvdev::DevServerOptions options;  // holds the description: the test lets it go
+  options.user = "tester";
+  options.password = "pw";
+  zvdev::DevServer server(options);
+  ASSERT_TRUE(server.Start());
+  AppRun app("description-asked-again");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  RequestConnect("tester", "pw", server.Address().c_str());
+  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  const auto asked = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWaitMs * 2 / 3));
+  server.PushReload();
+  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
+  std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWaitMs * 4 / 3));
+  server.PushData(1, DemoText());
+  ASSERT_TRUE(WaitMainMenu());
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+  EXPECT_TRUE(app.Stop());
+}
+
 // Every way a login ends leaves on screen only the boxes that say how it
 // ended: nothing the login showed for itself (its progress box, a reload's
-// notice) stays, and each box's OK leads back to the login screen.
+// notice, the server's messages) stays, and each box's OK leads back to the
+// login screen, where the next login shows nothing of the old one.
 TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
   ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // holds the description: the test lets it go
@@ -411,10 +461,17 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
     RequestConnect("tester", "pw", server.Address().c_str());
     ASSERT_TRUE(asked(1));
   };
+  AppRun* app = nullptr;
+  // A warning from the server while the login waits: its box is the login's.
+  auto warned = [&] {
+    server.PushMessage(1, "Window open in the kitchen");
+    ASSERT_TRUE(app->WaitBox(u"Window open in the kitchen"));
+  };
   struct Case {
     const char* name;  // also the screenshot's
     std::function<void()> end;
     std::vector<std::u16string> boxes;  // bottom first
+    bool loginAgain = false;  // the next login's menu is looked at
   } cases[] = {
       {"description-wait-given-up", connectUnanswered, {u"Connection failed"}},
       {"reload-during-the-first-wait",
@@ -456,14 +513,29 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
          ASSERT_TRUE(asked(2));
        },
        {u"Connection failed"}},
+      {"message-during-the-first-wait",
+       [&] {
+         connectUnanswered();
+         warned();
+       },
+       {u"Connection failed"}, true},
+      {"message-during-the-reload-wait",
+       [&] {
+         loginWithMenu();
+         server.PushReload();
+         ASSERT_TRUE(asked(2));
+         warned();
+       },
+       {u"Connection failed"}, true},
   };
   for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
     const std::string tag = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(tag);
-    AppRun app("login-ends-" + tag);
-    app.Settings(true, false);
-    app.WindowSize(width, height);
-    ASSERT_TRUE(app.Start());
+    AppRun run("login-ends-" + tag);
+    app = &run;
+    run.Settings(true, false);
+    run.WindowSize(width, height);
+    ASSERT_TRUE(run.Start());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const int shown = g_login_screens.load();
@@ -471,24 +543,40 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
       if (c.boxes.empty()) {
         ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
       } else {
-        ASSERT_TRUE(app.WaitBox(c.boxes.back(), 30000));
+        ASSERT_TRUE(run.WaitBox(c.boxes.back(), 30000));
       }
       ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
-      app.WaitFrames();
-      EXPECT_EQ(app.BoxTexts(), c.boxes);
+      run.WaitFrames();
+      EXPECT_EQ(run.BoxTexts(), c.boxes);
       if (!c.boxes.empty()) {
-        ASSERT_TRUE(app.Shoot(std::string("login-end-") + c.name, tag));
+        ASSERT_TRUE(run.Shoot(std::string("login-end-") + c.name, tag));
       }
-      CloseBoxes();
+      // The user answers the box that says how the login ended, and goes on.
+      if (c.loginAgain)
+        apptest::AnswerTopBox();
+      else
+        AnswerBoxes();
       ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
       ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
       ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
-      app.WaitFrames();
-      EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+      run.WaitFrames();
+      EXPECT_EQ(run.BoxTexts(), std::vector<std::u16string>{});
       EXPECT_EQ(LiveMenus(), 0);
       server.SetAnswer(zvdev::LoginAnswer::kNormal);
+      if (!c.loginAgain) continue;
+      ASSERT_NO_FATAL_FAILURE(loginWithMenu());
+      run.WaitFrames();
+      EXPECT_EQ(run.BoxTexts(), std::vector<std::u16string>{});
+      ASSERT_TRUE(run.Shoot(std::string("login-end-") + c.name + "-next-menu", tag));
+      {
+        GLWindowLock hold;
+        LogoutToLogin(nullptr, nullptr);
+      }
+      ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 2; }));
+      ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
+      ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
     }
-    EXPECT_TRUE(app.Stop());
+    EXPECT_TRUE(run.Stop());
   }
 }
 

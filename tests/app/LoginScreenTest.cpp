@@ -11,6 +11,7 @@
 #include "app/ZVLogIn.h"
 #include "app/ZVWSettings.h"
 #include "base/VSystem.h"
+#include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
 #include "widgets/frame/ZVButton.h"
 #include "widgets/frame/ZVCheckBox.h"
@@ -670,6 +671,71 @@ TEST_F(LoginScreenTest, ASavedPasswordLogsInByHandAndByItself) {
   ASSERT_TRUE(app->Start());
   ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
   ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() != nullptr; }));
+}
+
+// A data item other than the description while the first login waits says
+// so, and the retry its box offers is taken at once: with the login screen
+// behind the box, Connect ends the old attempt and a new one reaches the
+// server; with none behind it (a saved login's own connect), its OK leads to
+// a login screen that connects.
+TEST_F(LoginScreenTest, AnotherItemDuringTheWaitLeavesALoginScreenThatConnects) {
+  zvdev::DevServerOptions options;  // no data items: the test sends them
+  options.user = "tester";
+  options.password = "pw";
+  server = std::make_unique<zvdev::DevServer>(options);
+  ASSERT_TRUE(server->Start());
+  VTagDocument demo;
+  ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
+  const std::u16string unknown = u"Interface data uknown error";
+  auto asked = [&](size_t n) { return server->WaitForCode(vaskel::CMD_DATA, n, e2e::kWaitMs); };
+  // The login screen stands, enabled, with nothing over it; its Connect is
+  // taken, and the description then opens the menu.
+  auto connectsAgain = [&](size_t requests, const std::string& shot, const std::string& tag) {
+    ASSERT_TRUE(e2e::Eventually([] {
+      GLWindowLock hold;
+      return Login() && Login()->GetConnectButton() && Login()->IsEnabled();
+    }));
+    app->WaitFrames();
+    EXPECT_EQ(app->BoxTexts(), std::vector<std::u16string>{});
+    ASSERT_TRUE(app->Shoot(shot, tag));
+    TapWindow(Login()->GetConnectButton());
+    ASSERT_TRUE(asked(requests + 1));
+    EXPECT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
+    server->PushData(1, demo.GetText());
+    ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() != nullptr; }));
+  };
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    server->ClearRecords();
+    ASSERT_NO_FATAL_FAILURE(Start("login-retry-" + tag, {entry}, width, height));
+    TapWindow(Login()->GetConnectButton());
+    ASSERT_TRUE(asked(1));
+    server->PushData(2, "<interface/>");
+    ASSERT_TRUE(app->WaitBox(unknown));
+    app->WaitFrames();
+    ASSERT_TRUE(app->Shoot("login-retry-unknown-item", tag));
+    apptest::AnswerBoxes();
+    ASSERT_NO_FATAL_FAILURE(connectsAgain(1, "login-retry-login-screen", tag));
+
+    SCOPED_TRACE("no login screen behind the box");
+    server->ClearRecords();
+    app = std::make_unique<AppRun>("login-retry-auto-" + tag);
+    app->Settings(false, false);
+    app->WindowSize(width, height);
+    ASSERT_NO_FATAL_FAILURE(Save({entry}));
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(asked(1));
+    server->PushData(2, "<interface/>");
+    ASSERT_TRUE(app->WaitBox(unknown));
+    app->WaitFrames();
+    EXPECT_EQ(Login(), nullptr);
+    ASSERT_TRUE(app->Shoot("login-retry-unknown-item-auto", tag));
+    apptest::AnswerBoxes();
+    ASSERT_NO_FATAL_FAILURE(connectsAgain(1, "login-retry-login-screen-auto", tag));
+  }
 }
 
 // Holds the render thread, once armed, in the frame pass that makes the

@@ -1,9 +1,10 @@
 // Shutdown in order, flows that overlap, the reload's notice, and a second
 // start in one process.
+#include "app/AppBoxes.h"
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
+#include "app/LoginAttempt.h"
 #include "app/LoginFlow.h"
-#include "app/LoginSession.h"
 #include "app/ZVMenu.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include "tests/app/ThreadStartFault.h"
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
 
@@ -229,7 +232,7 @@ TEST(ShutdownTest, ReloadRebuildsTheMenu) {
   ASSERT_TRUE(e2e::Eventually([&] { return DataRequests(*server) > asked && MenuShown(); }))
       << "descriptions asked for " << DataRequests(*server) << " (" << asked << " before), notice shown "
       << app.HasBox(u"Reloading interface") << ", tree " << (g_interface.load() != nullptr) << ", login "
-      << LoginSession::Current();
+      << int(LoginAttempt::Now());
   EXPECT_NE(g_interface.load(), nullptr);
   EXPECT_FALSE(app.HasBox(u"Reloading interface"));
   EXPECT_TRUE(app.Stop());
@@ -313,6 +316,34 @@ TEST(ShutdownTest, AReloadWhoseDescriptionTricklesInOpensItsMenu) {
   ASSERT_TRUE(e2e::Eventually(MenuShown));
   app.WaitFrames();
   EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+  EXPECT_TRUE(app.Stop());
+}
+
+// A reload whose wait cannot start (no thread to be had) could never give
+// up: the login ends at once with "Connection failed", and the next login is
+// taken and opens its menu.
+TEST(ShutdownTest, AReloadThatCannotStartItsWaitEndsTheLogin) {
+  auto server = DemoServer(true);
+  AppRun app("reload-no-thread");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
+  // On the thread that shows the notice, the receive thread, which starts the wait.
+  g_box_shown = [](ZVMessageBox* box) {
+    if (box->GetText() == u"Reloading interface") apptest::FailNextThreadStart();
+  };
+  server->PushReload();
+  const bool ended = app.WaitBox(u"Connection failed");
+  g_box_shown = nullptr;
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(apptest::ThreadStartFailed());
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{u"Connection failed"});
+  const int shown = g_login_screens.load();
+  apptest::AnswerBoxes();
+  ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+  ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
+  EXPECT_EQ(server->LoggedInClients(), 1);
   EXPECT_TRUE(app.Stop());
 }
 
