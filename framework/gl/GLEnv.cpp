@@ -59,6 +59,7 @@ void GLEnv::SetState(State state) {
   {
     std::lock_guard<std::mutex> hold(m_readyLock);
     m_state.store(state);
+    if (state == State::kReady) m_madeUnseen = true;
   }
   m_readyChanged.notify_all();
 }
@@ -106,9 +107,13 @@ bool GLEnv::WaitReady() { return WaitReady(kReadyTimeoutMs); }
 
 bool GLEnv::WaitReady(int timeoutMs) {
   std::unique_lock<std::mutex> hold(m_readyLock);
-  m_readyChanged.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                          [this] { return m_state.load() != State::kNotReady; });
-  return m_state.load() == State::kReady;
+  m_readyChanged.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] {
+    return m_state.load() != State::kNotReady || m_madeUnseen;
+  });
+  const State state = m_state.load();
+  const bool made = state == State::kReady || (state == State::kNotReady && m_madeUnseen);
+  m_madeUnseen = false;
+  return made;
 }
 
 int GLEnv::MessageLoop() { return m_input.PumpMessages(m_window.load()); }

@@ -38,7 +38,9 @@ class GLEnv : public GLDC {
   bool Create(MainWindow* window);
 
   // Main thread: waits up to 60 s for Create; true when the context is
-  // current, false at once when Create failed, false after the time-out.
+  // current or was made since the last WaitReady returned (the render thread
+  // may have destroyed it again before this look), false at once when Create
+  // failed, false after the time-out.
   bool WaitReady();
   bool WaitReady(int timeoutMs);
   State GetState() const { return m_state.load(); }
@@ -103,6 +105,9 @@ class GLEnv : public GLDC {
   int m_screenOriginY = 0;
 
   std::atomic<State> m_state{State::kNotReady};
+  // A context was made since WaitReady last returned: a made context that is
+  // already destroyed again leaves no trace in the state. Under m_readyLock.
+  bool m_madeUnseen = false;
   std::mutex m_readyLock;
   std::condition_variable m_readyChanged;
 };

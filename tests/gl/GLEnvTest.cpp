@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include <X11/Xlib.h>  // after gtest: X defines bare names such as None
@@ -24,28 +25,42 @@ MainWindowConfig Config() {
   return config;
 }
 
+// The main thread may first look while the context is current or only after
+// the render thread destroyed it again; either way it learns at once that the
+// context was made. The render thread holds each state until the look.
 TEST(GLEnvThreadTest, ContextIsMadeOnTheRenderThreadAndClearsTheFrame) {
-  MainWindow window;
-  ASSERT_TRUE(window.Create(Config()));
-  GLEnv env;
-  EXPECT_FALSE(env.IsReady());
-  zvtest::Rgba seen;
-  std::pair<int, int> size;
-  std::thread render([&] {
-    if (!env.Create(&window)) return;
-    size = env.GetSize();
-    env.SetClearColor(0, 0, 1, 1);
-    env.Clear();
-    seen = zvtest::ReadBackBuffer(319, 479, 1, 1).At(0, 0);
-    env.SwapBuffers();
-    env.Create(nullptr);
-  });
-  const bool ready = env.WaitReady();
-  render.join();
-  ASSERT_TRUE(ready);
-  EXPECT_EQ(size, std::make_pair(320, 480));
-  EXPECT_EQ(seen, (zvtest::Rgba{0, 0, 255, 255}));
-  EXPECT_FALSE(env.IsReady());  // destroyed again
+  for (const bool lookAfterTheEnd : {false, true}) {
+    SCOPED_TRACE(lookAfterTheEnd ? "looked after the context was destroyed" : "looked while current");
+    MainWindow window;
+    ASSERT_TRUE(window.Create(Config()));
+    GLEnv env;
+    EXPECT_FALSE(env.IsReady());
+    zvtest::Rgba seen;
+    std::pair<int, int> size;
+    std::promise<void> looked;
+    std::thread render([&, lookDone = looked.get_future()] {
+      if (!env.Create(&window)) return;
+      size = env.GetSize();
+      env.SetClearColor(0, 0, 1, 1);
+      env.Clear();
+      seen = zvtest::ReadBackBuffer(319, 479, 1, 1).At(0, 0);
+      env.SwapBuffers();
+      if (!lookAfterTheEnd) lookDone.wait();
+      env.Create(nullptr);
+    });
+    if (lookAfterTheEnd) render.join();
+    const bool ready = env.WaitReady();
+    const bool currentWhenLooked = env.IsReady();
+    looked.set_value();
+    if (render.joinable()) render.join();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(currentWhenLooked, !lookAfterTheEnd);
+    EXPECT_EQ(size, std::make_pair(320, 480));
+    EXPECT_EQ(seen, (zvtest::Rgba{0, 0, 255, 255}));
+    EXPECT_FALSE(env.IsReady());  // destroyed again
+    // Told once: a next start's wait is for a context of its own.
+    EXPECT_FALSE(env.WaitReady(0));
+  }
 }
 
 // The caller of WaitReady learns of a context that could not be made, and

@@ -21,6 +21,10 @@ using zvtest::Rgba;
 namespace {
 
 constexpr int kWaitMs = 30000;
+// A host always gives its first result by its own load deadline; a starved
+// helper can take most of it, so a wait that spans a helper's start (for its
+// first result or its first request) is that long and some more.
+constexpr int kFirstResultMs = kWebLoadTimeoutMs + kWaitMs;
 const Rgba kPageColour{0x33, 0x66, 0xcc, 255};
 const VWebRect kRect = Rect(40, 100, 280, 300);
 
@@ -67,12 +71,12 @@ TEST_F(VWebHostLifetimeTest, EachHostGetsOnlyItsOwnResults)
     VWebHost::SetGlobalCallback(nullptr, nullptr);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(first.First(kWaitMs).result, 1);
-    EXPECT_EQ(second.First(kWaitMs).text, "404");
+    EXPECT_EQ(first.First(kFirstResultMs).result, 1);
+    EXPECT_EQ(second.First(kFirstResultMs).text, "404");
 
     // Destroyed while its page stalls: nothing reaches its callback.
     VWebHost* c = Create("/stall", &stalled);
-    ASSERT_TRUE(m_server.WaitForRequest("/stall", kWaitMs));
+    ASSERT_TRUE(m_server.WaitForRequest("/stall", kFirstResultMs));
     VWebHost::Destroy(c);
     VWebHost::Destroy(a);
     VWebHost::Destroy(b);
@@ -88,7 +92,7 @@ TEST_F(VWebHostLifetimeTest, DestroyNeverWaitsForAStoppedHelper)
 {
     ResultLog log;
     VWebHost* host = Create("/stall", &log);
-    ASSERT_TRUE(m_server.WaitForRequest("/stall", kWaitMs));
+    ASSERT_TRUE(m_server.WaitForRequest("/stall", kFirstResultMs));
     const int pid = host->HelperPid();
     ASSERT_GT(pid, 0);
     kill(pid, SIGSTOP);
@@ -106,7 +110,7 @@ TEST_F(VWebHostLifetimeTest, ShutdownEndsHelpersAndTheirWebKitProcesses)
 {
     ResultLog log;
     VWebHost* host = Create("/ok", &log);
-    ASSERT_EQ(log.First(kWaitMs).result, 1);
+    ASSERT_EQ(log.First(kFirstResultMs).result, 1);
     const int pid = host->HelperPid();
     std::vector<int> processes = Descendants(pid);
     EXPECT_FALSE(processes.empty());
@@ -124,7 +128,7 @@ TEST_F(VWebHostLifetimeTest, LoadedPageFollowsPlaceAndDiesAlone)
     fcntl(marker, F_SETFD, 0);
     ResultLog log;
     VWebHost* host = Create("/ok", &log);
-    ASSERT_EQ(log.First(kWaitMs).result, 1);
+    ASSERT_EQ(log.First(kFirstResultMs).result, 1);
     ASSERT_TRUE(WaitFor([&] { return m_window.Pixel(160, 200) == kPageColour; }, kWaitMs));
 
     const int pid = host->HelperPid();

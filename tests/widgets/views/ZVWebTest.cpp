@@ -30,9 +30,10 @@ using zvtest::HttpPage;
 using zvtest::Rgba;
 
 constexpr int kWaitMs = 30000;
-// A page's load may take as long as the host's own deadline before the view
-// gives up with a message; on a loaded machine two helpers starting WebKit at
-// once come near kWaitMs.
+// A page's load, from its helper's start to its first request and on to its
+// outcome, may take as long as the host's own deadline before the view gives
+// up with a message; on a loaded machine two helpers starting WebKit at once
+// come near kWaitMs. Every wait that spans a helper's start is this long.
 constexpr int kLoadWaitMs = kWebLoadTimeoutMs + kWaitMs;
 // Away from (0, 0), where the drawing tests map their windows.
 constexpr int kPlaceX = 560, kPlaceY = 100;
@@ -307,7 +308,8 @@ TEST_F(WebViewTest, FailuresShowTheirTextsAndRefusedAddressesStartNoHelper) {
     EXPECT_EQ(view->GetMessage(), "Invalid URL") << row;
     EXPECT_EQ(view->GetHost(), nullptr) << row;
   }
-  ASSERT_TRUE(FramesUntil([&] { return missing->GetViewState() == ZVWeb::STATE_MESSAGE; }));
+  ASSERT_TRUE(LoadsEnd({missing}));
+  ASSERT_EQ(missing->GetViewState(), ZVWeb::STATE_MESSAGE);
   EXPECT_EQ(missing->GetMessage(), "Error loading URL: 404");
   // The failed host gives its place up at once; nothing was shown.
   EXPECT_TRUE(FramesUntil([&] { return missing->GetHost() == nullptr; }, 5000));
@@ -320,7 +322,7 @@ TEST_F(WebViewTest, FailuresShowTheirTextsAndRefusedAddressesStartNoHelper) {
   window->DeactivateElements();
   window->ActivateElements();
   EXPECT_EQ(missing->GetViewState(), ZVWeb::STATE_MESSAGE);
-  EXPECT_TRUE(FramesUntil([&] { return m_server.Requests().size() >= 2; }));
+  EXPECT_TRUE(FramesUntil([&] { return m_server.Requests().size() >= 2; }, kLoadWaitMs));
 }
 
 TEST_F(WebViewTest, ParametersAndALongTextAreKeptWithinTheirBounds) {
@@ -366,7 +368,7 @@ TEST_F(WebViewTest, NoHelperOutlivesItsViewAndCloseAllEndsThemAll) {
   ZVWindow* stalled = OpenActive(stalledRecord);
   ZVWeb* loading = View(stalled, 0);
   ASSERT_NE(loading, nullptr);
-  ASSERT_TRUE(m_server.WaitForRequest("/stall", kWaitMs));
+  ASSERT_TRUE(m_server.WaitForRequest("/stall", kLoadWaitMs));
   const int stalledPid = loading->GetHost()->HelperPid();
   ASSERT_GT(stalledPid, 0);
   EXPECT_EQ(loading->GetViewState(), ZVWeb::STATE_LOADING);
