@@ -49,6 +49,8 @@ void OnLoginConnect(const char16_t* user, const char16_t* password, const char16
 // attempt's boxes go without their follow-ups, and a worker closes the last
 // link and connects.
 void RequestConnect(const char* user, const char* password, const char* address);
+// Destroy callback of "Connection failed": a login screen where none stands
+// (its windows take a connect already: the attempt has ended).
 void ShowLoginAgain(GLWindow* window, void* user);
 
 void HandleConnectResult(vaskel::vskZorClient* client, bool ok, const char16_t* text);
