@@ -76,21 +76,18 @@ void Dismiss(GLWindow* box) {
   box->Destroy();
 }
 
-void DismissProgress() {
+// The progress box and a reload's notice.
+void DismissNotices() {
   Dismiss(s.progress);
-  s.progress = nullptr;
-}
-
-void DismissReload() {
   Dismiss(s.reload);
+  s.progress = nullptr;
   s.reload = nullptr;
 }
 
 // What the attempt showed for itself goes; the boxes that say how it ended
 // only when a new attempt begins (or a logout takes every window).
-void TakeAwayShown(bool endBoxesToo, GLWindow* keep = nullptr) {
-  DismissProgress();
-  DismissReload();
+void TakeAwayShown(bool endBoxesToo, GLWindow* keep) {
+  DismissNotices();
   std::vector<Shown> kept;
   for (const Shown& shown : s.boxes) {
     if (shown.box == keep || (shown.role == Role::kEnd && !endBoxesToo)) {
@@ -102,9 +99,10 @@ void TakeAwayShown(bool endBoxesToo, GLWindow* keep = nullptr) {
   s.boxes = std::move(kept);
 }
 
-// The attempt ends: nothing it reports or awaits counts any more.
-void EndAttempt(Phase phase) {
-  TakeAwayShown(false);
+// The attempt ends (or a new one begins): nothing it reports or awaits
+// counts any more, and what it showed goes as TakeAwayShown says.
+void EndAttempt(Phase phase, bool endBoxesToo = false, GLWindow* keep = nullptr) {
+  TakeAwayShown(endBoxesToo, keep);
   s.phase = phase;
   s.linked = false;
   s.awaited = false;
@@ -128,36 +126,33 @@ void BoxClosed(GLWindow* box, void*) {
   shown.then(box, nullptr);
 }
 
-void ProgressClosed(GLWindow* box, void*) {
+void NoticeClosed(GLWindow* box, void*) {
   if (s.progress == box) s.progress = nullptr;
   if (s.reload == box) s.reload = nullptr;
 }
 
-// A box of the attempt; unless a new attempt began while it was being made
-// (a request can come from inside its making, on the render thread): then it
-// goes at once, before any frame shows it.
-void Keep(ZVMessageBox* box, Role role, GLDestroyCallback then, Ticket ticket) {
-  if (!box) return;
-  if (s.ticket != ticket) {
-    Dismiss(box);
-    return;
-  }
-  s.boxes.push_back({box, role, then});
+// A box made for the attempt of the ticket; null when a new attempt began
+// while it was being made (a request can come from inside its making, on the
+// render thread): then it goes at once, before any frame shows it.
+ZVMessageBox* StillOwn(ZVMessageBox* box, Ticket ticket) {
+  if (!box || s.ticket == ticket) return box;
+  Dismiss(box);
+  return nullptr;
 }
 
-void ShowOwn(Role role, const char16_t* title, const char16_t* text, GLDestroyCallback then) {
+void Keep(ZVMessageBox* box, Role role, GLDestroyCallback then, Ticket ticket) {
+  if (StillOwn(box, ticket)) s.boxes.push_back({box, role, then});
+}
+
+void ShowOwn(Role role, const char16_t* title, const char16_t* text, GLDestroyCallback then,
+             BoxShape shape = BoxShape::kAcknowledge) {
   const Ticket ticket = s.ticket;
-  Keep(ShowBox(BoxShape::kAcknowledge, title, text, BoxClosed), role, then, ticket);
+  Keep(ShowBox(shape, title, text, BoxClosed), role, then, ticket);
 }
 
 ZVMessageBox* ShowOwnNotice(BoxShape shape, const char16_t* title, const char16_t* text) {
   const Ticket ticket = s.ticket;
-  ZVMessageBox* box = ShowBox(shape, title, text, ProgressClosed);
-  if (box && s.ticket != ticket) {
-    Dismiss(box);
-    return nullptr;
-  }
-  return box;
+  return StillOwn(ShowBox(shape, title, text, NoticeClosed), ticket);
 }
 
 // A free place for one more server box.
@@ -177,8 +172,7 @@ bool TakeServerSlot() {
 // stands without a menu; the login screen, where one stands, tries again.
 void DescriptionFailed(const char16_t* title, const char16_t* text) {
   s.awaited = false;
-  DismissProgress();
-  DismissReload();
+  DismissNotices();
   s.phase = Phase::kWaiting;
   s.retry = LoginScreenStands();
   ApplyLoginScreen();
@@ -190,11 +184,8 @@ void DescriptionFailed(const char16_t* title, const char16_t* text) {
 Ticket LoginAttempt::Request() {
   GLWindowLock hold;
   if (IsShuttingDown() || !TakesConnectHeld()) return 0;
-  TakeAwayShown(true);
   if (++s.ticket == 0) ++s.ticket;
-  s.phase = Phase::kConnecting;
-  s.linked = s.retry = s.awaited = s.waiter = s.refused = false;
-  ApplyLoginScreen();
+  EndAttempt(Phase::kConnecting, true);
   s.progress = ShowOwnNotice(BoxShape::kProgress, u"Login", u"Connecting...");
   return s.ticket;
 }
@@ -258,8 +249,7 @@ void LoginAttempt::ShowBuilding(Ticket ticket) {
 bool LoginAttempt::Opens(Ticket ticket) {
   GLWindowLock hold;
   if (IsShuttingDown() || !Current(ticket, {Phase::kWaiting, Phase::kReloading})) return false;
-  DismissProgress();
-  DismissReload();
+  DismissNotices();
   s.phase = Phase::kRunning;
   return true;
 }
@@ -280,7 +270,7 @@ void LoginAttempt::OtherItem(Ticket ticket, const char16_t* text) {
   GLWindowLock hold;
   if (!Current(ticket, {Phase::kWaiting, Phase::kRunning, Phase::kReloading})) return;
   if (s.phase == Phase::kWaiting) {
-    DismissProgress();
+    DismissNotices();  // no reload's notice stands while waiting
     s.retry = LoginScreenStands();
     ApplyLoginScreen();
   }
@@ -293,7 +283,7 @@ bool LoginAttempt::Reload(Ticket ticket, std::vector<GLWindow*>* destroyed) {
   // It stays until the new menu stands, the description fails or the attempt ends.
   ZVMessageBox* notice = ShowOwnNotice(BoxShape::kNotice, u"Server", u"Reloading interface");
   if (!notice) return false;
-  TakeAwayShown(false);
+  TakeAwayShown(false, nullptr);
   s.reload = notice;
   s.phase = Phase::kReloading;
   s.retry = false;
@@ -347,7 +337,7 @@ bool LoginAttempt::Shutdown(Ticket ticket) {
   GLWindowLock hold;
   if (!LostLink(ticket)) return false;
   // It has no button: it goes with every window once the box after it is answered.
-  Keep(ShowBox(BoxShape::kNotice, u"Server", u"Server shutdown", BoxClosed), Role::kEnd, nullptr, ticket);
+  ShowOwn(Role::kEnd, u"Server", u"Server shutdown", nullptr, BoxShape::kNotice);
   return true;
 }
 
@@ -361,8 +351,7 @@ std::vector<GLWindow*> LoginAttempt::Logout(GLWindow* keep, Ticket* ticket) {
   GLWindowLock hold;
   // Taken away first: a box's follow-up (a login screen) must not run as
   // every window goes.
-  TakeAwayShown(true, keep);
-  EndAttempt(Phase::kEnding);
+  EndAttempt(Phase::kEnding, true, keep);
   *ticket = s.ticket;
   std::vector<GLWindow*> destroyed = DestroyWindowsExcept(keep);
   ForgetScreens();

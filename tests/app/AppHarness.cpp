@@ -3,10 +3,12 @@
 #include "app/DescriptionWait.h"
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
+#include "base/VTagDocument.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/frame/ZVButton.h"
 #include "tools/devserver/DevWire.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace apptest {
@@ -22,32 +24,35 @@ int LiveMenus() {
   return n;
 }
 
-void CloseBoxes() {
-  GLWindowLock hold;
+std::vector<ZVMessageBox*> StandingBoxes() {
+  std::vector<ZVMessageBox*> boxes;
   unsigned count = 0;
   GLWindow* const* windows = GLGetWindowList(&count);
   for (unsigned i = 0; i < count; ++i)
     if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]); box && box->GetState() != GLW_STATE_DESTROY)
-      box->Destroy();
+      boxes.push_back(box);
+  return boxes;
+}
+
+void CloseBoxes() {
+  GLWindowLock hold;
+  for (ZVMessageBox* box : StandingBoxes()) box->Destroy();
 }
 
 namespace {
 
-// The boxes that show an OK button, not being destroyed, bottom first. The
-// caller holds the window manager's lock.
+bool HasButton(ZVMessageBox* box) {
+  for (unsigned c = 0; c < box->GetChildCount(); ++c)
+    if (dynamic_cast<ZVButton*>(box->GetChild(c))) return true;
+  return false;
+}
+
+// The standing boxes that show an OK button, bottom first. The caller holds
+// the window manager's lock.
 std::vector<ZVMessageBox*> AnswerableBoxes() {
-  std::vector<ZVMessageBox*> boxes;
-  unsigned count = 0;
-  GLWindow* const* windows = GLGetWindowList(&count);
-  for (unsigned i = 0; i < count; ++i) {
-    auto* box = dynamic_cast<ZVMessageBox*>(windows[i]);
-    if (!box || box->GetState() == GLW_STATE_DESTROY) continue;
-    for (unsigned c = 0; c < box->GetChildCount(); ++c)
-      if (dynamic_cast<ZVButton*>(box->GetChild(c))) {
-        boxes.push_back(box);
-        break;
-      }
-  }
+  std::vector<ZVMessageBox*> boxes = StandingBoxes();
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](ZVMessageBox* b) { return !HasButton(b); }),
+              boxes.end());
   return boxes;
 }
 
@@ -62,6 +67,12 @@ void AnswerTopBox() {
   GLWindowLock hold;
   const std::vector<ZVMessageBox*> boxes = AnswerableBoxes();
   if (!boxes.empty()) boxes.back()->Destroy();
+}
+
+std::string DemoText() {
+  VTagDocument demo;
+  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
+  return demo.GetText();
 }
 
 ShortDescriptionWait::ShortDescriptionWait(int ms) : m_normal(g_description_wait_ms.load()) {

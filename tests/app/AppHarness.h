@@ -35,6 +35,9 @@ extern std::atomic<int> g_login_screens;
 
 // The main menus that live and are not being destroyed.
 int LiveMenus();
+// The message boxes not being destroyed, bottom first. The caller holds the
+// window manager's lock.
+std::vector<ZVMessageBox*> StandingBoxes();
 // Every message box not yet being destroyed is asked to close.
 void CloseBoxes();
 // The user answers every box that shows an OK button (progress boxes and
@@ -43,6 +46,8 @@ void CloseBoxes();
 void AnswerBoxes();
 // The user answers the top box that shows an OK button, and only that one.
 void AnswerTopBox();
+// The demo's interface description, as the data folder's "demo.xml" holds it.
+std::string DemoText();
 
 // Sets the description wait for a test and puts it back after.
 class ShortDescriptionWait {
@@ -122,12 +127,7 @@ class AppRun {
   std::vector<std::u16string> BoxTexts() {
     std::vector<std::u16string> texts;
     GLWindowLock hold;
-    unsigned count = 0;
-    GLWindow* const* windows = GLGetWindowList(&count);
-    for (unsigned i = 0; i < count; ++i)
-      if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]);
-          box && box->GetState() != GLW_STATE_DESTROY)
-        texts.push_back(box->GetText());
+    for (ZVMessageBox* box : StandingBoxes()) texts.push_back(box->GetText());
     return texts;
   }
   bool HasBox(const std::u16string& text) {

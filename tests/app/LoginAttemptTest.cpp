@@ -22,6 +22,7 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::DemoText;
 using apptest::LiveMenus;
 using apptest::g_login_screens;
 using Boxes = std::vector<std::u16string>;
@@ -197,12 +198,6 @@ const Row kRows[] = {
 constexpr int kRowWaitMs = 60000;
 constexpr int kShortWaitMs = 3000;
 
-std::string DemoText() {
-  VTagDocument demo;
-  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
-  return demo.GetText();
-}
-
 // A window where the login screen stands: the suite counts arrivals at the
 // login screen and makes none, but a retry is offered only with one standing.
 class StandInLogin : public GLWindow {
@@ -337,12 +332,8 @@ class LoginAttemptTable {
   std::set<GLWindow*> ProgressBoxes() {
     std::set<GLWindow*> boxes;
     GLWindowLock hold;
-    unsigned count = 0;
-    GLWindow* const* windows = GLGetWindowList(&count);
-    for (unsigned i = 0; i < count; ++i)
-      if (auto* box = dynamic_cast<ZVMessageBox*>(windows[i]);
-          box && box->GetState() != GLW_STATE_DESTROY && box->GetText() == kConnecting)
-        boxes.insert(box);
+    for (ZVMessageBox* box : apptest::StandingBoxes())
+      if (box->GetText() == kConnecting) boxes.insert(box);
     return boxes;
   }
 

@@ -26,6 +26,7 @@ namespace {
 using apptest::AnswerBoxes;
 using apptest::AppRun;
 using apptest::CloseBoxes;
+using apptest::DemoText;
 using apptest::LiveMenus;
 using apptest::Pieces;
 using apptest::ShortDescriptionWait;
@@ -40,12 +41,6 @@ std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
   auto server = std::make_unique<zvdev::DevServer>(options);
   EXPECT_TRUE(server->Start());
   return server;
-}
-
-std::string DemoText() {
-  VTagDocument demo;
-  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
-  return demo.GetText();
 }
 
 struct Entry {

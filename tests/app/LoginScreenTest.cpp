@@ -188,8 +188,23 @@ class LoginScreenTest : public ::testing::Test {
     return rows;
   }
 
+  // A development server on loopback that takes only "tester" with this
+  // password; with the demo's description as its item 1, or none (the test
+  // sends what comes).
+  void StartServer(const std::string& password, bool describes) {
+    demo = apptest::DemoText();
+    ASSERT_FALSE(demo.empty());
+    zvdev::DevServerOptions options;
+    options.user = "tester";
+    options.password = password;
+    if (describes) options.data[1] = demo;
+    server = std::make_unique<zvdev::DevServer>(options);
+    ASSERT_TRUE(server->Start());
+  }
+
   std::unique_ptr<AppRun> app;
   std::unique_ptr<zvdev::DevServer> server;
+  std::string demo;  // the demo's description, once a server started
 };
 
 // Live windows of a class, not being destroyed.
@@ -625,14 +640,7 @@ TEST_F(LoginScreenTest, BigScreen) {
 // A saved password that ends in a space logs in as saved, by hand and on its
 // own; "Logout" in the settings gives the login screen again.
 TEST_F(LoginScreenTest, ASavedPasswordLogsInByHandAndByItself) {
-  zvdev::DevServerOptions options;
-  options.user = "tester";
-  options.password = "pw ";
-  VTagDocument demo;
-  ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
-  options.data[1] = demo.GetText();
-  server = std::make_unique<zvdev::DevServer>(options);
-  ASSERT_TRUE(server->Start());
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw ", true));
   const std::u16string address = VSystem::Utf8ToWString(server->Address());
   const Saved entry{u"dev", address.c_str(), u"tester", u"pw ", true, true, true};
   ASSERT_NO_FATAL_FAILURE(Start("login-server", {entry}));
@@ -679,13 +687,7 @@ TEST_F(LoginScreenTest, ASavedPasswordLogsInByHandAndByItself) {
 // server; with none behind it (a saved login's own connect), its OK leads to
 // a login screen that connects.
 TEST_F(LoginScreenTest, AnotherItemDuringTheWaitLeavesALoginScreenThatConnects) {
-  zvdev::DevServerOptions options;  // no data items: the test sends them
-  options.user = "tester";
-  options.password = "pw";
-  server = std::make_unique<zvdev::DevServer>(options);
-  ASSERT_TRUE(server->Start());
-  VTagDocument demo;
-  ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw", false));  // the test sends the data items
   const std::u16string address = VSystem::Utf8ToWString(server->Address());
   const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
   const std::u16string unknown = u"Interface data uknown error";
@@ -703,7 +705,7 @@ TEST_F(LoginScreenTest, AnotherItemDuringTheWaitLeavesALoginScreenThatConnects) 
     TapWindow(Login()->GetConnectButton());
     ASSERT_TRUE(asked(requests + 1));
     EXPECT_TRUE(server->WaitForClients(1, e2e::kWaitMs));
-    server->PushData(1, demo.GetText());
+    server->PushData(1, demo);
     ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() != nullptr; }));
   };
   for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
@@ -797,14 +799,7 @@ class LogoutTapTest : public LoginScreenTest {
   // A login as saved against a development server that takes only it; the
   // main menu shown.
   void StartLoggedIn(const std::string& name, int width, int height) {
-    zvdev::DevServerOptions options;
-    options.user = "tester";
-    options.password = "s3cret";
-    VTagDocument demo;
-    ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
-    options.data[1] = demo.GetText();
-    server = std::make_unique<zvdev::DevServer>(options);
-    ASSERT_TRUE(server->Start());
+    ASSERT_NO_FATAL_FAILURE(StartServer("s3cret", true));
     address = VSystem::Utf8ToWString(server->Address());
     app = std::make_unique<AppRun>(name);
     app->Settings(false, false);

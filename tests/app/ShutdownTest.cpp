@@ -22,16 +22,11 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::DemoText;
 using apptest::LiveMenus;
 using apptest::g_login_screens;
 
 constexpr int kLastChange = 4242;
-
-std::string DemoText() {
-  VTagDocument demo;
-  demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
-  return demo.GetText();
-}
 
 // A server with the demo's description. One that holds it answers no request
 // for it: the test lets it go by sending it.

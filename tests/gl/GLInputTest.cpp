@@ -106,6 +106,15 @@ class GLInputTest : public zvtest::WindowStateTest {
     return probe;
   }
 
+  // A main window whose events the loop takes to the input.
+  void AttachMainWindow(MainWindow* window) {
+    MainWindowConfig config;
+    config.title = "input";
+    config.windowClass = "ZVTEST";
+    ASSERT_TRUE(window->Create(config));
+    input.Attach(window);
+  }
+
   static PlatformEvent Event(PlatformEventKind kind, int x = 0, int y = 0, int button = 0,
                              unsigned modifiers = 0) {
     PlatformEvent e;
@@ -221,11 +230,7 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
   probe->SetFocus(true);
 
   MainWindow window;
-  MainWindowConfig config;
-  config.title = "input";
-  config.windowClass = "ZVTEST";
-  ASSERT_TRUE(window.Create(config));
-  input.Attach(&window);
+  ASSERT_NO_FATAL_FAILURE(AttachMainWindow(&window));
 
   std::thread desktop([&window, probe, other] {
     Display* dpy = XDisplayOpen(nullptr);
@@ -281,11 +286,7 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
 // it nor its release. Taken once that window stands, a press reaches it.
 TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
   MainWindow window;
-  MainWindowConfig config;
-  config.title = "input";
-  config.windowClass = "ZVTEST";
-  ASSERT_TRUE(window.Create(config));
-  input.Attach(&window);
+  ASSERT_NO_FATAL_FAILURE(AttachMainWindow(&window));
   std::atomic<int> moves{0}, releases{0};
   input.SetOnMouseMove([](const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); }, &moves);
   input.SetOnMouseUp([](int, const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); },

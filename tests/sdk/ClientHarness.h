@@ -16,10 +16,9 @@
 #include "src/vsk_string/vskString.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
+#include "tests/sdk/SdkTestUtil.h"
 
 namespace sdktest {
-
-constexpr int kWaitMs = 10000;
 
 // Every callback of one client as a line "name|arguments", in order.
 class CallbackLog {
@@ -121,15 +120,6 @@ inline zvdev::DevServerOptions DefaultServerOptions() {
   o.data[1] = "<interface/>";
   o.parameters[42] = "\x01";
   return o;
-}
-
-inline bool Eventually(const std::function<bool()>& pred, int ms = kWaitMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 }  // namespace sdktest

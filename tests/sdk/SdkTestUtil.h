@@ -1,6 +1,6 @@
 // Helpers of the SDK tests and benchmarks: a loopback listener with raw POSIX
-// peers, a temporary folder, and a capture of the SDK's reports through its
-// file sink.
+// peers, a temporary folder, a capture of the SDK's reports through its file
+// sink, and a wait for a condition.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,17 +8,32 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/vsk_error/vskError.h"
 
 namespace sdktest {
+
+constexpr int kWaitMs = 10000;
+
+// True once pred holds, polled every 2 ms; false after ms.
+inline bool Eventually(const std::function<bool()>& pred, int ms = kWaitMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 // A listening socket on 127.0.0.1 with a free port.
 class Listener {

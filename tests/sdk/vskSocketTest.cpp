@@ -20,6 +20,7 @@ using vaskel::vskSocket;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using sdktest::Eventually;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -64,16 +65,6 @@ std::string Payload(size_t n) {
   std::string p(n, 0);
   for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>('a' + i % 26);
   return p;
-}
-
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!pred()) {
-    if (Clock::now() > deadline) return false;
-    SleepMs(2);
-  }
-  return true;
 }
 
 int QueuedBytes(int fd, unsigned long request) {
