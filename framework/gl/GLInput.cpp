@@ -56,24 +56,24 @@ void GLInput::Attach(MainWindow* window) { m_window.store(window); }
 // it is taken after.
 int GLInput::PumpMessages(MainWindow* window) {
   if (!window) return 0;
-  uint64_t cameIn = g_window_manager.GetEndedPasses();
+  GLArrival came = g_window_manager.ArrivalNow();
   for (;;) {
     PlatformEvent event = window->NextEvent(0);
     if (event.kind == PlatformEventKind::kNone) {
       event = window->NextEvent();
-      cameIn = g_window_manager.GetEndedPasses();
+      came = g_window_manager.ArrivalNow();
     }
     if (event.kind == PlatformEventKind::kQuit) return event.quitCode;
     if (event.kind == PlatformEventKind::kClose) return 0;  // the main window's end
-    if (m_window.load()) Dispatch(event, cameIn);
+    if (m_window.load()) Dispatch(event, came);
   }
 }
 
 void GLInput::HandleEvent(const PlatformEvent& event) {
-  Dispatch(event, g_window_manager.GetEndedPasses());
+  Dispatch(event, g_window_manager.ArrivalNow());
 }
 
-void GLInput::Dispatch(const PlatformEvent& event, uint64_t cameIn) {
+void GLInput::Dispatch(const PlatformEvent& event, const GLArrival& came) {
   switch (event.kind) {
     case PlatformEventKind::kKeyDown:
     case PlatformEventKind::kKeyUp:
@@ -81,7 +81,7 @@ void GLInput::Dispatch(const PlatformEvent& event, uint64_t cameIn) {
       break;
     case PlatformEventKind::kButtonDown:
     case PlatformEventKind::kButtonUp:
-      HandleButton(event, cameIn);
+      HandleButton(event, came);
       break;
     case PlatformEventKind::kMotion:
       m_lastPoint = {event.x, event.y};
@@ -122,7 +122,7 @@ void GLInput::HandleKey(const PlatformEvent& event) {
 // held on the release. A release of a button not held is dropped: its
 // mouse-up went out already when the focus was lost, and a late real release
 // must not click.
-void GLInput::HandleButton(const PlatformEvent& event, uint64_t cameIn) {
+void GLInput::HandleButton(const PlatformEvent& event, const GLArrival& came) {
   const int button = ButtonFromPlatform(event.button);
   if (!button) return;
   const bool press = event.kind == PlatformEventKind::kButtonDown;
@@ -131,12 +131,12 @@ void GLInput::HandleButton(const PlatformEvent& event, uint64_t cameIn) {
   if (press) {
     m_held |= button;
     m_heldModifiers = event.modifiers | ModifierOfButton(button);
-    Press(button, &m_lastPoint, KeysOf(m_heldModifiers), cameIn);
+    Press(button, &m_lastPoint, KeysOf(m_heldModifiers), came);
     return;
   }
   m_held &= ~button;
   m_heldModifiers = event.modifiers & ~ModifierOfButton(button);
-  MouseUp(button, &m_lastPoint, KeysOf(m_heldModifiers));
+  Release(button, &m_lastPoint, KeysOf(m_heldModifiers), came);
 }
 
 void GLInput::ReleaseHeldButtons() {
@@ -181,17 +181,21 @@ void GLInput::KeyUp(int virtualKey, const char* ascii, const char16_t* unicode) 
 }
 
 void GLInput::MouseDown(int button, const GLPoint* point, int keys) {
-  Press(button, point, keys, g_window_manager.GetEndedPasses());
+  Press(button, point, keys, g_window_manager.ArrivalNow());
 }
 
-void GLInput::Press(int button, const GLPoint* point, int keys, uint64_t cameIn) {
+void GLInput::Press(int button, const GLPoint* point, int keys, const GLArrival& came) {
   if (m_mouseDown.fn) m_mouseDown.fn(button, point, keys, m_mouseDown.user);
-  g_window_manager.DispatchMouseDown(button, point, keys, cameIn);
+  g_window_manager.DispatchMouseDown(button, point, keys, came);
 }
 
 void GLInput::MouseUp(int button, const GLPoint* point, int keys) {
+  Release(button, point, keys, g_window_manager.ArrivalNow());
+}
+
+void GLInput::Release(int button, const GLPoint* point, int keys, const GLArrival& came) {
   if (m_mouseUp.fn) m_mouseUp.fn(button, point, keys, m_mouseUp.user);
-  g_window_manager.DispatchMouseUp(button, point, keys);
+  g_window_manager.DispatchMouseUp(button, point, keys, came);
 }
 
 void GLInput::LostMouseUp(int button, const GLPoint* point, int keys) {
@@ -210,14 +214,15 @@ void GLInput::MouseWheel(const GLPoint* point, int keys, int delta) {
 }
 
 void GLInput::PointerDown(int id, const GLPoint* point, int extra) {
-  const uint64_t cameIn = g_window_manager.GetEndedPasses();
+  const GLArrival came = g_window_manager.ArrivalNow();
   if (m_pointerDown.fn) m_pointerDown.fn(id, point, extra, m_pointerDown.user);
-  g_window_manager.DispatchPointerDown(id, point, extra, cameIn);
+  g_window_manager.DispatchPointerDown(id, point, extra, came);
 }
 
 void GLInput::PointerUp(int id, const GLPoint* point, int extra) {
+  const GLArrival came = g_window_manager.ArrivalNow();
   if (m_pointerUp.fn) m_pointerUp.fn(id, point, extra, m_pointerUp.user);
-  g_window_manager.DispatchPointerUp(id, point, extra);
+  g_window_manager.DispatchPointerUp(id, point, extra, came);
 }
 
 void GLInput::PointerMove(int id, const GLPoint* point) {

@@ -9,13 +9,14 @@
 // on the render thread): the attached window is atomic. The translation
 // buffers are reused for every key event; handlers copy what they keep.
 //
-// A press goes out with the frame passes that had ended when it came in
-// (GLWindowManager::DispatchMouseDown): for the loop, when it was waited for
-// and taken from the main window or, found already queued, when the event
-// before it came in; for an entry or an injection, when it is called.
+// A press or release goes out with when it came in (GLArrival, which the
+// window manager's tap runs read): for the loop, when it was waited for and
+// taken from the main window or, found already queued, when the event before
+// it came in; for an entry or an injection, when it is called.
 #pragma once
 
 #include "framework/gl/GLRect.h"
+#include "framework/gl/GLTapRun.h"
 #include "platform/MainWindow.h"
 
 #include <atomic>
@@ -116,11 +117,12 @@ class GLInput {
     void* user = nullptr;
   };
 
-  // cameIn: the frame passes ended when the event came in.
-  void Dispatch(const PlatformEvent& event, uint64_t cameIn);
+  // came: when the event came in.
+  void Dispatch(const PlatformEvent& event, const GLArrival& came);
   void HandleKey(const PlatformEvent& event);
-  void HandleButton(const PlatformEvent& event, uint64_t cameIn);
-  void Press(int button, const GLPoint* point, int keys, uint64_t cameIn);
+  void HandleButton(const PlatformEvent& event, const GLArrival& came);
+  void Press(int button, const GLPoint* point, int keys, const GLArrival& came);
+  void Release(int button, const GLPoint* point, int keys, const GLArrival& came);
   void ReleaseHeldButtons();
 
   std::atomic<MainWindow*> m_window{nullptr};

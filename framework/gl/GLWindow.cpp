@@ -48,18 +48,32 @@ void GLWindow::SendToBack() {
 // Hiding or disabling drops the focus; the lock is taken only when this
 // window may hold it, so a caller holding the data lock normally takes none.
 void GLWindow::SetVisible(bool visible) {
-    m_visible = visible;
+    if (m_visible.exchange(visible) != visible && visible) MarkShown();
     if (!visible && g_window_manager.GetFocus() == this) SetFocus(false);
 }
 
 bool GLWindow::IsVisible() { return m_visible; }
 
 void GLWindow::SetEnabled(bool enabled) {
-    m_enabled = enabled;
+    if (m_enabled.exchange(enabled) != enabled && enabled) MarkShown();
     if (!enabled && g_window_manager.GetFocus() == this) SetFocus(false);
 }
 
 bool GLWindow::IsEnabled() { return m_enabled; }
+// The next frame pass draws the window as it now stands. Before its first
+// creation there is nothing to mark: that creation marks it.
+void GLWindow::MarkShown() {
+    if (m_shownPass.load() != 0) m_shownPass = g_window_manager.GetEndedPasses() + 1;
+}
+
+bool GLWindow::StoodWithin(uint64_t passes) {
+    for (GLWindow* window = this; window; window = window->GetParent()) {
+        const uint64_t shown = window->m_shownPass.load();
+        if (shown == 0 || shown > passes) return false;
+    }
+    return true;
+}
+
 void GLWindow::SetFocusable(bool focusable) { m_focusable = focusable; }
 bool GLWindow::IsFocusable() { return m_focusable; }
 
@@ -446,7 +460,7 @@ void GLWindow::ProcessCreate() {
     }
     UpdateScreenRect();
     if (first) {
-        m_madePass = g_window_manager.GetEndedPasses() + 1;
+        m_shownPass = g_window_manager.GetEndedPasses() + 1;
         if (!m_parent) g_window_manager.AddTopLevel(this);
         FireCreate();
     }

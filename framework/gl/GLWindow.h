@@ -105,16 +105,11 @@ public:
     virtual bool IsFocusable();
     virtual void SetFocus(bool focus);
     virtual bool HasFocus();
-    // A window that ignores unseen presses takes a press only when it came
-    // in after the frame pass that made the window (and drew it) had ended:
-    // a press made before, queued while the screen changed, was aimed at
-    // what stood there then, and neither it nor its release or click reaches
-    // any window. Any thread.
-    void SetIgnoresUnseenPresses(bool ignores) { m_ignoresUnseenPresses = ignores; }
-    bool IgnoresUnseenPresses() const { return m_ignoresUnseenPresses.load(); }
-    // Whether the frame pass that made the window is among the first passes
-    // to end (GLWindowManager::GetEndedPasses). Manager lock.
-    bool MadeWithin(uint64_t passes) const { return m_madePass != 0 && m_madePass <= passes; }
+    // Whether the window, and every window it lies in, stood on the screen
+    // as it does now when the first `passes` frame passes had ended: made,
+    // and last shown and enabled, in one of them. A press reaches only a
+    // window that stood when its tap run began (GLTapRun). Manager lock.
+    bool StoodWithin(uint64_t passes);
 
     // Life-cycle handlers: render thread, manager lock held for the whole
     // frame pass; they must never wait for a frame pass.
@@ -280,6 +275,7 @@ private:
     bool ParentGone();
     GLWindow* LiveParent();
     void MarkDestroy();
+    void MarkShown();
     void BuildQuad(int parentHeight);
     void QueueRotation(float x, float y, float z, bool radians);
     void PaintWithAlpha(bool reportErrors);
@@ -317,8 +313,10 @@ private:
     Slot<GLPointerCallback> m_onPointerClick;
     Slot<GLPointerCallback> m_onPointerMove;
     std::atomic<bool> m_focusable{true};
-    std::atomic<bool> m_ignoresUnseenPresses{false};
-    uint64_t m_madePass = 0;  // the frame pass of the first creation, 0 before
+    // The frame pass that first drew the window as it stands: its first
+    // creation's, or a later one's where it was shown or enabled since; 0
+    // before it was made.
+    std::atomic<uint64_t> m_shownPass{0};
     Slot<GLFocusCallback> m_onGotFocus;
     Slot<GLFocusCallback> m_onLostFocus;
     Slot<GLKeyCallback> m_onKeyDown;

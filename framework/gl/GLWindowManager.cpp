@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/VClock.h"
 #include "framework/gl/GLEnv.h"
 #include "framework/gl/GLWindow.h"
 
@@ -159,15 +160,16 @@ GLWindow* GLWindowManager::CaptureTarget() {
 
 // A press goes to the capture window (the pressed window is then kept), else
 // to the enabled window under the point, which becomes the pressed window and
-// takes the focus. A window that ignores unseen presses and was not yet on
-// the screen when the press came in takes none: with no pressed window, the
-// release and the click go nowhere either.
-GLWindow* GLWindowManager::PressTarget(const GLPoint* point, uint64_t cameIn, bool* takesFocus) {
+// takes the focus, when it stood as its tap run began; with no pressed
+// window, the release and the click go nowhere either.
+GLWindow* GLWindowManager::PressTarget(const GLPoint* point, const GLArrival& came,
+                                       bool* takesFocus) {
     *takesFocus = false;
+    const uint64_t runBegan = m_run.Press(*point, came);
     if (m_capture) return CaptureTarget();
     GLWindow* window = WindowFromPoint(point);
     if (window && !window->IsEnabled()) window = nullptr;
-    if (window && window->IgnoresUnseenPresses() && !window->MadeWithin(cameIn)) window = nullptr;
+    if (window && !window->StoodWithin(runBegan)) window = nullptr;
     m_pressed = window;
     *takesFocus = window != nullptr;
     return window;
@@ -193,15 +195,17 @@ GLWindow* GLWindowManager::KeyTarget() {
     return target && IsAlive(target) ? target : nullptr;
 }
 
+GLArrival GLWindowManager::ArrivalNow() const { return GLArrival{GetEndedPasses(), VClock::NowMs()}; }
+
 void GLWindowManager::DispatchMouseDown(int button, const GLPoint* point, int keys) {
-    DispatchMouseDown(button, point, keys, GetEndedPasses());
+    DispatchMouseDown(button, point, keys, ArrivalNow());
 }
 
 void GLWindowManager::DispatchMouseDown(int button, const GLPoint* point, int keys,
-                                        uint64_t cameIn) {
+                                        const GLArrival& came) {
     GLWindowLock lock;
     bool takesFocus;
-    GLWindow* target = PressTarget(point, cameIn, &takesFocus);
+    GLWindow* target = PressTarget(point, came, &takesFocus);
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FireMouseDown(button, &p, keys);
@@ -209,7 +213,13 @@ void GLWindowManager::DispatchMouseDown(int button, const GLPoint* point, int ke
 }
 
 void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys) {
+    DispatchMouseUp(button, point, keys, ArrivalNow());
+}
+
+void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys,
+                                      const GLArrival& came) {
     GLWindowLock lock;
+    m_run.Release(*point, came);
     GLWindow* target = ReleaseTarget();
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
@@ -219,6 +229,7 @@ void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys
 
 void GLWindowManager::DispatchLostMouseUp(int button, const GLPoint* point, int keys) {
     GLWindowLock lock;
+    m_run.Lost();
     GLWindow* target = ReleaseTarget();
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
@@ -252,23 +263,29 @@ void GLWindowManager::DispatchKeyUp(int virtualKey, const char* ascii, const cha
 }
 
 void GLWindowManager::DispatchPointerDown(int id, const GLPoint* point, int extra) {
-    DispatchPointerDown(id, point, extra, GetEndedPasses());
+    DispatchPointerDown(id, point, extra, ArrivalNow());
 }
 
 void GLWindowManager::DispatchPointerDown(int id, const GLPoint* point, int extra,
-                                          uint64_t cameIn) {
+                                          const GLArrival& came) {
     GLWindowLock lock;
     bool takesFocus;
-    GLWindow* target = PressTarget(point, cameIn, &takesFocus);
+    GLWindow* target = PressTarget(point, came, &takesFocus);
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FirePointerDown(id, &p, extra);
     if (takesFocus) target->SetFocus(true);
 }
 
-// Unlike the mouse, a pointer's release ends its press.
 void GLWindowManager::DispatchPointerUp(int id, const GLPoint* point, int extra) {
+    DispatchPointerUp(id, point, extra, ArrivalNow());
+}
+
+// Unlike the mouse, a pointer's release ends its press.
+void GLWindowManager::DispatchPointerUp(int id, const GLPoint* point, int extra,
+                                        const GLArrival& came) {
     GLWindowLock lock;
+    m_run.Release(*point, came);
     bool captured = m_capture != nullptr;
     GLWindow* target = ReleaseTarget();
     if (!target) return;

@@ -20,6 +20,7 @@
 #include "base/VCriticalSection.h"
 #include "base/VPtrList.h"
 #include "framework/gl/GLRect.h"
+#include "framework/gl/GLTapRun.h"
 
 class GLCamera;
 class GLWindow;
@@ -67,6 +68,8 @@ public:
     // makes, so a press that came in after it ended was made with them on
     // the screen.
     uint64_t GetEndedPasses() const { return m_endedPasses.load(); }
+    // An event that comes in now (any thread).
+    GLArrival ArrivalNow() const;
 
     // Creation requests are refused from DestroyAll until the next ProcessFrame.
     bool IsClosed() const { return m_closed.load(); }
@@ -75,13 +78,17 @@ public:
     GLWindow* WindowFromPoint(const GLPoint* point);
 
     // Input dispatch (main thread). Each holds the lock for the whole call.
-    // A press came in when the call was made, before it waits for the lock,
-    // unless the caller gives the frame passes that had ended when it came
-    // in (cameIn); a window that ignores unseen presses takes it only when
-    // the pass that made the window was among those.
+    // Presses and releases came in when the call is made, before it waits
+    // for the lock, unless the caller says when they came in. A press
+    // reaches only a window that stood when its tap run began (GLTapRun):
+    // neither a press that came in before the frame pass that drew the
+    // window under it, nor the second tap of a double tap on a window the
+    // first one made, showed or enabled. Such a press goes nowhere, and so
+    // do its release and click.
     void DispatchMouseDown(int button, const GLPoint* point, int keys);
-    void DispatchMouseDown(int button, const GLPoint* point, int keys, uint64_t cameIn);
+    void DispatchMouseDown(int button, const GLPoint* point, int keys, const GLArrival& came);
     void DispatchMouseUp(int button, const GLPoint* point, int keys);
+    void DispatchMouseUp(int button, const GLPoint* point, int keys, const GLArrival& came);
     // A release that never came (focus lost while the button was held): the
     // release target gets its mouse-up, but never a click.
     void DispatchLostMouseUp(int button, const GLPoint* point, int keys);
@@ -90,8 +97,9 @@ public:
     void DispatchKeyDown(int virtualKey, const char* ascii, const char16_t* unicode);
     void DispatchKeyUp(int virtualKey, const char* ascii, const char16_t* unicode);
     void DispatchPointerDown(int id, const GLPoint* point, int extra);
-    void DispatchPointerDown(int id, const GLPoint* point, int extra, uint64_t cameIn);
+    void DispatchPointerDown(int id, const GLPoint* point, int extra, const GLArrival& came);
     void DispatchPointerUp(int id, const GLPoint* point, int extra);
+    void DispatchPointerUp(int id, const GLPoint* point, int extra, const GLArrival& came);
     void DispatchPointerMove(int id, const GLPoint* point);
 
     // Frame pass (render thread): pending creations, redraws and
@@ -110,7 +118,7 @@ private:
     void DrawWindows();
     void Forget(GLWindow* window);
     GLWindow* CaptureTarget();
-    GLWindow* PressTarget(const GLPoint* point, uint64_t cameIn, bool* takesFocus);
+    GLWindow* PressTarget(const GLPoint* point, const GLArrival& came, bool* takesFocus);
     GLWindow* ReleaseTarget();
     GLWindow* HoverTarget(const GLPoint* point);
     GLWindow* KeyTarget();
@@ -123,6 +131,7 @@ private:
     std::atomic<GLWindow*> m_focus{nullptr};
     std::atomic<bool> m_closed{false};
     std::atomic<uint64_t> m_endedPasses{0};  // written under the lock
+    GLTapRun m_run;                          // under the lock
 };
 
 extern GLWindowManager g_window_manager;

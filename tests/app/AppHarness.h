@@ -13,6 +13,7 @@
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
 #include "framework/gl/GLWindowManager.h"
+#include "tests/support/PersonPace.h"
 #include "tools/devserver/DevServer.h"
 #include "widgets/frame/ZVMessageBox.h"
 
@@ -145,10 +146,21 @@ class AppRun {
     return int(count);
   }
 
-  // Input as the main window's events would give it.
+  // Input as the main window's events would give it, at a person's pace
+  // (PersonPace): no two taps form a double tap, and a press comes once the
+  // screen shows what changed before it (two frame passes later).
   void Press(int x, int y) {
+    SeeTheScreen();
+    PressNow(x, y);
+  }
+  // At once, for a test that holds the window manager's lock.
+  void PressNow(int x, int y) {
     GLPoint p{x, y};
-    g_window_manager.DispatchMouseDown(1, &p, 0);
+    g_window_manager.DispatchMouseDown(1, &p, 0, pace.Press());
+  }
+  void SeeTheScreen() {
+    const uint64_t drawn = g_window_manager.GetEndedPasses() + 2;
+    e2e::Eventually([&] { return g_window_manager.GetEndedPasses() >= drawn; });
   }
   void MoveTo(int x, int y) {
     GLPoint p{x, y};
@@ -156,10 +168,14 @@ class AppRun {
   }
   void ReleaseAt(int x, int y) {
     GLPoint p{x, y};
-    g_window_manager.DispatchMouseUp(1, &p, 0);
+    g_window_manager.DispatchMouseUp(1, &p, 0, pace.Release());
   }
   void Tap(int x, int y) {
     Press(x, y);
+    ReleaseAt(x, y);
+  }
+  void TapNow(int x, int y) {
+    PressNow(x, y);
     ReleaseAt(x, y);
   }
   // Two frame passes after now: requests made before have been carried out.
@@ -174,6 +190,7 @@ class AppRun {
   }
 
   const std::string home;
+  zvtest::PersonPace pace;
   e2e::ClientScreen screen;
   e2e::Shot shot;
 

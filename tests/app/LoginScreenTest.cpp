@@ -848,8 +848,8 @@ class LogoutTapTest : public LoginScreenTest {
     std::unique_lock<std::mutex> worker(g_app_lock);
     {
       GLWindowLock hold;  // no frame pass between the two presses
-      app->Tap(spot.x, spot.y);
-      if (when == SecondTap::kPressedOnLogoutReleasedAfter) app->Press(spot.x, spot.y);
+      app->TapNow(spot.x, spot.y);
+      if (when == SecondTap::kPressedOnLogoutReleasedAfter) app->PressNow(spot.x, spot.y);
     }
     ASSERT_TRUE(e2e::Eventually([&] {
       GLWindowLock hold;

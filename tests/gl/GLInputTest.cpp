@@ -282,8 +282,8 @@ TEST_F(GLInputTest, SyntheticInputReachesTheRightWindowOnTheLoopThread) {
 
 // A press the loop finds queued behind an event whose dispatch waited out a
 // frame pass came in before that pass ended, though it is taken after: a
-// window the pass made under it, which ignores unseen presses, takes neither
-// it nor its release. Taken once that window stands, a press reaches it.
+// window the pass made under it takes neither it nor its release. Taken once
+// that window stands, a press reaches it.
 TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
   MainWindow window;
   ASSERT_NO_FATAL_FAILURE(AttachMainWindow(&window));
@@ -326,7 +326,6 @@ TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
           return poll(&fd, 1, 0) == 1;
         }));
         probe = new ProbeWindow;
-        probe->SetIgnoresUnseenPresses(true);
         probe->Create(100, 50, nullptr);
         Frame();
         probe->SetPosition(10, 20);
@@ -349,6 +348,8 @@ TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
   run(true);
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->log, "move(50,25)");
+  // A person's next tap at that spot, not the second of a double tap.
+  std::this_thread::sleep_for(std::chrono::milliseconds(GLTapRun::kTimeMs + 100));
   run(false);
   EXPECT_EQ(probe->log, "move(50,25) move(50,25) down1(50,25)k1 click1(50,25) up1(50,25)");
   input.Detach();

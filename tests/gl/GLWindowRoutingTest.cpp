@@ -185,43 +185,154 @@ TEST_F(WindowStateTest, DeletedWindowIsNoLongerPressedOrCaptured) {
     g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
 }
 
-// A window that ignores unseen presses takes a press of either family only
-// when it came in after the frame pass that made the window had ended: one
-// that came in before reaches no window, nor do its release and click (not
-// even the window pressed last). Its parent, made in the same pass, and a
-// press given no mark (come in when dispatched) are taken as ever.
-TEST_F(WindowStateTest, AnUnseenPressReachesNoWindowThatIgnoresIt) {
-    RecordingWindow* pad = NewWindow("pad");
-    pad->SetFocusable(false);
-    pad->Create(200, 100, nullptr);
-    RecordingWindow* key = NewWindow("key");
-    key->SetFocusable(false);
-    key->SetIgnoresUnseenPresses(true);
-    key->Create(50, 50, pad);
-    const uint64_t before = g_window_manager.GetEndedPasses();
-    Frame();
-    pad->SetPosition(0, 0);
-    key->SetPosition(0, 0);
-    const uint64_t made = g_window_manager.GetEndedPasses();
-    ASSERT_EQ(made, before + 1);
-    log.Clear();
-    const GLPoint onKey{10, 10}, onPad{150, 50};
-    auto tap = [](const GLPoint& p, uint64_t cameIn) {
-        g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0, cameIn);
-        g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0);
-        g_window_manager.DispatchPointerDown(3, &p, 0, cameIn);
-        g_window_manager.DispatchPointerUp(3, &p, 0);
-    };
-    g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &onPad, 0, before);
-    g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &onPad, 0);
-    tap(onKey, before);
-    EXPECT_EQ(log.Joined(), "pad:down pad:click pad:up");
-    EXPECT_EQ(g_window_manager.GetPressed(), nullptr);
-    log.Clear();
-    tap(onKey, made);
-    EXPECT_EQ(log.Joined(), "key:down key:click key:up key:pdown key:pclick key:pup");
-    log.Clear();
-    g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &onKey, 0);
-    g_window_manager.DispatchPointerDown(3, &onKey, 0);
-    EXPECT_EQ(log.Joined(), "key:down key:pdown");
+// ---- tap runs ------------------------------------------------------------------
+
+namespace {
+
+// What the first tap makes appear where it was, over "under": a window made,
+// one shown or enabled, or a shown box whose button the second tap meets.
+enum class Change { kNone, kMade, kShown, kEnabled, kParentShown };
+
+struct TapCase {
+    const char* what;
+    Change change;
+    int gapMs;        // from the first tap's release to the second press
+    int dx = 0;       // the second tap this far right of the first one's release
+    bool drag = false;         // the first press is released 40 px right of it
+    bool cameBefore = false;   // the second press came in before the change was drawn
+    const char* reached = "";  // the window the second tap reaches, "" none
+};
+
+}  // namespace
+
+class TapRunTest : public WindowStateTest {
+protected:
+    enum class Family { kMouse, kPointer };
+
+    // "under" stands at (0, 0)-(100, 100); the change puts "new" (or the box
+    // "new" with its button "ok") over it.
+    void Prepare(Change change) {
+        under = MakeWindow("under", 100, 100, 0, 0);
+        under->SetFocusable(false);
+        over = nullptr;
+        if (change == Change::kShown || change == Change::kEnabled || change == Change::kParentShown) {
+            over = MakeWindow("new", 100, 100, 0, 0);
+            if (change == Change::kEnabled) over->SetEnabled(false);
+            else over->SetVisible(false);
+            if (change == Change::kParentShown) MakeWindow("ok", 100, 100, 0, 0, over);
+        }
+        Frame();
+        log.Clear();
+    }
+    void Apply(Change change) {
+        switch (change) {
+        case Change::kNone: break;
+        case Change::kMade: over = MakeWindow("new", 100, 100, 0, 0); break;
+        case Change::kShown:
+        case Change::kParentShown: over->SetVisible(true); break;
+        case Change::kEnabled: over->SetEnabled(true); break;
+        }
+        Frame();
+    }
+    void Press(Family family, GLPoint p, GLArrival came) {
+        if (family == Family::kMouse)
+            g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0, came);
+        else g_window_manager.DispatchPointerDown(3, &p, 0, came);
+    }
+    void Release(Family family, GLPoint p, GLArrival came) {
+        if (family == Family::kMouse) g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0, came);
+        else g_window_manager.DispatchPointerUp(3, &p, 0, came);
+    }
+    // A tap 40 ms long at p pressed at ms, come in now; returns its release's time.
+    uint32_t Tap(Family family, GLPoint p, uint32_t ms) {
+        Press(family, p, GLArrival{g_window_manager.GetEndedPasses(), ms});
+        Release(family, p, GLArrival{g_window_manager.GetEndedPasses(), ms + 40});
+        return ms + 40;
+    }
+    static std::string Reached(Family family, const std::string& name) {
+        if (name.empty()) return "";
+        if (family == Family::kMouse) return name + ":down " + name + ":click " + name + ":up";
+        return name + ":pdown " + name + ":pclick " + name + ":pup";
+    }
+    void Clear() {
+        unsigned count;
+        GLWindow* const* windows = GLGetWindowList(&count);
+        std::vector<GLWindow*> all(windows, windows + count);
+        for (GLWindow* w : all) w->Destroy();
+        Frame();
+        log.Clear();
+    }
+
+    RecordingWindow* under = nullptr;
+    RecordingWindow* over = nullptr;
+    // Each case starts long after the last one's taps: no run spans two.
+    uint32_t clock = 1000;
+};
+
+// The second tap of a double tap, 30 to 400 ms after the first one's release
+// at its spot, reaches no window that the first tap made, showed or enabled
+// there (nor one inside a box it showed): not even its release and click go
+// anywhere. Everything else is taken: the same window twice (fast typing),
+// a tap after the double-click time, a tap elsewhere, a tap after a drag.
+// A press that came in before the frame pass that drew the window under it
+// reaches nothing either. Both pointer families.
+TEST_F(TapRunTest, ASecondTapReachesOnlyWhatStoodAtTheFirst) {
+    std::vector<TapCase> cases;
+    for (int gap : {30, 60, 150, 250, 400}) {
+        cases.push_back({"made", Change::kMade, gap});
+        cases.push_back({"shown", Change::kShown, gap});
+        cases.push_back({"enabled", Change::kEnabled, gap});
+        cases.push_back({"inside a box shown", Change::kParentShown, gap});
+    }
+    cases.push_back({"made, after the double-click time", Change::kMade, 450, 0, false, false, "new"});
+    cases.push_back({"the same window twice", Change::kNone, 15, 0, false, false, "under"});
+    cases.push_back({"the same window twice", Change::kNone, 40, 0, false, false, "under"});
+    cases.push_back({"a few pixels off", Change::kMade, 150, 5});
+    cases.push_back({"elsewhere", Change::kMade, 100, 6, false, false, "new"});
+    cases.push_back({"after a drag", Change::kMade, 100, 0, true, false, "new"});
+    cases.push_back({"elsewhere, come in before the change was drawn", Change::kMade, 100, 20, false, true});
+    for (Family family : {Family::kMouse, Family::kPointer}) {
+        for (const TapCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", gap " + std::to_string(c.gapMs) +
+                         (family == Family::kMouse ? ", mouse" : ", pointer"));
+            Prepare(c.change);
+            clock += 10000;
+            const GLPoint first{50, 50};
+            const GLPoint released{c.drag ? 90 : 50, 50};
+            Press(family, first, GLArrival{g_window_manager.GetEndedPasses(), clock});
+            Release(family, released, GLArrival{g_window_manager.GetEndedPasses(), clock + 40});
+            const uint64_t beforeChange = g_window_manager.GetEndedPasses();
+            Apply(c.change);
+            log.Clear();
+            const GLPoint second{released.x + c.dx, 50};
+            const uint32_t at = clock + 40 + uint32_t(c.gapMs);
+            Press(family, second,
+                  GLArrival{c.cameBefore ? beforeChange : g_window_manager.GetEndedPasses(), at});
+            Release(family, second, GLArrival{g_window_manager.GetEndedPasses(), at + 40});
+            EXPECT_EQ(log.Joined(), Reached(family, c.reached));
+            if (!*c.reached) {
+                EXPECT_EQ(g_window_manager.GetPressed(), nullptr);
+            }
+            Clear();
+        }
+    }
+}
+
+// A triple tap is one run: neither its second nor its third tap reaches what
+// the first one made; the next tap after the double-click time does.
+TEST_F(TapRunTest, ATripleTapIsOneRun) {
+    for (Family family : {Family::kMouse, Family::kPointer}) {
+        Prepare(Change::kNone);
+        const GLPoint p{50, 50};
+        uint32_t released = Tap(family, p, clock);
+        Apply(Change::kMade);
+        log.Clear();
+        released = Tap(family, p, released + 150);
+        released = Tap(family, p, released + 300);
+        EXPECT_EQ(log.Joined(), "");
+        Tap(family, p, released + 450);
+        EXPECT_EQ(log.Joined(), Reached(family, "new"));
+        Clear();
+        clock += 10000;
+    }
 }

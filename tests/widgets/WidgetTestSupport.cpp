@@ -125,12 +125,12 @@ Rgba WidgetTest::At(int x, int y) { return ReadPixel(x, m_height - 1 - y); }
 
 void WidgetTest::Press(int x, int y, int button) {
     GLPoint p{x, y};
-    g_window_manager.DispatchMouseDown(button, &p, 0);
+    g_window_manager.DispatchMouseDown(button, &p, 0, m_pace.Press());
 }
 
 void WidgetTest::Release(int x, int y, int button) {
     GLPoint p{x, y};
-    g_window_manager.DispatchMouseUp(button, &p, 0);
+    g_window_manager.DispatchMouseUp(button, &p, 0, m_pace.Release());
 }
 
 void WidgetTest::Click(int x, int y, int button) {
@@ -145,12 +145,12 @@ void WidgetTest::LostRelease(int x, int y, int button) {
 
 void WidgetTest::PointerDown(int x, int y, int id) {
     GLPoint p{x, y};
-    g_window_manager.DispatchPointerDown(id, &p, 0);
+    g_window_manager.DispatchPointerDown(id, &p, 0, m_pace.Press());
 }
 
 void WidgetTest::PointerUp(int x, int y, int id) {
     GLPoint p{x, y};
-    g_window_manager.DispatchPointerUp(id, &p, 0);
+    g_window_manager.DispatchPointerUp(id, &p, 0, m_pace.Release());
 }
 
 void WidgetTest::PointerClick(int x, int y, int id) {

@@ -41,6 +41,7 @@
 #include "framework/gl/GLCamera.h"
 #include "framework/gl/GLRect.h"
 #include "tests/support/GLEnvFixture.h"
+#include "tests/support/PersonPace.h"
 #include "widgets/skin/ZVWinSkin.h"
 
 namespace zvtest {
@@ -116,7 +117,9 @@ protected:
     // The colour of a window rectangle's pixel, relative to its top-left.
     Rgba AtIn(const GLRect& rect, int x, int y) { return At(rect.left + x, rect.top + y); }
 
-    // Input as the main window delivers it, points in main-window pixels.
+    // Input as the main window delivers it, points in main-window pixels, at
+    // a person's pace (PersonPace): a press reaches only what a frame has
+    // drawn since the last change.
     void Press(int x, int y, int button = 1);
     void Release(int x, int y, int button = 1);
     void Click(int x, int y, int button = 1);
@@ -135,6 +138,7 @@ private:
     Rgba m_clear = kClearColour;
     std::unique_ptr<WorkingFolder> m_folder;
     std::unique_ptr<GLCamera> m_camera;
+    PersonPace m_pace;
 };
 
 }  // namespace zvtest

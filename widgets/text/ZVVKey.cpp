@@ -26,10 +26,6 @@ ZVVKey::ZVVKey(int width, int height, int x, int y, const GLTex* skinQuad, GLTex
     }
     m_quad.SetColor(m_idleColor);
     SetFocusable(false);
-    // The login keyboard's "Y" comes up where the settings' "Logout" stood:
-    // a second tap there, queued while the screen changed, typed a letter
-    // into the password, which shows only stars.
-    SetIgnoresUnseenPresses(true);
     Create(width, height, keyboard);
     SetPosition(x, y);
     if (GLEnv* env = GLGetEnv()) m_input = &env->GetInput();

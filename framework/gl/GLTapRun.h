@@ -1,0 +1,46 @@
+// Double and triple taps. Taps at one spot, each pressed within the
+// double-click time and distance of the last one's release, form a run; a run
+// acts only on windows that stood (made, shown and enabled) when its first
+// press came in. A person's second tap comes 60 to 400 ms after the first,
+// when the screen the first one opened is already drawn under the finger: it
+// was aimed at what stood there before, and must not type a key or set a
+// colour on the new screen. A press elsewhere, a press after the time, and
+// a drag (released away from its press) begin a new run.
+//
+// Threads: the window manager's, under its lock (the dispatching thread).
+#pragma once
+
+#include <cstdint>
+
+#include "framework/gl/GLRect.h"
+
+// When an input event came in: the frame passes that had ended by then
+// (GLWindowManager::GetEndedPasses) and the time (VClock::NowMs).
+struct GLArrival {
+    uint64_t passes = 0;
+    uint32_t ms = 0;
+};
+
+class GLTapRun {
+public:
+    static constexpr uint32_t kTimeMs = 400;  // the double-click time
+    static constexpr int kDistancePx = 5;     // ... and distance, each way
+
+    // A press came in: the frame passes that had ended when its run's first
+    // press came in. Windows that stood then are the ones it may reach.
+    uint64_t Press(const GLPoint& point, const GLArrival& came);
+    // Its release came in: a tap when it is where the press was.
+    void Release(const GLPoint& point, const GLArrival& came);
+    // The release never came (the focus went while a button was held).
+    void Lost();
+
+private:
+    static bool Near(const GLPoint& a, const GLPoint& b);
+
+    uint64_t m_firstPasses = 0;  // of the run's first press
+    GLPoint m_pressPoint;        // of the press not yet released
+    bool m_pressed = false;
+    bool m_open = false;  // the last tap's release may be followed
+    GLPoint m_lastPoint;  // ... where and when it came in
+    uint32_t m_lastMs = 0;
+};
