@@ -19,7 +19,7 @@ bool VPtrList::Add(void* item) { return Insert(m_count, item); }
 bool VPtrList::AddFront(void* item) { return Insert(0, item); }
 
 bool VPtrList::Insert(unsigned index, void* item) {
-    if (m_count == std::numeric_limits<unsigned>::max())
+    if (index > m_count || m_count == std::numeric_limits<unsigned>::max())
         return false;
     void** grown = new (std::nothrow) void*[static_cast<size_t>(m_count) + 1];
     if (!grown)

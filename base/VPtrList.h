@@ -25,6 +25,8 @@ public:
     // False (list unchanged) when the larger array cannot be allocated.
     bool Add(void* item);
     bool AddFront(void* item);
+    // At index (at most Count()); the later items move up by one.
+    bool Insert(unsigned index, void* item);
     // Removal always succeeds, even when the smaller array cannot be
     // allocated: callers remove objects that they are about to delete.
     void RemoveAt(unsigned index);
@@ -33,8 +35,6 @@ public:
     void Clear();
 
 private:
-    bool Insert(unsigned index, void* item);
-
     unsigned m_count = 0;
     void** m_items = nullptr;  // exactly m_count entries, null when empty
 };

@@ -105,6 +105,12 @@ public:
     virtual bool IsFocusable();
     virtual void SetFocus(bool focus);
     virtual bool HasFocus();
+    // A top-level window kept on top (a message box, which covers the screen
+    // and takes every tap until it is closed) stays above every top-level
+    // window made or brought to the front after it. Set before the window's
+    // creation; any thread.
+    void SetKeptOnTop(bool kept) { m_keptOnTop = kept; }
+    bool IsKeptOnTop() const { return m_keptOnTop.load(); }
     // Whether the window, and every window it lies in, stood on the screen
     // as it does now when the first `passes` frame passes had ended: made,
     // and last shown and enabled, in one of them. A press reaches only a
@@ -317,6 +323,7 @@ private:
     // creation's, or a later one's where it was shown or enabled since; 0
     // before it was made.
     std::atomic<uint64_t> m_shownPass{0};
+    std::atomic<bool> m_keptOnTop{false};
     Slot<GLFocusCallback> m_onGotFocus;
     Slot<GLFocusCallback> m_onLostFocus;
     Slot<GLKeyCallback> m_onKeyDown;

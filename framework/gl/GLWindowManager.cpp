@@ -75,9 +75,19 @@ void GLWindowManager::Unregister(GLWindow* window) {
     Forget(window);
 }
 
+// Where a window that comes to the front goes: the end of the list, or for a
+// window not kept on top, under the first one that is.
+unsigned GLWindowManager::FrontIndex(GLWindow* window) {
+    if (window->IsKeptOnTop()) return m_topLevel.Count();
+    for (unsigned i = 0; i < m_topLevel.Count(); ++i) {
+        if (static_cast<GLWindow*>(m_topLevel.Get(i))->IsKeptOnTop()) return i;
+    }
+    return m_topLevel.Count();
+}
+
 void GLWindowManager::AddTopLevel(GLWindow* window) {
     GLWindowLock lock;
-    m_topLevel.Add(window);
+    m_topLevel.Insert(FrontIndex(window), window);
 }
 
 void GLWindowManager::RemoveTopLevel(GLWindow* window) {
@@ -89,7 +99,7 @@ void GLWindowManager::BringToFront(GLWindow* window) {
     GLWindowLock lock;
     if (!m_topLevel.Contains(window)) return;
     m_topLevel.Remove(window);
-    m_topLevel.Add(window);
+    m_topLevel.Insert(FrontIndex(window), window);
 }
 
 void GLWindowManager::SendToBack(GLWindow* window) {

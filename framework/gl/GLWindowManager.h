@@ -40,6 +40,8 @@ public:
     bool IsAlive(const void* window);
     void Register(GLWindow* window);    // window constructor
     void Unregister(GLWindow* window);  // window destructor (frame pass)
+    // A window goes to the front below the windows kept on top, unless it is
+    // one (GLWindow::SetKeptOnTop).
     void AddTopLevel(GLWindow* window);     // frame pass
     void RemoveTopLevel(GLWindow* window);  // frame pass
     void BringToFront(GLWindow* window);
@@ -114,6 +116,7 @@ public:
 private:
     enum { kDestroyRounds = 16 };
 
+    unsigned FrontIndex(GLWindow* window);
     void ProcessRequests();
     void DrawWindows();
     void Forget(GLWindow* window);

@@ -387,6 +387,37 @@ TEST_F(WindowStateTest, ZOrderOfTopLevelWindowsAndChildren) {
     EXPECT_EQ(g_window_manager.GetTopLevelCount(), 3u);
 }
 
+// A window kept on top (a message box) stays above the top-level windows
+// made or brought to the front after it, and is what a tap there meets; a
+// later one kept on top comes above it.
+TEST_F(WindowStateTest, AWindowKeptOnTopStaysAboveLaterOnes) {
+    RecordingWindow* menu = MakeWindow("menu", 10, 10, 0, 0);
+    RecordingWindow* box = NewWindow("box");
+    box->SetKeptOnTop(true);
+    box->Create(10, 10, nullptr);
+    Frame();
+    box->SetPosition(0, 0);
+    RecordingWindow* strip = MakeWindow("strip", 10, 10, 0, 0);
+    const GLPoint p{5, 5};
+    EXPECT_EQ(g_window_manager.WindowFromPoint(&p), box);
+    menu->BringToFront();
+    EXPECT_EQ(g_window_manager.GetTopLevel(0), strip);
+    EXPECT_EQ(g_window_manager.GetTopLevel(1), menu);
+    EXPECT_EQ(g_window_manager.GetTopLevel(2), box);
+    RecordingWindow* second = NewWindow("second");
+    second->SetKeptOnTop(true);
+    second->Create(10, 10, nullptr);
+    Frame();
+    second->SetPosition(0, 0);
+    EXPECT_EQ(g_window_manager.GetTopLevel(3), second);
+    box->BringToFront();
+    EXPECT_EQ(g_window_manager.GetTopLevel(3), box);
+    second->Destroy();
+    box->Destroy();
+    Frame();
+    EXPECT_EQ(g_window_manager.WindowFromPoint(&p), menu);
+}
+
 TEST_F(WindowStateTest, SetFocusRules) {
     RecordingWindow* a = MakeWindow("a", 10, 10, 0, 0);
     RecordingWindow* b = MakeWindow("b", 10, 10, 0, 0);

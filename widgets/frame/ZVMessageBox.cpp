@@ -131,6 +131,9 @@ ZVMessageBox::ZVMessageBox(int width, int height, int x, int y, const char16_t* 
     // The cross in the bar does what OK does; a box without OK is closed by
     // its owner alone and shows no cross.
     if (mode == MODE_OK) SetCloseCallback(&ZVMessageBox::OnCloseClick, nullptr);
+    // A menu or screen opened while it stands (a login's menu, published
+    // under a server's message) comes up below it: its OK stays the tap's.
+    SetKeptOnTop(true);
     Create(width, height, nullptr);
     SetPosition(x, y);
 }

@@ -8,7 +8,8 @@
 // button shows no cross.
 // Owners give it the whole screen (it then takes every tap until closed) or
 // a centred band (NewInBand), and learn of its close through
-// GLWindow::SetOnDestroy.
+// GLWindow::SetOnDestroy. It is kept on top: windows made after it come up
+// below it.
 // Lines never reach the title bar, the frame or the OK button: a box shorter
 // than the screen grows about its centre (keeping its line step) until its
 // lines fit or it is as tall as the screen; there lines that still do not fit
