@@ -1,10 +1,12 @@
 // Double and triple taps. Taps at one spot, each pressed within the
 // double-click time and distance of the last one's release, form a run; a run
 // acts only on windows that stood (made, shown and enabled) when its first
-// press came in. A person's second tap comes 60 to 400 ms after the first,
-// when the screen the first one opened is already drawn under the finger: it
-// was aimed at what stood there before, and must not type a key or set a
-// colour on the new screen. A press elsewhere, a press after the time, and
+// press came in, and its later presses only on the window the first one
+// reached. A person's second tap comes 60 to 400 ms after the first, when
+// the screen the first one opened is already drawn under the finger: it was
+// aimed at what the user saw there, and must not type a key or set a colour
+// on the new screen, nor reach what the first tap uncovered (the gear under
+// the menu's return button). A press elsewhere, a press after the time, and
 // a drag (released away from its press) begin a new run.
 //
 // Threads: the window manager's, under its lock (the dispatching thread).
@@ -13,6 +15,8 @@
 #include <cstdint>
 
 #include "framework/gl/GLRect.h"
+
+class GLWindow;
 
 // When an input event came in: the frame passes that had ended by then
 // (GLWindowManager::GetEndedPasses) and the time (VClock::NowMs).
@@ -26,9 +30,16 @@ public:
     static constexpr uint32_t kTimeMs = 400;  // the double-click time
     static constexpr int kDistancePx = 5;     // ... and distance, each way
 
-    // A press came in: the frame passes that had ended when its run's first
-    // press came in. Windows that stood then are the ones it may reach.
-    uint64_t Press(const GLPoint& point, const GLArrival& came);
+    // A press came in: true when it follows the last tap, false when it
+    // begins a run.
+    bool Press(const GLPoint& point, const GLArrival& came);
+    // The frame passes that had ended when the run's first press came in:
+    // windows that stood then are the ones its presses may reach.
+    uint64_t Began() const { return m_firstPasses; }
+    // The window the run's first press reached (null: none), and whether a
+    // later press may reach a window: only that one, while it lives.
+    void FirstReached(const GLWindow* window);
+    bool MayFollowTo(const GLWindow* window) const;
     // Its release came in: a tap when it is where the press was.
     void Release(const GLPoint& point, const GLArrival& came);
     // The release never came (the focus went while a button was held).
@@ -38,6 +49,8 @@ private:
     static bool Near(const GLPoint& a, const GLPoint& b);
 
     uint64_t m_firstPasses = 0;  // of the run's first press
+    const GLWindow* m_first = nullptr;  // what it reached
+    unsigned m_firstSerial = 0;         // ... told apart from a later window at its address
     GLPoint m_pressPoint;        // of the press not yet released
     bool m_pressed = false;
     bool m_open = false;  // the last tap's release may be followed

@@ -111,6 +111,8 @@ public:
     // creation; any thread.
     void SetKeptOnTop(bool kept) { m_keptOnTop = kept; }
     bool IsKeptOnTop() const { return m_keptOnTop.load(); }
+    // Tells this window apart from a later one at its address.
+    unsigned GetSerial() const { return m_serial; }
     // Whether the window, and every window it lies in, stood on the screen
     // as it does now when the first `passes` frame passes had ended: made,
     // and last shown and enabled, in one of them. A press reaches only a

@@ -170,16 +170,23 @@ GLWindow* GLWindowManager::CaptureTarget() {
 
 // A press goes to the capture window (the pressed window is then kept), else
 // to the enabled window under the point, which becomes the pressed window and
-// takes the focus, when it stood as its tap run began; with no pressed
-// window, the release and the click go nowhere either.
+// takes the focus, when it stood as its tap run began and, for a later press
+// of the run, is the window the first one reached; with no pressed window,
+// the release and the click go nowhere either.
 GLWindow* GLWindowManager::PressTarget(const GLPoint* point, const GLArrival& came,
                                        bool* takesFocus) {
     *takesFocus = false;
-    const uint64_t runBegan = m_run.Press(*point, came);
-    if (m_capture) return CaptureTarget();
+    const bool follows = m_run.Press(*point, came);
+    if (m_capture) {
+        GLWindow* capture = CaptureTarget();
+        if (!follows) m_run.FirstReached(capture);
+        return capture;
+    }
     GLWindow* window = WindowFromPoint(point);
     if (window && !window->IsEnabled()) window = nullptr;
-    if (window && !window->StoodWithin(runBegan)) window = nullptr;
+    if (window && !window->StoodWithin(m_run.Began())) window = nullptr;
+    if (follows && !m_run.MayFollowTo(window)) window = nullptr;
+    if (!follows) m_run.FirstReached(window);
     m_pressed = window;
     *takesFocus = window != nullptr;
     return window;

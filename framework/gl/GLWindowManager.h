@@ -82,11 +82,12 @@ public:
     // Input dispatch (main thread). Each holds the lock for the whole call.
     // Presses and releases came in when the call is made, before it waits
     // for the lock, unless the caller says when they came in. A press
-    // reaches only a window that stood when its tap run began (GLTapRun):
+    // reaches only a window that stood when its tap run began, and a later
+    // press of a run only the window the first one reached (GLTapRun):
     // neither a press that came in before the frame pass that drew the
     // window under it, nor the second tap of a double tap on a window the
-    // first one made, showed or enabled. Such a press goes nowhere, and so
-    // do its release and click.
+    // first one made, showed, enabled or uncovered. Such a press goes
+    // nowhere, and so do its release and click.
     void DispatchMouseDown(int button, const GLPoint* point, int keys);
     void DispatchMouseDown(int button, const GLPoint* point, int keys, const GLArrival& came);
     void DispatchMouseUp(int button, const GLPoint* point, int keys);

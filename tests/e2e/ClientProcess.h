@@ -6,6 +6,7 @@
 // map a top-level window, read it back and drive the pointer.
 #pragma once
 
+#include "framework/gl/GLTapRun.h"
 #include "tests/support/GLTestContext.h"
 
 #include <fcntl.h>
@@ -205,10 +206,15 @@ class ClientScreen {
     last->Save(path);
     return false;
   }
+  // A person's click: never within the double-click time of the last one,
+  // with which it would form one double click (whose later clicks reach only
+  // the window the first one met).
   void Click(int x, int y) {
+    std::this_thread::sleep_until(m_lastClick + std::chrono::milliseconds(GLTapRun::kTimeMs + 100));
     Move(x, y);
     Button(true);
     Button(false);
+    m_lastClick = std::chrono::steady_clock::now();
   }
   void Move(int x, int y) {
     XTestFakeMotionEvent(m_desktop.Dpy(), DefaultScreen(m_desktop.Dpy()), m_x + x, m_y + y, CurrentTime);
@@ -254,6 +260,7 @@ class ClientScreen {
   DesktopConnection m_desktop;
   unsigned long m_window = 0;
   int m_x = 0, m_y = 0;
+  std::chrono::steady_clock::time_point m_lastClick;
 };
 
 }  // namespace e2e

@@ -190,8 +190,10 @@ TEST_F(WindowStateTest, DeletedWindowIsNoLongerPressedOrCaptured) {
 namespace {
 
 // What the first tap makes appear where it was, over "under": a window made,
-// one shown or enabled, or a shown box whose button the second tap meets.
-enum class Change { kNone, kMade, kShown, kEnabled, kParentShown };
+// one shown or enabled, or a shown box whose button the second tap meets; or
+// what it uncovers: "under" itself, where "cover" stood over it and is
+// destroyed or moved aside.
+enum class Change { kNone, kMade, kShown, kEnabled, kParentShown, kUncovered, kMovedAside };
 
 struct TapCase {
     const char* what;
@@ -215,6 +217,9 @@ protected:
         under = MakeWindow("under", 100, 100, 0, 0);
         under->SetFocusable(false);
         over = nullptr;
+        cover = nullptr;
+        if (change == Change::kUncovered || change == Change::kMovedAside)
+            cover = MakeWindow("cover", 100, 100, 0, 0);
         if (change == Change::kShown || change == Change::kEnabled || change == Change::kParentShown) {
             over = MakeWindow("new", 100, 100, 0, 0);
             if (change == Change::kEnabled) over->SetEnabled(false);
@@ -231,6 +236,8 @@ protected:
         case Change::kShown:
         case Change::kParentShown: over->SetVisible(true); break;
         case Change::kEnabled: over->SetEnabled(true); break;
+        case Change::kUncovered: cover->Destroy(); break;
+        case Change::kMovedAside: cover->SetPosition(200, 0); break;
         }
         Frame();
     }
@@ -265,14 +272,15 @@ protected:
 
     RecordingWindow* under = nullptr;
     RecordingWindow* over = nullptr;
+    RecordingWindow* cover = nullptr;
     // Each case starts long after the last one's taps: no run spans two.
     uint32_t clock = 1000;
 };
 
 // The second tap of a double tap, 30 to 400 ms after the first one's release
 // at its spot, reaches no window that the first tap made, showed or enabled
-// there (nor one inside a box it showed): not even its release and click go
-// anywhere. Everything else is taken: the same window twice (fast typing),
+// there (nor one inside a box it showed), nor one it uncovered: not even its
+// release and click go anywhere. Everything else is taken: the same window twice (fast typing),
 // a tap after the double-click time, a tap elsewhere, a tap after a drag.
 // A press that came in before the frame pass that drew the window under it
 // reaches nothing either. Both pointer families.
@@ -283,7 +291,10 @@ TEST_F(TapRunTest, ASecondTapReachesOnlyWhatStoodAtTheFirst) {
         cases.push_back({"shown", Change::kShown, gap});
         cases.push_back({"enabled", Change::kEnabled, gap});
         cases.push_back({"inside a box shown", Change::kParentShown, gap});
+        cases.push_back({"uncovered", Change::kUncovered, gap});
+        cases.push_back({"uncovered by a move", Change::kMovedAside, gap});
     }
+    cases.push_back({"uncovered, after the double-click time", Change::kUncovered, 450, 0, false, false, "under"});
     cases.push_back({"made, after the double-click time", Change::kMade, 450, 0, false, false, "new"});
     cases.push_back({"the same window twice", Change::kNone, 15, 0, false, false, "under"});
     cases.push_back({"the same window twice", Change::kNone, 40, 0, false, false, "under"});
