@@ -444,7 +444,7 @@ void ZVMenu::Collapse() {
   } else {
     m_top_offset = int((float(m_height) - g * float(m_content_height)) / 2);
   }
-  SetEnabled(false);
+  SetSliding(true);
   m_slide_tween.SetRange(float(m_home_x), 0);
   m_slide_tween.Start();
   if (m_back_button) m_back_button->Show();
@@ -460,7 +460,7 @@ void ZVMenu::GoBack() {
   m_min_y = taller ? -m_units_per_pixel * float(m_content_height - m_height) : 0;
   m_slide_tween.SetRange(0, float(m_home_x));
   m_slide_tween.Start();
-  SetEnabled(false);
+  SetSliding(true);
   m_top_offset = taller ? 0 : (m_height - m_content_height) / 2;
   if (m_back_button) m_back_button->Hide();
   if (m_strip) m_strip->Hide();
@@ -481,6 +481,16 @@ void ZVMenu::GoBack() {
 }
 
 void ZVMenu::BackPressed(void* user) { static_cast<ZVMenu*>(user)->GoBack(); }
+
+void ZVMenu::SetCovered(bool covered) {
+  m_covered = covered;
+  SetEnabled(!m_sliding && !m_covered);
+}
+
+void ZVMenu::SetSliding(bool sliding) {
+  m_sliding = sliding;
+  SetEnabled(!m_sliding && !m_covered);
+}
 
 void ZVMenu::TweenEnded(GLTween* tween, float value, void* user) {
   static_cast<ZVMenu*>(user)->OnTweenEnd(tween, value);
@@ -503,7 +513,7 @@ void ZVMenu::OnTweenEnd(GLTween* tween, float value) {
     }
   } else if (tween == &m_slide_tween) {
     m_labels_shown = value == float(m_home_x);
-    SetEnabled(true);
+    SetSliding(false);
   } else if (tween == &m_sub_tween) {
     if (ZVMenu* sub = g_sub_menu.exchange(nullptr); sub && GLIsWindow(sub)) sub->Destroy();
     if (UIMenuRecord* pending = g_pending_menu.exchange(nullptr)) OpenSubMenu(pending);

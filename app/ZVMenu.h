@@ -62,6 +62,10 @@ class ZVMenu : public GLWindow {
   void CloseSubMenu();
   void Collapse();
   void GoBack();
+  // A window over the menu (the settings) takes its taps while it stands.
+  // The menu is enabled only while nothing that disabled it stands: that
+  // window, or its own slide.
+  void SetCovered(bool covered);
   void OnTweenEnd(GLTween* tween, float value);
 
   static void OnWindowReady(void* user);
@@ -99,6 +103,7 @@ class ZVMenu : public GLWindow {
   static void TweenEnded(GLTween* tween, float value, void* user);
   static void BackPressed(void* user);
   bool HasEntries() const { return !m_entries.empty() && m_units_per_pixel > 0; }
+  void SetSliding(bool sliding);
   void Press(int y);
   void Move(int y);
   void Release();
@@ -139,6 +144,8 @@ class ZVMenu : public GLWindow {
   float m_cell_half_height = 0;  // unscaled menu units
   bool m_is_main;
   bool m_labels_shown = true;
+  bool m_sliding = false;
+  bool m_covered = false;
   GLTween m_bounce_tween;
   GLTween m_inertia_tween;
   GLTween m_slide_tween;

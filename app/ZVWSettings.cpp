@@ -133,7 +133,7 @@ void ZVWSettings::OnButtonPointerClick(GLWindow* button, int, const GLPoint*, vo
 
 void OpenSettings() {
   if (IsShuttingDown() || g_settings_window.load()) return;
-  WithScreen(g_main_menu, [](ZVMenu* menu) { menu->SetEnabled(false); });
+  WithScreen(g_main_menu, [](ZVMenu* menu) { menu->SetCovered(true); });
   auto* window = new ZVWSettings(g_settings_width, g_settings_height,
                                  (g_screen_width - g_settings_width) / 2,
                                  (g_screen_height - g_settings_height) / 2);
@@ -155,5 +155,5 @@ void OnSettingsClosed(GLWindow* window, void*) {
   }
   GLWindow* open = window;
   if (!g_settings_window.compare_exchange_strong(open, nullptr)) return;
-  WithScreen(g_main_menu, [](ZVMenu* menu) { menu->SetEnabled(true); });
+  WithScreen(g_main_menu, [](ZVMenu* menu) { menu->SetCovered(false); });
 }

@@ -8,6 +8,7 @@
 #include "app/ZVMStrip.h"
 #include "app/ZVMenu.h"
 #include "app/ZVMenuEntry.h"
+#include "app/ZVWSettings.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/DevWire.h"
 #include "framework/gl/VImage.h"
@@ -156,6 +157,50 @@ TEST_F(MenuTest, SubMenuCentredAndSelectionAndTheStrip) {
   EXPECT_EQ(Menu()->GetRect().left, (320 - g_menu_cell_width) / 2);
   EXPECT_TRUE(Menu()->AreLabelsShown());
   EXPECT_EQ(g_sub_menu.load(), nullptr);
+}
+
+// Settings opened while the menu slides home keep it disabled when the slide
+// ends: a tap on a cell beside them opens nothing until they close.
+TEST_F(MenuTest, TheSlidesEndLeavesTheMenuToTheSettingsOverIt) {
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(StartDemo(("menu-settings-over-" + tag).c_str(), width, height));
+    const int cellH = g_menu_cell_height;
+    app->Tap(width / 2, cellH / 2);  // "Living room"
+    ASSERT_TRUE(e2e::Eventually([] { return g_open_window.load() != nullptr; }));
+    Advance(g_anim_base_ms / 8);
+    Advance(g_anim_base_ms / 8);
+    GLRect back;
+    {
+      GLWindowLock hold;
+      back = Menu()->GetBackButton()->GetAbsoluteRect();
+    }
+    app->Tap((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+    app->WaitFrames();
+    {
+      GLWindowLock hold;  // the clock holds the slide home where it began
+      OpenSettings();
+    }
+    ASSERT_TRUE(e2e::Eventually([] { return ScreenAlive(g_settings_window); }));
+    Advance(g_anim_base_ms / 8);
+    Advance(g_anim_base_ms / 8);
+    Advance(g_anim_base_ms / 6);  // and its bounce into place
+    ASSERT_TRUE(app->Shoot("menu-settings-over", tag));
+    const int garden = cellH / 2 + cellH * 4;  // beside the settings
+    app->Tap(width / 2, garden);
+    app->WaitFrames(4);
+    EXPECT_EQ(g_open_window.load(), nullptr) << "a cell beside the settings took the tap";
+    {
+      GLWindowLock hold;
+      OnSettingsCloseButton(nullptr, nullptr);
+    }
+    ASSERT_TRUE(e2e::Eventually([] { return !g_settings_window.load(); }));
+    app->Tap(width / 2, garden);
+    EXPECT_TRUE(e2e::Eventually([] { return g_open_window.load() != nullptr; }));
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
 }
 
 TEST_F(MenuTest, WindowSlidesInFromTheRightOrTurnsIn) {
