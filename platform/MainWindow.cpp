@@ -216,6 +216,8 @@ bool MainWindow::Create(const MainWindowConfig& config) {
   m_keys = std::make_unique<KeyTranslator>(dpy, m_window);
   m_surface.display = DisplayString(dpy);
   m_surface.window = m_window;
+  m_destroyed = std::make_shared<std::atomic<bool>>(false);
+  m_surface.destroyed = m_destroyed;
   XMapWindow(dpy, m_window);
   XSync(dpy, False);
   return true;
@@ -302,7 +304,7 @@ void MainWindow::SetIcons(const std::vector<PlatformIcon>& icons) {
 
 void MainWindow::SetCursorVisible(bool visible) {
   Display* dpy = Dpy(m_display);
-  if (!dpy || !m_window) return;
+  if (!dpy || !m_window || WindowGone()) return;
   if (visible) {
     XUndefineCursor(dpy, m_window);
     XFlush(dpy);
@@ -324,12 +326,13 @@ void MainWindow::Destroy() {
   if (!dpy) return;
   m_keys.reset();
   if (m_invisibleCursor) XFreeCursor(dpy, m_invisibleCursor);
-  if (m_window) XDestroyWindow(dpy, m_window);
+  if (m_window && !WindowGone()) XDestroyWindow(dpy, m_window);
   if (m_colormap) XFreeColormap(dpy, m_colormap);
   m_invisibleCursor = 0;
   m_window = 0;
   m_colormap = 0;
   m_surface = MainWindowSurface();
+  m_destroyed.reset();
   Close();
 }
 
@@ -394,6 +397,13 @@ bool MainWindow::Translate(const XEvent& ev, PlatformEvent* out) {
       return true;
     case ClientMessage:
       if (ev.xclient.format != 32 || Atom(ev.xclient.data.l[0]) != m_deleteAtom) return false;
+      out->kind = PlatformEventKind::kClose;
+      return true;
+    case DestroyNotify:
+      // Another client destroyed the window: the program ends as after a
+      // close, and nothing may draw into the window or ask about it again.
+      if (ev.xdestroywindow.window != m_window) return false;
+      m_destroyed->store(true);
       out->kind = PlatformEventKind::kClose;
       return true;
     case ButtonPress:

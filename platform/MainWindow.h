@@ -11,6 +11,7 @@
 #include "platform/PlatformEvent.h"
 #include "platform/QuitRequest.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,10 @@ struct MainWindowSurface {
   std::string display;  // the display name the main thread connected to
   unsigned long window = 0;
   int fbConfigId = 0;  // GLX_FBCONFIG_ID of the chosen configuration
+  // Set by the main thread once the server reports the window destroyed
+  // (another client may destroy it): from then on a context asks nothing of
+  // the window, since every request about it would fail with an X error.
+  std::shared_ptr<const std::atomic<bool>> destroyed;
 };
 
 class MainWindow {
@@ -75,8 +80,9 @@ class MainWindow {
   // creates and maps the window. False (and nothing left behind) on failure,
   // also for a side of 0 or less or above 32767 pixels.
   bool Create(const MainWindowConfig& config);
-  // Destroys the window and closes the connection. Call only after the render
-  // thread has let go of its context on the window.
+  // Destroys the window (unless another client did already) and closes the
+  // connection. Call only after the render thread has let go of its context
+  // on the window.
   void Destroy();
   bool IsCreated() const { return m_window != 0; }
 
@@ -89,9 +95,11 @@ class MainWindow {
 
   // Blocks until the next event of the window, the desktop's close request or
   // a quit request. A close request gives kClose and leaves the window alive
-  // (the render thread may still draw into it); a quit request gives kQuit
-  // with its code. Without a window it returns kQuit at once. With a time-out
-  // (milliseconds, >= 0) it gives kNone when nothing came in that time.
+  // (the render thread may still draw into it); the window destroyed by
+  // another client gives kClose too and marks the surface destroyed. A quit
+  // request gives kQuit with its code. Without a window it returns kQuit at
+  // once. With a time-out (milliseconds, >= 0) it gives kNone when nothing
+  // came in that time.
   PlatformEvent NextEvent(int timeoutMs = -1);
   // An event or a quit request is waiting (does not block).
   bool HasEvent();
@@ -107,6 +115,7 @@ class MainWindow {
   void SetIcons(const std::vector<PlatformIcon>& icons);
   void Close();
   bool Translate(const _XEvent& ev, PlatformEvent* out);
+  bool WindowGone() const { return m_destroyed && m_destroyed->load(); }
 
   void* m_display = nullptr;  // Display*
   unsigned long m_window = 0;
@@ -115,6 +124,7 @@ class MainWindow {
   unsigned long m_invisibleCursor = 0;
   void* m_visual = nullptr;  // XVisualInfo*
   MainWindowSurface m_surface;
+  std::shared_ptr<std::atomic<bool>> m_destroyed;  // shared with m_surface
   int m_width = 0;
   int m_height = 0;
   int m_samples = 0;

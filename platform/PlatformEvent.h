@@ -15,7 +15,9 @@ enum class PlatformEventKind {
   // The window lost the keyboard focus or was unmapped: a held button's
   // release may never come.
   kFocusLost,
-  kClose,       // the desktop's close request (WM_DELETE_WINDOW)
+  // The desktop's close request (WM_DELETE_WINDOW), or the window destroyed
+  // by another client.
+  kClose,
   kQuit,        // PlatformRequestQuit
 };
 

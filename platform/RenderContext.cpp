@@ -42,6 +42,7 @@ bool RenderContext::Create(const MainWindowSurface& surface) {
   if (!dpy) return false;
   m_display = dpy;
   m_window = surface.window;
+  m_destroyed = surface.destroyed;
   m_serial = ++g_last_serial;
   GLXFBConfig config = ConfigById(dpy, surface.fbConfigId);
   if (config) m_context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
@@ -68,6 +69,7 @@ void RenderContext::Destroy() {
   }
   m_context = nullptr;
   m_window = 0;
+  m_destroyed.reset();
   XCloseDisplay(dpy);
   m_display = nullptr;
 }
@@ -79,13 +81,15 @@ bool RenderContext::MakeCurrent(bool on) {
     t_current_serial = 0;
     return glXMakeCurrent(dpy, None, nullptr);
   }
-  if (!m_context || !glXMakeCurrent(dpy, m_window, static_cast<GLXContext>(m_context))) return false;
+  if (!m_context || WindowGone() ||
+      !glXMakeCurrent(dpy, m_window, static_cast<GLXContext>(m_context)))
+    return false;
   t_current_serial = m_serial;
   return true;
 }
 
 void RenderContext::Swap() {
-  if (m_display && m_window) glXSwapBuffers(Dpy(m_display), m_window);
+  if (m_display && m_window && !WindowGone()) glXSwapBuffers(Dpy(m_display), m_window);
 }
 
 bool RenderContext::SetSwapInterval(int interval) {
@@ -113,7 +117,7 @@ bool RenderContext::HasGLXExtension(const char* name) const {
 
 bool RenderContext::GetClientSize(int* width, int* height) const {
   Display* dpy = Dpy(m_display);
-  if (!dpy || !m_window) return false;
+  if (!dpy || !m_window || WindowGone()) return false;
   Window root;
   int x, y;
   unsigned w = 0, h = 0, border, depth;

@@ -26,7 +26,9 @@ class RenderContext {
   // one made later at the same address; 0 before Create.
   unsigned GetSerial() const { return m_serial; }
 
-  // glXMakeCurrent with the window and context (on) or with none (off).
+  // glXMakeCurrent with the window and context (on) or with none (off). Once
+  // the surface is marked destroyed the window is left alone: on fails, Swap
+  // does nothing and GetClientSize fails.
   bool MakeCurrent(bool on);
   void Swap();
   // Through GLX_EXT_swap_control, else GLX_MESA_swap_control, whichever the
@@ -38,9 +40,12 @@ class RenderContext {
   bool GetClientSize(int* width, int* height) const;
 
  private:
+  bool WindowGone() const { return m_destroyed && m_destroyed->load(); }
+
   void* m_display = nullptr;  // Display*
   void* m_context = nullptr;  // GLXContext
   unsigned long m_window = 0;
+  std::shared_ptr<const std::atomic<bool>> m_destroyed;  // the surface's
   unsigned m_serial = 0;
 };
 

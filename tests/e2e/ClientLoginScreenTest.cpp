@@ -17,13 +17,7 @@ using e2e::Shot;
 class ClientLoginScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zvdev::DevServerOptions options;
-    options.user = "tester";
-    options.password = "e2e-pw";
-    VTagDocument demo;
-    ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
-    options.data[1] = demo.GetText();
-    server = std::make_unique<zvdev::DevServer>(options);
+    server = e2e::DemoServer();
     ASSERT_TRUE(server->Start());
     home = e2e::FreshConfigHome("login-screen");
     e2e::WriteSettings(home, true, false);

@@ -15,13 +15,7 @@ constexpr int kCeilingLight = 110;  // the living room's first switch in demo.xm
 class ClientLoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zvdev::DevServerOptions options;
-    options.user = "tester";
-    options.password = "e2e-pw";
-    VTagDocument demo;
-    ASSERT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
-    options.data[1] = demo.GetText();
-    server = std::make_unique<zvdev::DevServer>(options);
+    server = e2e::DemoServer();
     ASSERT_TRUE(server->Start());
   }
   void TearDown() override { server->Stop(); }

@@ -226,6 +226,11 @@ class ClientScreen {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   void Close() { m_desktop.SendClose(m_window); }
+  // Another client destroys the window, as xdotool's windowclose does.
+  void DestroyWindow() {
+    XDestroyWindow(m_desktop.Dpy(), m_window);
+    XSync(m_desktop.Dpy(), False);
+  }
   // Two reads 150 ms apart agree: the animations have ended.
   bool WaitStill(Shot* shot, int ms = kWaitMs) {
     return Eventually([&] {

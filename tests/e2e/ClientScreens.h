@@ -8,6 +8,7 @@
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
+#include "tools/devserver/DevServer.h"
 #include "widgets/skin/ZVLayout.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,19 @@ inline void WriteLogin(const std::string& home, const std::string& address, cons
   VTagDocument doc;
   doc.AddElement("login", entry.GetText());
   ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/login.xml"));
+}
+
+// A development server (not yet started) that takes "tester" with "e2e-pw"
+// and serves the demo's description.
+inline std::unique_ptr<zvdev::DevServer> DemoServer(zvdev::LoginAnswer answer = zvdev::LoginAnswer::kNormal) {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "e2e-pw";
+  options.answer = answer;
+  VTagDocument demo;
+  EXPECT_TRUE(demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml"));
+  options.data[1] = demo.GetText();
+  return std::make_unique<zvdev::DevServer>(options);
 }
 
 inline int DemoMainMenuCount() {

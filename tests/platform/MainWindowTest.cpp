@@ -1,6 +1,9 @@
 // The main window as the desktop sees it, and the main thread's event loop.
 #include "platform/MainWindow.h"
 
+#include "platform/RenderContext.h"
+
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -8,9 +11,12 @@
 #include "tests/platform/XTestHelpers.h"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
+
+constexpr int kWaitMs = 30000;
 
 MainWindowConfig SmallWindow() {
   MainWindowConfig config;
@@ -97,6 +103,48 @@ TEST(MainWindowTest, CloseRequestArrivesAsCloseAndKeepsTheWindow) {
   desktop.SendClose(window.NativeWindow());
   EXPECT_EQ(window.NextEvent().kind, PlatformEventKind::kClose);
   EXPECT_TRUE(window.IsCreated());  // the render thread may still draw into it
+}
+
+// Another client destroys the window, as xdotool's windowclose does: the
+// loop gets a close, and after it neither the render thread's context nor
+// the window's own end asks anything of the window (each request would be
+// an X error). The render thread is held while the window goes.
+TEST(MainWindowTest, WindowDestroyedFromOutsideArrivesAsCloseAndIsLeftAlone) {
+  MainWindow window;
+  ASSERT_TRUE(window.Create(SmallWindow()));
+  const MainWindowSurface surface = window.Surface();
+  std::promise<bool> drawn;
+  std::promise<void> closed;
+  bool madeCurrent = true;
+  std::thread render([&] {
+    RenderContext context;
+    const bool created = context.Create(surface);
+    if (created) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      context.Swap();
+    }
+    drawn.set_value(created);
+    closed.get_future().wait();
+    context.Swap();
+    int width = 0, height = 0;
+    context.GetClientSize(&width, &height);
+    madeCurrent = context.MakeCurrent(true);
+    context.Destroy();
+  });
+  const bool created = drawn.get_future().get();
+  DesktopConnection desktop;
+  XDestroyWindow(desktop.Dpy(), window.NativeWindow());
+  XSync(desktop.Dpy(), False);
+  PlatformEvent event;
+  do event = window.NextEvent(kWaitMs); while (event.kind == PlatformEventKind::kFocusLost);
+  const unsigned long errors = XDisplayErrorCount();
+  closed.set_value();
+  render.join();
+  window.Destroy();
+  ASSERT_TRUE(created);
+  EXPECT_EQ(event.kind, PlatformEventKind::kClose);
+  EXPECT_FALSE(madeCurrent);
+  EXPECT_EQ(XDisplayErrorCount(), errors);
 }
 
 TEST(MainWindowTest, QuitRequestFromAnotherThreadWakesTheLoop) {

@@ -210,6 +210,11 @@ void DevServer::Serve(int fd) {
         WriteAll(fd, FrameMessage(Code(reply)));
       else if (AcceptEvents(session, fd))
         ServeEvents(session, fd, reader);
+    } else if (answer == LoginAnswer::kUnanswered) {
+      // A login that hangs: the client's connect waits on it.
+      Record({-1, Link::kRequest, true, 0, "", text});
+      Log("request login held unanswered");
+      KeepUntilClosed(reader);
     } else {
       const size_t bar = text.find('|');
       const std::string user = text.substr(0, bar);
@@ -235,13 +240,17 @@ void DevServer::Serve(int fd) {
     }
   } else {
     // Refused at the greeting: keep the connection until the client lets go.
-    std::string ignored;
-    while (!m_stopping && reader.Read(&ignored, kPollMs) != DevReader::Result::kClosed) {
-    }
+    KeepUntilClosed(reader);
   }
   std::lock_guard<std::mutex> hold(m_lock);
   m_open_fds.erase(std::remove(m_open_fds.begin(), m_open_fds.end(), fd), m_open_fds.end());
   ::close(fd);
+}
+
+void DevServer::KeepUntilClosed(DevReader& reader) {
+  std::string ignored;
+  while (!m_stopping && reader.Read(&ignored, kPollMs) != DevReader::Result::kClosed) {
+  }
 }
 
 void DevServer::ServeRequests(const std::shared_ptr<Session>& session, int fd, DevReader& reader) {

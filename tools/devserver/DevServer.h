@@ -36,6 +36,7 @@ enum class LoginAnswer {
   kBadGreetingEvent,    // the event connection is greeted with a wrong code
   kShortGreeting,       // every greeting is one byte, shorter than its code
   kShortAcceptReply,    // the request login is accepted without the client id
+  kUnanswered,          // the request login is read and never answered
 };
 
 enum class Malformed {
@@ -139,6 +140,7 @@ class DevServer {
 
   void AcceptLoop();
   void Serve(int fd);
+  void KeepUntilClosed(class DevReader& reader);
   void ServeRequests(const std::shared_ptr<Session>& session, int fd, class DevReader& reader);
   bool AcceptEvents(const std::shared_ptr<Session>& session, int fd);
   void ServeEvents(const std::shared_ptr<Session>& session, int fd, class DevReader& reader);

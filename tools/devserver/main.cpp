@@ -37,8 +37,8 @@ void Usage(FILE* out) {
                "  --client-id N            the first client id handed out (default 7)\n"
                "  --heartbeat-ms N         heartbeat period, 0 for none (default 10000)\n"
                "  --answer KIND            normal, user-disabled, auth-failed, max-connections,\n"
-               "                           bad-greeting-request, bad-greeting-event, short-greeting\n"
-               "                           or short-accept\n"
+               "                           bad-greeting-request, bad-greeting-event, short-greeting,\n"
+               "                           short-accept or unanswered\n"
                "  --version-text TEXT      the version answer\n"
                "  --verbose                one line per login on standard error\n"
                "  --help                   this text\n");
@@ -53,6 +53,7 @@ const std::pair<const char*, zvdev::LoginAnswer> kAnswers[] = {
     {"bad-greeting-event", zvdev::LoginAnswer::kBadGreetingEvent},
     {"short-greeting", zvdev::LoginAnswer::kShortGreeting},
     {"short-accept", zvdev::LoginAnswer::kShortAcceptReply},
+    {"unanswered", zvdev::LoginAnswer::kUnanswered},
 };
 
 // What the command line asks for; the files are read afterwards.
