@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -158,6 +159,13 @@ bool VTCPSocket::Close() {
 void VTCPSocket::Shutdown() {
   std::lock_guard<std::mutex> hold(m_handle_lock);
   if (HasSocket()) shutdown(m_socket, SHUT_RDWR);
+}
+
+int VTCPSocket::PendingBytes() {
+  std::lock_guard<std::mutex> hold(m_handle_lock);
+  int bytes = 0;
+  if (!HasSocket() || ioctl(m_socket, FIONREAD, &bytes) != 0) return 0;
+  return bytes;
 }
 
 int VTCPSocket::SendOnce(const char* data, int len) {

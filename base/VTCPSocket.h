@@ -57,6 +57,9 @@ class VTCPSocket {
   // Shuts both directions down without closing the descriptor, so that a call
   // blocked in another thread returns at once.
   void Shutdown();
+  // Bytes that have arrived and wait to be read (0 without a socket). Any
+  // thread: like Shutdown, it never reaches a descriptor that was closed.
+  int PendingBytes();
 
   bool Send(const char* data, int len);
   int Recv(char* buf, int size);

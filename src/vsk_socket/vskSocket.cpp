@@ -101,9 +101,29 @@ bool vskSocket::WaitForData(int wait_ms) {
   return false;
 }
 
-vskSocket::Fill vskSocket::FillBuffer(int wait_ms) {
-  if (wait_ms > 0 && !WaitForData(wait_ms)) return Fill::kTimeOut;
+vskSocket::Fill vskSocket::FillBuffer(int wait_ms, bool between_messages) {
+  if (wait_ms > 0) {
+    const bool arrived = between_messages ? WaitBetweenMessages(wait_ms) : WaitForData(wait_ms);
+    if (!arrived) return Fill::kTimeOut;
+  }
   return ReadArrived();
+}
+
+bool vskSocket::WaitBetweenMessages(int wait_ms) {
+  // Only the wait is marked, not the read after it: once bytes leave the
+  // kernel they are in the buffer, and the mark must be gone by then.
+  ++m_quiet_waits;
+  const bool arrived = WaitForData(wait_ms);
+  ++m_quiet_waits;
+  return arrived;
+}
+
+bool vskSocket::HoldsUnread() {
+  const uint64_t wait = m_quiet_waits.load();
+  if (wait % 2 == 0) return true;  // reading, dispatching, or about to wait again
+  if (m_tcp && m_tcp->PendingBytes() > 0) return true;
+  // Still the same wait: the kernel was looked at while the buffer was empty.
+  return m_quiet_waits.load() != wait;
 }
 
 vskSocket::Fill vskSocket::ReadArrived() {
@@ -140,7 +160,7 @@ bool vskSocket::Recv(char* buf, unsigned len) {
   for (;;) {
     received += static_cast<unsigned>(TakeBuffered(buf + received, len - received));
     if (received == len) return true;
-    const Fill fill = FillBuffer(GetRecvTimeout());
+    const Fill fill = FillBuffer(GetRecvTimeout(), false);
     if (fill != Fill::kData) return FailedFill(fill, received > 0);
   }
 }
@@ -169,7 +189,7 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
     }
     const bool begun = m_reader.Begun();
     if (!begun) {
-      const Fill fill = FillBuffer(GetRecvTimeout());
+      const Fill fill = FillBuffer(GetRecvTimeout(), true);
       if (fill != Fill::kData) return FailedFill(fill, false);
       continue;
     }

@@ -6,9 +6,9 @@
 //
 // Threads: no lock. Each connection is used by one thread at a time (its owner
 // serialises writes); Shutdown may be called from any thread to wake a blocked
-// call, the abort flag may be set from any thread, and WatchedPartialBytes may
-// be read from any thread. SetProgressWatch is called before the connection is
-// used.
+// call, the abort flag may be set from any thread, and WatchedPartialBytes and
+// HoldsUnread may be read from any thread. SetProgressWatch is called before
+// the connection is used.
 #pragma once
 
 #include <atomic>
@@ -83,14 +83,22 @@ class vskSocket : public vskISocket {
   // whole in one read, nor with any other message, whole or split, nor while
   // nothing comes.
   uint64_t WatchedPartialBytes() const { return m_watched_bytes.load(); }
+  // Whether the connection holds bytes its reader has not taken in: in the
+  // kernel, in the read-ahead buffer or in a message begun. False only while
+  // RecvMessage waits for a new message with nothing buffered and the kernel
+  // holds nothing; between two such waits the answer is true.
+  bool HoldsUnread();
 
   void (*m_on_close)(vskSocket*) = nullptr;
 
  private:
   enum class Fill { kData, kTimeOut, kClosed };
   // Reads what has arrived into the empty buffer, waiting up to wait_ms
-  // (0: the socket's own receive timeout).
-  Fill FillBuffer(int wait_ms);
+  // (0: the socket's own receive timeout). Between messages the wait is
+  // marked for HoldsUnread.
+  Fill FillBuffer(int wait_ms, bool between_messages);
+  // A wait with nothing buffered and no message begun.
+  bool WaitBetweenMessages(int wait_ms);
   // One read into the empty buffer, without a wait of its own.
   Fill ReadArrived();
   // The outcome of a failed fill: a time-out inside a request (begun) or a
@@ -115,6 +123,8 @@ class vskSocket : public vskISocket {
   const std::atomic<bool>* m_abort = nullptr;
   std::string m_watch;
   std::atomic<uint64_t> m_watched_bytes{0};
+  // Odd while a wait between messages lasts; a change shows the reader moved.
+  std::atomic<uint64_t> m_quiet_waits{0};
   std::vector<char> m_rx;
   size_t m_rx_begin = 0, m_rx_end = 0;
   vskFrameReader m_reader;

@@ -408,9 +408,26 @@ bool vskZorClient::claim_link_lost() {
 }
 
 void vskZorClient::report_link_lost() {
-  if (!claim_link_lost()) return;
+  if (claim_link_lost()) tell_link_lost();
+}
+
+void vskZorClient::tell_link_lost() {
   OnConnectionLost();
   if (m_on_connection_lost) m_on_connection_lost(this);
+}
+
+bool vskZorClient::claim_send_loss() {
+  wait_event_backlog();
+  return claim_link_lost();
+}
+
+void vskZorClient::wait_event_backlog() {
+  const unsigned start = vskSystemUtility::TickCount();
+  // The receive thread's end and Close both set FLAG_STOP_SEND.
+  while (m_recv_socket.HoldsUnread() && !(GetFlags() & FLAG_STOP_SEND) &&
+         vskSystemUtility::TickCount() - start < m_backlog_wait_ms) {
+    if (m_send_wake.Wait(VSK_SEND_POLL_MS) == VWaitResult::Failed) return;
+  }
 }
 
 std::unique_ptr<vskNetDataMessage> vskZorClient::take_queued() {
@@ -483,7 +500,7 @@ void vskZorClient::send_loop() {
       sent = true;
     }
     if (failed) {
-      report_link_lost();
+      if (claim_send_loss()) tell_link_lost();
       break;
     }
     if (sent) {
@@ -491,11 +508,10 @@ void vskZorClient::send_loop() {
     } else if (now - last_send >= VSK_HEARTBEAT_MS) {
       if (!write_request(heartbeat.Buffer(), heartbeat.Size())) {
         VSK_REPORT(1, "Can not send HeartBeat to server.");
-        if (claim_link_lost()) {
+        if (claim_send_loss()) {
           OnServerMessage(u"Can not send HeartBeat to server.", 2);
           if (m_on_server_message) m_on_server_message(this, u"Can not send HeartBeat to server.", 2);
-          OnConnectionLost();
-          if (m_on_connection_lost) m_on_connection_lost(this);
+          tell_link_lost();
         }
         break;
       }

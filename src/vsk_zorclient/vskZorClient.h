@@ -11,7 +11,10 @@
 // - m_on_connect runs on the caller of Connect; every server event on the
 //   receive thread; the connection-lost callback on the thread that saw the
 //   loss (at most once per login, never after a shutdown or Close); the
-//   heartbeat-failure message on the send thread.
+//   heartbeat-failure message on the send thread. A loss the send thread
+//   finds waits, up to VSK_BACKLOG_WAIT_MS, while the event connection holds
+//   bytes the receive thread has not read: a shutdown notice among them names
+//   the end.
 // - PartialDescriptionBytes and LinkChecksForTest may be read from any thread.
 // - No callback is ever called with m_lock or m_write_lock held, so callbacks
 //   may take their own locks (the data lock, the window manager's) and queue
@@ -87,6 +90,9 @@ constexpr int VSK_RECV_POLL_MS = 250;           // receive thread's poll
 constexpr unsigned VSK_SEND_POLL_MS = 5;        // longest wait of the idle send thread
 constexpr unsigned VSK_HEARTBEAT_MS = 30000;    // heartbeat after this long without sending
 constexpr unsigned VSK_LINK_LOST_MS = 70000;    // link lost after this long without any message
+// A loss found by a send waits at most this long for the event connection's
+// unread bytes: as long as the client would wait for a silent server.
+constexpr unsigned VSK_BACKLOG_WAIT_MS = VSK_LINK_LOST_MS;
 constexpr unsigned VSK_THREAD_STACK = 1048576;
 
 class vskZorClient : public vskIZorClient {
@@ -146,6 +152,9 @@ class vskZorClient : public vskIZorClient {
 
   // Tests only: how long a chunk of a begun message may take (before Connect).
   void SetChunkTimeoutForTest(int ms) { m_recv_socket.SetChunkTimeout(ms); }
+  // Tests only: how long a loss found by a send may wait for the event
+  // connection's unread bytes (before Connect).
+  void SetBacklogWaitForTest(unsigned ms) { m_backlog_wait_ms = ms; }
   // Tests only: how many link checks the receive thread has made, one after
   // each poll in which nothing arrived, counted once the check has run.
   unsigned LinkChecksForTest() const { return m_link_checks.load(); }
@@ -181,6 +190,15 @@ class vskZorClient : public vskIZorClient {
   // Claims the single connection-lost report of this login.
   bool claim_link_lost();
   void report_link_lost();
+  void tell_link_lost();
+  // A loss the send thread found: the event connection may still bring what
+  // ended the link (a shutdown notice behind a long reply), so the receive
+  // thread reads what it holds first. True when the loss is still this
+  // thread's to report.
+  bool claim_send_loss();
+  // Waits, up to m_backlog_wait_ms, while the event connection holds unread
+  // bytes and the receive thread runs; a stop ends it at once.
+  void wait_event_backlog();
   std::unique_ptr<vskNetDataMessage> take_queued();
   // The message take_queued handed out has been written, requeued or lost.
   void end_write();
@@ -215,6 +233,7 @@ class vskZorClient : public vskIZorClient {
   // Set while stopping: the receive thread gives up a message being read.
   std::atomic<bool> m_abort_recv{false};
   std::atomic<unsigned> m_link_checks{0};
+  unsigned m_backlog_wait_ms = VSK_BACKLOG_WAIT_MS;
 };
 
 // The client of the program.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/app/ThreadStartFault.h"
+#include "tests/sdk/SdkTestUtil.h"
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
 
@@ -254,6 +255,16 @@ void ReloadHeld(AppRun& app, zvdev::DevServer& server) {
   app.WaitFrames();
 }
 
+// Started at that size and logged in to the holding server, whose reload
+// has asked for the description.
+void ReloadHeldAt(AppRun& app, zvdev::DevServer& server, int width, int height) {
+  app.Settings(true, false);
+  app.WindowSize(width, height);
+  ASSERT_TRUE(app.Start());
+  ASSERT_NO_FATAL_FAILURE(LoginHeld(server));
+  ASSERT_NO_FATAL_FAILURE(ReloadHeld(app, server));
+}
+
 // The notice says what happens for as long as the new description is on its
 // way, and goes as the new menu comes.
 TEST(ShutdownTest, TheReloadNoticeStandsUntilTheNewMenu) {
@@ -263,11 +274,7 @@ TEST(ShutdownTest, TheReloadNoticeStandsUntilTheNewMenu) {
     SCOPED_TRACE(tag);
     const e2e::Layout layout(width, height);  // before the start, as the program computes it
     AppRun app("reload-notice-" + tag);
-    app.Settings(true, false);
-    app.WindowSize(width, height);
-    ASSERT_TRUE(app.Start());
-    ASSERT_NO_FATAL_FAILURE(LoginHeld(*server));
-    ASSERT_NO_FATAL_FAILURE(ReloadHeld(app, *server));
+    ASSERT_NO_FATAL_FAILURE(ReloadHeldAt(app, *server, width, height));
     // Held: the notice alone, also once the reload's own work is done; its
     // text is drawn across the middle, over the menu's place.
     EXPECT_TRUE(app.HasBox(u"Reloading interface"));
@@ -382,6 +389,48 @@ TEST(ShutdownTest, TheReloadNoticeGoesWithEveryEndOfTheReload) {
   app.WaitFrames();
   EXPECT_FALSE(app.HasBox(u"Reloading interface"));
   EXPECT_TRUE(app.Stop());
+}
+
+// The server closes the request connection while a reload's description
+// trickles in, a request finds it lost, and the shutdown notice comes behind
+// the description: the box names the shutdown, not a lost connection, and OK
+// leads back to the login screen.
+TEST(ShutdownTest, AShutdownBehindATricklingReloadIsNamedOnItsBox) {
+  auto server = DemoServer(true);
+  server->SetSilent(true);  // a heartbeat would land inside the pieces
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    AppRun app("reload-shutdown-" + tag);
+    ASSERT_NO_FATAL_FAILURE(ReloadHeldAt(app, *server, width, height));
+    const std::string frame =
+        zvdev::FrameMessage(zvdev::DataPayload(vaskel::DATA_ID_INTERFACE, DemoText()));
+    std::vector<std::string> pieces = apptest::Pieces(frame, frame.size() / 50 + 1);
+    pieces.back() += zvdev::FrameMessage(zvdev::Code(6));  // the notice, in the write of the description's end
+    ASSERT_EQ(server->PushRaw(pieces[0]), 1);
+    sdktest::ReportCapture reports;
+    server->CloseRequestConnections();
+    // Requests the server leaves unanswered, until one finds the connection lost.
+    ASSERT_TRUE(e2e::Eventually([&] {
+      vaskel::g_client.Send_ApplicationCommand("probe", false);
+      return reports.Contains("vskNetDataMessage lost for server.");
+    }));
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      server->PushRaw(pieces[i]);
+    }
+    server->CloseEventConnections();  // the server goes
+    EXPECT_TRUE(app.WaitBox(u"Server shutdown\nOk to login"));
+    app.WaitFrames();
+    // The shutdown's notice, its box on top; no lost connection.
+    EXPECT_EQ(app.BoxTexts(), (std::vector<std::u16string>{u"Server shutdown", u"Server shutdown\nOk to login"}));
+    ASSERT_TRUE(app.Shoot("reload-shutdown", tag));
+    const int shown = g_login_screens.load();
+    apptest::AnswerBoxes();
+    ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+    ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+    EXPECT_TRUE(app.Stop());
+  }
 }
 
 TEST(ShutdownTest, SecondStartInOneProcessShowsItsWelcome) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "base/VClock.h"
@@ -45,6 +47,60 @@ constexpr int kWriteBlockedMs = 2000;
 // move at a few megabytes a second, far fewer on a starved machine: a wait
 // for bytes to arrive allows 100 kB a second on top of the usual wait.
 inline int WaitMsForBytes(long bytes) { return kWaitMs + static_cast<int>(bytes / 100); }
+
+// A slow link's pace: pieces of 4 KiB, one each 250 ms (16 KiB a second),
+// pausing longer than the receive thread's poll.
+constexpr size_t kPieceBytes = 4096;
+constexpr int kPaceMs = 250;
+
+// A reply carrying a description of that many bytes, framed, in the pieces
+// the slow link brings.
+std::vector<std::string> SlowReply(size_t bytes) {
+  std::string text(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>('a' + i % 26);
+  const std::string frame = zvdev::FrameMessage(zvdev::DataPayload(DATA_ID_INTERFACE, text));
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < frame.size(); at += kPieceBytes) pieces.push_back(frame.substr(at, kPieceBytes));
+  return pieces;
+}
+
+// Each callback line up to its first argument: what happened, short enough
+// to read when a long reply is among them.
+std::vector<std::string> Heads(const std::vector<std::string>& lines) {
+  std::vector<std::string> heads;
+  for (const std::string& line : lines) {
+    const size_t bar = line.find('|');
+    const size_t second = bar == std::string::npos ? bar : line.find('|', bar + 1);
+    heads.push_back(line.substr(0, second));
+  }
+  return heads;
+}
+
+// Held shut by the test: the thread that comes to it waits inside until the
+// test opens it, as the receive thread waits in a callback that takes long.
+class Door {
+ public:
+  void PassThrough() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_reached = true;
+    m_changed.notify_all();
+    m_changed.wait(hold, [&] { return m_open; });
+  }
+  bool WaitReached() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(kWaitMs), [&] { return m_reached; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_reached = false, m_open = false;
+};
 
 class ClientTest : public ::testing::Test {
  protected:
@@ -98,6 +154,19 @@ class ClientTest : public ::testing::Test {
       if (!client.WaitQueueEmpty(kWriteBlockedMs)) return id + 1;
     }
     return 0;
+  }
+  // Closes the server's request connections and sends requests the server
+  // leaves unanswered (no answer lands inside what the test pushes) until a
+  // write on the closed connection fails: the kernel may take the first ones.
+  bool LoseTheRequestConnection(const sdktest::ReportCapture& reports) {
+    server->CloseRequestConnections();
+    return Eventually([&] {
+      client.Send_ApplicationCommand("probe", false);
+      return reports.Contains("vskNetDataMessage lost for server.");
+    });
+  }
+  bool ThreadsEnded() {
+    return Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; });
   }
 
   std::unique_ptr<DevServer> server;
@@ -523,7 +592,15 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     std::function<void()> stall;
   };
   const std::string value(60000, 'v');
+  sdktest::ReportCapture reports;
   const Case cases[] = {
+      // First: what the blocked send leaves queued would be echoed inside the reply.
+      {"while a loss found by a send waits for the event connection's reply",
+       [&] {
+         server->SetSilent(true);  // a heartbeat would land inside the reply
+         ASSERT_EQ(server->PushRaw(SlowReply(2 * kPieceBytes)[0]), 1);
+         ASSERT_TRUE(LoseTheRequestConnection(reports));
+       }},
       {"while the server sends an endless message", [&] { server->PushEndless(); }},
       {"while the send thread is blocked in a send",
        [&] {
@@ -548,6 +625,104 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     server->SetStopReading(false);
     EXPECT_EQ(log().Count("lost|"), 0u);
   }
+}
+
+// A loss the send thread finds (the server closed the request connection
+// first) while the event connection still holds what the receive thread has
+// not read waits for it: a shutdown notice behind a reply names the end, and
+// no loss is reported. The reply trickles in over a slow link, or it sits
+// whole in the buffers, the notice behind it, while the receive thread is
+// busy in the reply's callback.
+TEST_F(ClientTest, AShutdownNoticeBehindAReplyNamesTheEndOfALostRequestConnection) {
+  // Outlives the client's threads; a failed check must not leave the receive thread inside.
+  static Door door;
+  struct Opener {
+    ~Opener() { door.Open(); }
+  } opener;
+  struct Case {
+    const char* name;
+    bool busy;  // the receive thread waits in the data callback
+  };
+  const Case cases[] = {{"reply over a slow link", false}, {"receive thread busy with the reply", true}};
+  server->SetSilent(true);  // a heartbeat would land inside the reply
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.busy) {
+      client.m_on_data = [](vskZorClient* k, int id, const char*, int) {
+        door.PassThrough();
+        sdktest::LogOf(k).Add("data|" + std::to_string(id) + "|");
+      };
+    }
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    log().Clear();
+    sdktest::ReportCapture reports;
+    std::vector<std::string> pieces = SlowReply(64 * 1024);
+    pieces.back() += zvdev::FrameMessage(zvdev::Code(CMD_SERVER_SHUTDOWN));  // in the write of the reply's end
+    if (c.busy) {
+      std::string all;
+      for (const std::string& piece : pieces) all += piece;
+      ASSERT_EQ(server->PushRaw(all), 1);
+      ASSERT_TRUE(door.WaitReached());
+      ASSERT_TRUE(LoseTheRequestConnection(reports));
+      door.Open();
+    } else {
+      ASSERT_EQ(server->PushRaw(pieces[0]), 1);
+      ASSERT_TRUE(LoseTheRequestConnection(reports));
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
+        server->PushRaw(pieces[i]);
+      }
+    }
+    server->CloseEventConnections();  // the server goes
+    ASSERT_TRUE(ThreadsEnded());
+    EXPECT_EQ(Heads(log().Lines()), (std::vector<std::string>{"data|1", "shutdown|"}));
+    EXPECT_TRUE(client.Close());
+    sdktest::WireCallbacks(client);
+    ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  }
+}
+
+// With nothing unread on the event connection, whatever it brought before,
+// a loss the send thread finds is reported at once.
+TEST_F(ClientTest, ALossWithNothingUnreadIsReportedAtOnce) {
+  server->SetSilent(true);
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  server->PushMessage(1, "read");
+  ASSERT_TRUE(log().WaitFor("message|1|read"));
+  sdktest::ReportCapture reports;
+  ASSERT_TRUE(LoseTheRequestConnection(reports));
+  ASSERT_TRUE(log().WaitFor("lost|", 1, kPromptMs)) << "the loss waited though nothing was unread";
+  ASSERT_TRUE(ThreadsEnded());
+  EXPECT_EQ(log().Count("lost|"), 1u);
+}
+
+// The wait has a bound: a reply that keeps coming and never ends keeps the
+// receive thread reading, and the loss is reported once the wait has run out.
+TEST_F(ClientTest, ALossBehindAReplyThatNeverEndsIsReportedWhenTheWaitRunsOut) {
+  constexpr unsigned kBacklogWaitMs = 2000;
+  client.SetBacklogWaitForTest(kBacklogWaitMs);
+  server->SetSilent(true);
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+  log().Clear();
+  sdktest::ReportCapture reports;
+  const std::vector<std::string> pieces = SlowReply(1 << 20);  // a minute's worth at this pace
+  ASSERT_EQ(server->PushRaw(pieces[0]), 1);
+  const auto closed = Clock::now();
+  ASSERT_TRUE(LoseTheRequestConnection(reports));
+  long lost_after = -1;
+  for (size_t i = 1; i < pieces.size() && lost_after < 0 && MsSince(closed) < kBacklogWaitMs + kWaitMs; ++i) {
+    if (log().WaitFor("lost|", 1, kPaceMs))
+      lost_after = MsSince(closed);
+    else
+      server->PushRaw(pieces[i]);
+  }
+  ASSERT_GE(lost_after, 0) << "no loss reported while the reply kept coming";
+  EXPECT_GE(lost_after, static_cast<long>(kBacklogWaitMs) - 10);  // the millisecond tick rounds down
+  ASSERT_TRUE(ThreadsEnded());
+  EXPECT_EQ(log().Lines(), std::vector<std::string>{"lost|"});
 }
 
 // Close cuts a write blocked on a stalled server; the message it cut waits in the
