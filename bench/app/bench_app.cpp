@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -59,9 +60,14 @@ class Client {
     m_ok = m_loop.Start() && g_main_env.WaitReady();
     if (m_ok) AppStart(&m_loop);
   }
-  ~Client() {
-    if (m_ok) AppShutdown();
+  // The program's own shutdown, which main calls before it returns: run from
+  // the exit handlers, it met a render thread still drawing the "Shutting
+  // down..." box while statics and the GL driver went. False when a worker
+  // still runs after shutdown's bound; the process must then end at once.
+  bool Shutdown() {
+    if (m_ok && !AppShutdown()) return false;
     g_main_window.Destroy();
+    return true;
   }
   bool Ok() const { return m_ok; }
   bool StartDemo() {
@@ -78,9 +84,12 @@ class Client {
   bool m_ok = false;
 };
 
+// Made by the first benchmark that needs it, shut down by main.
+std::unique_ptr<Client> g_bench_client;
+
 Client& TheClient() {
-  static Client client;
-  return client;
+  if (!g_bench_client) g_bench_client = std::make_unique<Client>();
+  return *g_bench_client;
 }
 
 // CPU seconds per frame over the measuring time, doing work meanwhile.
@@ -133,10 +142,17 @@ BENCHMARK(BM_Flick)->UseManualTime()->Iterations(2)->Unit(benchmark::kMicrosecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchratio::RunAndPrint(argc, argv, [](benchratio::Reporter& r) {
+  const int code = benchratio::RunAndPrint(argc, argv, [](benchratio::Reporter& r) {
     r.PrintRatio("CPU a frame, idle main screen", "BM_IdleMainScreen", "BM_BackgroundOnly",
                  benchratio::Measure::kRealTime, 2.0);
     r.PrintRatio("CPU a frame, menu flicked", "BM_Flick", "BM_BackgroundOnly",
                  benchratio::Measure::kRealTime, 2.0);
   });
+  if (g_bench_client && !g_bench_client->Shutdown()) {
+    // As ClientMain: with a worker still running nothing may be destroyed.
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  g_bench_client.reset();
+  return code;
 }

@@ -22,9 +22,14 @@ const std::string REGULAR = std::string(ZV_DATA_DIR) + "/Helvetica.ttf";
 constexpr int STRINGS = 1000;
 constexpr int TEXT_SIZE = 14;
 
+// Made by the first benchmark that draws and destroyed by main before it
+// returns: from the exit handlers, the context and its display would go while
+// the GL driver's statics are going.
+std::unique_ptr<zvtest::GLTestContext> g_context;
+
 zvtest::GLTestContext& Context() {
-  static zvtest::GLTestContext context(800, 600);
-  return context;
+  if (!g_context) g_context = std::make_unique<zvtest::GLTestContext>(800, 600);
+  return *g_context;
 }
 
 void SetUpFrame() {
@@ -128,4 +133,8 @@ void PrintRatios(benchratio::Reporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchratio::RunAndPrint(argc, argv, PrintRatios); }
+int main(int argc, char** argv) {
+  const int code = benchratio::RunAndPrint(argc, argv, PrintRatios);
+  g_context.reset();
+  return code;
+}

@@ -27,7 +27,9 @@ MainWindowConfig Config() {
 
 // The main thread may first look while the context is current or only after
 // the render thread destroyed it again; either way it learns at once that the
-// context was made. The render thread holds each state until the look.
+// context was made. The render thread holds each state until the look. After
+// the end nothing more can come, so that look waits for nothing: a wait there
+// would sit out its whole minute before showing a context that went unseen.
 TEST(GLEnvThreadTest, ContextIsMadeOnTheRenderThreadAndClearsTheFrame) {
   for (const bool lookAfterTheEnd : {false, true}) {
     SCOPED_TRACE(lookAfterTheEnd ? "looked after the context was destroyed" : "looked while current");
@@ -49,7 +51,7 @@ TEST(GLEnvThreadTest, ContextIsMadeOnTheRenderThreadAndClearsTheFrame) {
       env.Create(nullptr);
     });
     if (lookAfterTheEnd) render.join();
-    const bool ready = env.WaitReady();
+    const bool ready = lookAfterTheEnd ? env.WaitReady(0) : env.WaitReady();
     const bool currentWhenLooked = env.IsReady();
     looked.set_value();
     if (render.joinable()) render.join();
