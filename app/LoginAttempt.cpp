@@ -7,6 +7,7 @@
 #include "widgets/frame/ZVMessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -33,7 +34,6 @@ struct Shown {
 struct Attempt {
   Ticket ticket = 0;
   Phase phase = Phase::kNone;
-  bool linked = false;    // the client's link is this attempt's
   bool retry = false;     // a data failure left the login screen to try again from
   bool awaited = false;   // its description is awaited: the wait runs
   bool waiter = false;    // a thread waits for it
@@ -47,6 +47,11 @@ struct Attempt {
 
 Attempt s;
 
+// The attempt whose link the client holds (0: none): written under the lock
+// with the attempt, read without it, so that a value from the server never
+// waits for a frame pass.
+std::atomic<Ticket> s_link_owner{0};
+
 // Set once at the start, before any thread reads them.
 GLDestroyCallback s_login_again = nullptr;
 GLDestroyCallback s_end_to_login = nullptr;
@@ -58,6 +63,8 @@ bool In(Phase phase, std::initializer_list<Phase> phases) {
 bool Current(Ticket ticket, std::initializer_list<Phase> phases) {
   return ticket != 0 && ticket == s.ticket && In(s.phase, phases);
 }
+
+bool OwnsLink(Ticket ticket) { return ticket != 0 && s_link_owner.load() == ticket; }
 
 bool Stands(Ticket ticket) {
   return Current(ticket, {Phase::kConnecting, Phase::kWaiting, Phase::kRunning, Phase::kReloading});
@@ -104,7 +111,7 @@ void TakeAwayShown(bool endBoxesToo, GLWindow* keep) {
 void EndAttempt(Phase phase, bool endBoxesToo = false, GLWindow* keep = nullptr) {
   TakeAwayShown(endBoxesToo, keep);
   s.phase = phase;
-  s.linked = false;
+  s_link_owner = 0;
   s.awaited = false;
   s.waiter = false;
   s.retry = false;
@@ -193,7 +200,7 @@ Ticket LoginAttempt::Request() {
 bool LoginAttempt::Link(Ticket ticket) {
   GLWindowLock hold;
   if (!Current(ticket, {Phase::kConnecting})) return false;
-  s.linked = true;
+  s_link_owner = ticket;
   return true;
 }
 
@@ -206,7 +213,7 @@ bool LoginAttempt::Demo(Ticket ticket) {
 
 bool LoginAttempt::Accepted(Ticket ticket) {
   GLWindowLock hold;
-  if (!s.linked || !Current(ticket, {Phase::kConnecting})) return false;
+  if (!OwnsLink(ticket) || !Current(ticket, {Phase::kConnecting})) return false;
   s.phase = Phase::kWaiting;
   s.awaited = true;
   ++s.asked;
@@ -216,7 +223,7 @@ bool LoginAttempt::Accepted(Ticket ticket) {
 
 void LoginAttempt::Refused(Ticket ticket, const char16_t* reason) {
   GLWindowLock hold;
-  if (!s.linked || !Current(ticket, {Phase::kConnecting})) return;
+  if (!OwnsLink(ticket) || !Current(ticket, {Phase::kConnecting})) return;
   EndAttempt(Phase::kEnded);
   s.refused = true;
   ShowOwn(Role::kEnd, u"Connection", reason, nullptr);
@@ -369,6 +376,7 @@ void LoginAttempt::Closing() {
   GLWindowLock hold;
   const Ticket last = s.ticket;
   s = Attempt();
+  s_link_owner = 0;
   s.ticket = last;  // a ticket is never given twice, not even to a second start
 }
 
@@ -382,10 +390,7 @@ bool LoginAttempt::IsLatest(Ticket ticket) {
   return ticket == s.ticket;
 }
 
-Ticket LoginAttempt::Linked() {
-  GLWindowLock hold;
-  return s.linked ? s.ticket : 0;
-}
+Ticket LoginAttempt::Linked() { return s_link_owner.load(); }
 
 Phase LoginAttempt::Now() {
   GLWindowLock hold;

@@ -11,14 +11,15 @@
 // - the login screen takes a connect exactly when the phase does, and its
 //   windows are enabled exactly then.
 // What the client reports counts only for the attempt that owns the link:
-// the connect worker closes the last link before its own begins, so an old
-// link's last reports (a loss, a message) never touch a new attempt.
+// every attempt's worker, the demo's too, closes the last link before the
+// attempt begins, so an old link's last reports (a loss, a message, a value)
+// never touch a new attempt.
 //
 // Threads: any, also under the window manager's lock. Each transition is one
 // hold of that lock (recursive), the lock that also guards every window, so
-// a phase and what a frame shows never disagree. Nothing here waits, sleeps,
-// connects or closes: the flows do that outside the lock, each for the ticket
-// of the attempt it works for.
+// a phase and what a frame shows never disagree; Linked alone takes no lock.
+// Nothing here waits, sleeps, connects or closes: the flows do that outside
+// the lock, each for the ticket of the attempt it works for.
 #pragma once
 
 #include "framework/gl/GLWindow.h"
@@ -115,7 +116,8 @@ class LoginAttempt {
 
   // No newer attempt began: the link, if any, is still this attempt's to close.
   static bool IsLatest(Ticket ticket);
-  // The attempt that owns the client's link; 0 when none does.
+  // The attempt that owns the client's link; 0 when none does. Without the
+  // lock: the client's callbacks ask it for every value the server sends.
   static Ticket Linked();
   static Phase Now();
   static bool TakesConnect();

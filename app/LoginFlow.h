@@ -59,6 +59,11 @@ void HandleServerShutdown(vaskel::vskZorClient* client);
 void HandleReloadInterface(vaskel::vskZorClient* client);
 void HandleConnectionLost(vaskel::vskZorClient* client);
 void HandleServerVersion(vaskel::vskZorClient* client, const char16_t* text);
+// The server's parameter values and changes, handed to the data points only
+// while a login attempt owns the link: an old link's last values never reach
+// the points of a newer login or of the demo.
+void HandleParameterValue(vaskel::vskZorClient* client, const int* sid, const char* bytes, int length);
+void HandleParameterChange(vaskel::vskZorClient* client, const int* sid, const char* bytes, int length);
 
 // Destroy callback of the box that ends a login (window: that box, whose
 // subtree is kept): every other window goes, then a worker waits until they

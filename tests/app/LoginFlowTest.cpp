@@ -28,6 +28,7 @@ using apptest::AppRun;
 using apptest::CloseBoxes;
 using apptest::DemoText;
 using apptest::LiveMenus;
+using apptest::LivingRoomLamp;
 using apptest::Pieces;
 using apptest::ShortDescriptionWait;
 using apptest::g_login_screens;
@@ -62,15 +63,6 @@ void WriteLogins(const std::string& home, const std::vector<Entry>& entries, boo
     doc.AddElement("login", entry.GetText());
   }
   ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/login.xml"));
-}
-
-// The living room's ceiling light (parameter 110) of the demo description.
-UIDataPoint* LivingRoomLamp() {
-  UIMenuRecord* root = g_interface.load();
-  if (!root || root->m_icon_count < 1 || !root->m_icons[0].m_window) return nullptr;
-  UIWindowRecord* room = root->m_icons[0].m_window;
-  if (room->m_widget_count < 1 || room->m_widgets[0].m_binding.m_point_count < 1) return nullptr;
-  return room->m_widgets[0].m_binding.m_points[0];
 }
 
 // Waits until the receive thread has handled everything the server sent so
