@@ -91,25 +91,39 @@ void DismissNotices() {
   s.reload = nullptr;
 }
 
-// What the attempt showed for itself goes; the boxes that say how it ended
-// only when a new attempt begins (or a logout takes every window).
-void TakeAwayShown(bool endBoxesToo, GLWindow* keep) {
-  DismissNotices();
+// Takes away, without their follow-ups, the attempt's boxes that `goes` picks.
+template <typename Goes>
+void TakeAway(Goes goes) {
   std::vector<Shown> kept;
   for (const Shown& shown : s.boxes) {
-    if (shown.box == keep || (shown.role == Role::kEnd && !endBoxesToo)) {
+    if (goes(shown))
+      Dismiss(shown.box);
+    else
       kept.push_back(shown);
-      continue;
-    }
-    Dismiss(shown.box);
   }
   s.boxes = std::move(kept);
 }
 
+// What stays standing as the attempt stops.
+enum class Leaves {
+  kNothing,       // a new attempt, a logout or a reload: every box (but the one kept)
+  kWhatWasSaid,   // an end: the boxes that say how it ended and the server's messages
+};
+
+// What the attempt showed for itself goes (its notices and data failures);
+// what the server said stays beside the box that says how it ended, until
+// that box is answered or a new attempt begins.
+void TakeAwayShown(Leaves leaves, GLWindow* keep) {
+  DismissNotices();
+  TakeAway([&](const Shown& shown) {
+    return shown.box != keep && (leaves == Leaves::kNothing || shown.role == Role::kData);
+  });
+}
+
 // The attempt ends (or a new one begins): nothing it reports or awaits
 // counts any more, and what it showed goes as TakeAwayShown says.
-void EndAttempt(Phase phase, bool endBoxesToo = false, GLWindow* keep = nullptr) {
-  TakeAwayShown(endBoxesToo, keep);
+void EndAttempt(Phase phase, Leaves leaves = Leaves::kWhatWasSaid, GLWindow* keep = nullptr) {
+  TakeAwayShown(leaves, keep);
   s.phase = phase;
   s_link_owner = 0;
   s.awaited = false;
@@ -126,11 +140,22 @@ void BoxClosed(GLWindow* box, void*) {
   if (it == s.boxes.end()) return;
   const Shown shown = *it;
   s.boxes.erase(it);
-  if (!shown.then || IsShuttingDown()) return;
+  if (IsShuttingDown()) return;
+  // What the server said stood beside the box that says how the attempt
+  // ended to be read; with its answer nothing of the attempt stays.
+  if (shown.role == Role::kEnd) TakeAway([](const Shown& b) { return b.role == Role::kServer; });
+  if (!shown.then) return;
   // A data failure leads on only where no login screen and no menu stand
   // behind it (the login screen is there to try again).
   if (shown.role == Role::kData && (s.phase != Phase::kWaiting || LoginScreenStands())) return;
   shown.then(box, nullptr);
+}
+
+// Made, a box that says how the attempt ended lies under what the server
+// said before, which is read first.
+void RaiseServerBoxes(GLWindow*, GLCamera*, void*) {
+  for (const Shown& shown : s.boxes)
+    if (shown.role == Role::kServer && GLIsWindow(shown.box)) shown.box->BringToFront();
 }
 
 void NoticeClosed(GLWindow* box, void*) {
@@ -154,7 +179,9 @@ void Keep(ZVMessageBox* box, Role role, GLDestroyCallback then, Ticket ticket) {
 void ShowOwn(Role role, const char16_t* title, const char16_t* text, GLDestroyCallback then,
              BoxShape shape = BoxShape::kAcknowledge) {
   const Ticket ticket = s.ticket;
-  Keep(ShowBox(shape, title, text, BoxClosed), role, then, ticket);
+  ZVMessageBox* box = ShowBox(shape, title, text, BoxClosed);
+  if (box && role == Role::kEnd) box->SetOnCreate(RaiseServerBoxes, nullptr);
+  Keep(box, role, then, ticket);
 }
 
 ZVMessageBox* ShowOwnNotice(BoxShape shape, const char16_t* title, const char16_t* text) {
@@ -192,7 +219,7 @@ Ticket LoginAttempt::Request() {
   GLWindowLock hold;
   if (IsShuttingDown() || !TakesConnectHeld()) return 0;
   if (++s.ticket == 0) ++s.ticket;
-  EndAttempt(Phase::kConnecting, true);
+  EndAttempt(Phase::kConnecting, Leaves::kNothing);
   s.progress = ShowOwnNotice(BoxShape::kProgress, u"Login", u"Connecting...");
   return s.ticket;
 }
@@ -290,7 +317,7 @@ bool LoginAttempt::Reload(Ticket ticket, std::vector<GLWindow*>* destroyed) {
   // It stays until the new menu stands, the description fails or the attempt ends.
   ZVMessageBox* notice = ShowOwnNotice(BoxShape::kNotice, u"Server", u"Reloading interface");
   if (!notice) return false;
-  TakeAwayShown(false, nullptr);
+  TakeAwayShown(Leaves::kNothing, nullptr);
   s.reload = notice;
   s.phase = Phase::kReloading;
   s.retry = false;
@@ -358,7 +385,7 @@ std::vector<GLWindow*> LoginAttempt::Logout(GLWindow* keep, Ticket* ticket) {
   GLWindowLock hold;
   // Taken away first: a box's follow-up (a login screen) must not run as
   // every window goes.
-  EndAttempt(Phase::kEnding, true, keep);
+  EndAttempt(Phase::kEnding, Leaves::kNothing, keep);
   *ticket = s.ticket;
   std::vector<GLWindow*> destroyed = DestroyWindowsExcept(keep);
   ForgetScreens();

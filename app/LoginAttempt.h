@@ -4,10 +4,13 @@
 // the connect worker and result, each kind of data reply, a reload, a server
 // message, a lost link, a shutdown, a logout, the wait giving up, the program
 // closing) is one transition here, so the screen follows from the phase:
-// - every box made for an attempt (its progress box, a reload's notice, the
-//   server's messages, the data failures) goes when the attempt ends or a new
-//   one begins; the boxes that say how it ended stay until they are answered
-//   or a new attempt begins, and they alone run a follow-up when answered;
+// - every box the attempt made for itself (its progress box, a reload's
+//   notice, the data failures) goes when the attempt ends or a new one
+//   begins; the boxes that say how it ended stay until they are answered or
+//   a new attempt begins, and they alone run a follow-up when answered;
+// - what the server said (its messages) stays at an end too, drawn over the
+//   box that says how the attempt ended so that it is read first, and goes
+//   with that box's answer or when a new attempt begins;
 // - the login screen takes a connect exactly when the phase does, and its
 //   windows are enabled exactly then.
 // What the client reports counts only for the attempt that owns the link:
@@ -93,8 +96,8 @@ class LoginAttempt {
 
   static void ServerMessage(Ticket ticket, const char16_t* text, int level);
   // A lost link or the server's shutdown: the attempt ends, what it showed
-  // goes (the shutdown's notice comes); true when it stood, and the caller
-  // closes the link and then calls ShowLost.
+  // for itself goes (the shutdown's notice comes); true when it stood, and
+  // the caller closes the link and then calls ShowLost.
   static bool LostLink(Ticket ticket);
   static bool Shutdown(Ticket ticket);
   // The box that leads back to the login screen after a loss.

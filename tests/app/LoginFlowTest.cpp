@@ -423,11 +423,23 @@ TEST(DescriptionWaitTest, EachRequestRenewsTheWait) {
   EXPECT_TRUE(app.Stop());
 }
 
-// Every way a login ends leaves on screen only the boxes that say how it
-// ended: nothing the login showed for itself (its progress box, a reload's
-// notice, the server's messages) stays, and each box's OK leads back to the
-// login screen, where the next login shows nothing of the old one.
-TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
+// The text of the box drawn on top of every other; empty when none stands.
+std::u16string TopBoxText() {
+  GLWindowLock hold;
+  for (unsigned i = g_window_manager.GetTopLevelCount(); i-- > 0;)
+    if (auto* box = dynamic_cast<ZVMessageBox*>(g_window_manager.GetTopLevel(i));
+        box && box->GetState() != GLW_STATE_DESTROY)
+      return box->GetText();
+  return u"";
+}
+
+// Every way a login ends leaves on screen the boxes that say how it ended,
+// and what the server said before, over them to be read first: nothing else
+// the login showed for itself (its progress box, a reload's notice) stays.
+// The answer to the box that says how leads back to the login screen and
+// takes what the server said with it, so that the next login shows nothing
+// of the old one.
+TEST(LoginEndTest, EveryEndLeavesWhatTheServerSaidBesideTheBoxThatSaysHow) {
   ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // holds the description: the test lets it go
   options.user = "tester";
@@ -448,72 +460,82 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
     RequestConnect("tester", "pw", server.Address().c_str());
     ASSERT_TRUE(asked(1));
   };
+  auto reloadHeld = [&] {
+    server.PushReload();
+    ASSERT_TRUE(asked(2));
+  };
   AppRun* app = nullptr;
-  // A warning from the server while the login waits: its box is the login's.
+  const std::u16string kitchen = u"Window open in the kitchen";
+  const std::u16string heartbeat = u"Can not send HeartBeat to server.";
+  // A warning from the server while the login stands: its box is the login's.
   auto warned = [&] {
     server.PushMessage(1, "Window open in the kitchen");
-    ASSERT_TRUE(app->WaitBox(u"Window open in the kitchen"));
+    ASSERT_TRUE(app->WaitBox(kitchen));
   };
   struct Case {
     const char* name;  // also the screenshot's
     std::function<void()> end;
-    std::vector<std::u16string> boxes;  // bottom first
-    bool loginAgain = false;  // the next login's menu is looked at
+    std::vector<std::u16string> boxes;  // bottom first, as they were made
+    const std::u16string* said;         // what the server said, drawn on top; null: nothing
+    int answered = 1;                   // the boxes that say how, answered last made first
   } cases[] = {
-      {"description-wait-given-up", connectUnanswered, {u"Connection failed"}},
+      {"description-wait-given-up",
+       [&] {
+         connectUnanswered();
+         warned();
+       },
+       {kitchen, u"Connection failed"}, &kitchen},
       {"reload-during-the-first-wait",
        [&] {
          connectUnanswered();
-         server.PushReload();
-         ASSERT_TRUE(asked(2));
+         reloadHeld();
+         warned();
        },
-       {u"Connection failed"}},
+       {kitchen, u"Connection failed"}, &kitchen},
       {"connect-refused",
        [&] {
          server.SetAnswer(zvdev::LoginAnswer::kEventRejected);
          RequestConnect("tester", "pw", server.Address().c_str());
        },
-       {u"Authentication failed!", u"Connection failed"}},
+       {u"Authentication failed!", u"Connection failed"}, nullptr, 2},
       {"connection-lost",
        [&] {
          loginWithMenu();
+         warned();
          server.CloseEventConnections();
        },
-       {u"Connection lost\nOk to login"}},
+       {kitchen, u"Connection lost\nOk to login"}, &kitchen},
+      // The send thread says why before it reports the loss.
+      {"heartbeat-not-sent",
+       [&] {
+         loginWithMenu();
+         HandleServerMessage(&vaskel::g_client, heartbeat.c_str(), 2);
+         ASSERT_TRUE(app->WaitBox(heartbeat));
+         server.CloseEventConnections();
+       },
+       {heartbeat, u"Connection lost\nOk to login"}, &heartbeat},
       {"server-shutdown",
        [&] {
          loginWithMenu();
+         warned();
          server.PushShutdown();
        },
-       {u"Server shutdown", u"Server shutdown\nOk to login"}},
+       {kitchen, u"Server shutdown", u"Server shutdown\nOk to login"}, &kitchen},
       {"logout",
        [&] {
          loginWithMenu();
+         warned();
          GLWindowLock hold;
          LogoutToLogin(nullptr, nullptr);  // as the settings window's "Logout" runs it
        },
-       {}},
+       {}, nullptr},
       {"reload-wait-given-up",
        [&] {
          loginWithMenu();
-         server.PushReload();
-         ASSERT_TRUE(asked(2));
-       },
-       {u"Connection failed"}},
-      {"message-during-the-first-wait",
-       [&] {
-         connectUnanswered();
+         reloadHeld();
          warned();
        },
-       {u"Connection failed"}, true},
-      {"message-during-the-reload-wait",
-       [&] {
-         loginWithMenu();
-         server.PushReload();
-         ASSERT_TRUE(asked(2));
-         warned();
-       },
-       {u"Connection failed"}, true},
+       {kitchen, u"Connection failed"}, &kitchen},
   };
   for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
     const std::string tag = std::to_string(width) + "x" + std::to_string(height);
@@ -535,14 +557,14 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
       ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
       run.WaitFrames();
       EXPECT_EQ(run.BoxTexts(), c.boxes);
+      if (c.said) {
+        EXPECT_EQ(TopBoxText(), *c.said);
+      }
       if (!c.boxes.empty()) {
         ASSERT_TRUE(run.Shoot(std::string("login-end-") + c.name, tag));
       }
-      // The user answers the box that says how the login ended, and goes on.
-      if (c.loginAgain)
-        apptest::AnswerTopBox();
-      else
-        AnswerBoxes();
+      // The user answers the boxes that say how the login ended, and goes on.
+      for (int i = 0; i < c.answered; ++i) apptest::AnswerTopBox();
       ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
       ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
       ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
@@ -550,7 +572,6 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
       EXPECT_EQ(run.BoxTexts(), std::vector<std::u16string>{});
       EXPECT_EQ(LiveMenus(), 0);
       server.SetAnswer(zvdev::LoginAnswer::kNormal);
-      if (!c.loginAgain) continue;
       ASSERT_NO_FATAL_FAILURE(loginWithMenu());
       run.WaitFrames();
       EXPECT_EQ(run.BoxTexts(), std::vector<std::u16string>{});
