@@ -392,6 +392,12 @@ std::vector<GLWindow*> LoginAttempt::Logout(GLWindow* keep, Ticket* ticket) {
   return destroyed;
 }
 
+void LoginAttempt::EndingNotStarted(Ticket ticket) {
+  GLWindowLock hold;
+  if (!Current(ticket, {Phase::kEnding})) return;
+  ShowOwn(Role::kEnd, u"Connection", u"Connection failed", s_end_to_login);
+}
+
 void LoginAttempt::Cleared(Ticket ticket) {
   GLWindowLock hold;
   if (ticket != s.ticket || s.phase != Phase::kEnding) return;

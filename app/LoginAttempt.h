@@ -107,6 +107,9 @@ class LoginAttempt {
   // is asked to go (returned) and the screens are forgotten; the attempt ends
   // and takes no connect until Cleared.
   static std::vector<GLWindow*> Logout(GLWindow* keep, Ticket* ticket);
+  // The ending flow could not start (no thread to be had): "Connection
+  // failed", whose answer goes through that flow again.
+  static void EndingNotStarted(Ticket ticket);
   // The ending flow has closed the link and freed the tree.
   static void Cleared(Ticket ticket);
   // The program closes: everything is forgotten (its windows go with the

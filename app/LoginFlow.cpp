@@ -194,7 +194,12 @@ void EndLoginThread(void* user) {
 void StartEndOfLogin(GLWindow* keep, bool showLogin) {
   auto* end = new EndStart{0, {}, showLogin};
   end->destroyed = LoginAttempt::Logout(keep, &end->ticket);
-  if (!StartWorker(EndLoginThread, end)) delete end;
+  if (StartWorker(EndLoginThread, end)) return;
+  // Without its worker the login could never end: it says so, and the
+  // answer tries the ending again (the link and the tree go with it).
+  const LoginAttempt::Ticket ticket = end->ticket;
+  delete end;
+  LoginAttempt::EndingNotStarted(ticket);
 }
 
 struct LostStart {
@@ -210,7 +215,11 @@ void ConnectionLostThread(void* user) {
 
 void StartConnectionLost(LoginAttempt::Ticket ticket, const char16_t* text) {
   auto* lost = new LostStart{ticket, text};
-  if (!StartWorker(ConnectionLostThread, lost)) delete lost;
+  if (StartWorker(ConnectionLostThread, lost)) return;
+  delete lost;
+  // Without its worker the box comes at once (the client's thread cannot
+  // close its own link): its answer's ending closes the link.
+  LoginAttempt::ShowLost(ticket, text);
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ void HandleParameterChange(vaskel::vskZorClient* client, const int* sid, const c
 // Destroy callback of the box that ends a login (window: that box, whose
 // subtree is kept): every other window goes, then a worker waits until they
 // are gone, lets the queue drain, closes, frees the tree and shows the login
-// screen.
+// screen. Without a worker for it (or for a lost link's close) the login
+// still ends with a box whose answer runs this flow: "Connection failed"
+// after a logout, the lost link's own box at once.
 void LogoutToLogin(GLWindow* window, void* user);
 void Logout();
 
