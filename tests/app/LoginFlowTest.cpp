@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
@@ -134,6 +135,43 @@ TEST(LoginDecisionTest, SavedLoginsTable) {
   }
 }
 
+// A case's watch on the boxes the flows make (g_box_shown) and the one thread
+// the watch may start: both end with the case, however it ends, the thread
+// joined (a thread left joinable ends the whole program). One case at a time.
+class CaseWatch {
+ public:
+  explicit CaseWatch(BoxShownObserver watch) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_open = true;
+    g_box_shown = watch;
+  }
+  ~CaseWatch() {
+    g_box_shown = nullptr;
+    std::thread started;
+    {
+      std::lock_guard<std::mutex> hold(s_lock);
+      s_open = false;
+      started = std::move(s_thread);
+    }
+    // Outside the lock: the watch may wait for it under the window manager's
+    // lock, which the thread may wait for.
+    if (started.joinable()) started.join();
+  }
+  static void Start(void (*body)()) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (s_open && !s_thread.joinable()) s_thread = std::thread(body);
+  }
+
+ private:
+  static std::mutex s_lock;
+  static std::thread s_thread;  // under s_lock
+  static bool s_open;           // under s_lock
+};
+
+std::mutex CaseWatch::s_lock;
+std::thread CaseWatch::s_thread;
+bool CaseWatch::s_open = false;
+
 TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
   AppRun app("connect");
   app.Settings(true, false);
@@ -177,25 +215,22 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
                  {"from another thread, after a refusal", true, false}};
   static std::atomic<bool> s_inside{false};
   static std::atomic<bool> s_made{false};
-  static std::thread s_other;
   for (const Asking& a : askings) {
     SCOPED_TRACE(a.name);
     const int shown = g_login_screens.load();
     s_inside = a.inside;
     s_made = false;
-    g_box_shown = [](ZVMessageBox* box) {
+    const CaseWatch watch([](ZVMessageBox* box) {
       if (box->GetText() != u"Connection failed") return;
       s_made = true;
       if (s_inside)
         RequestConnect("anyone", "anything", "demo");
       else
-        s_other = std::thread([] { RequestConnect("anyone", "anything", "demo"); });
-    };
+        CaseWatch::Start([] { RequestConnect("anyone", "anything", "demo"); });
+    });
     RequestConnect("tester", "pw", a.refused ? refusingAddress.c_str() : "Demo");
     ASSERT_TRUE(e2e::Eventually([] { return s_made.load(); }, 60000));
-    g_box_shown = nullptr;
     ASSERT_TRUE(WaitMainMenu());
-    if (s_other.joinable()) s_other.join();
     app.WaitFrames();
     EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
     EXPECT_EQ(g_login_screens.load(), shown);
