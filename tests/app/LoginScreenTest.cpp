@@ -740,6 +740,50 @@ TEST_F(LoginScreenTest, AnotherItemDuringTheWaitLeavesALoginScreenThatConnects) 
   }
 }
 
+// The login screen takes a connect exactly when the login attempt does: its
+// keyboard and window are disabled while a connect is made and while the
+// description is awaited, also when a flow that ends an older login makes
+// the screen anew meanwhile, and enabled again where another data item's box
+// offers a retry.
+TEST_F(LoginScreenTest, TheLoginWindowsAreEnabledOnlyWhileTheAttemptTakesAConnect) {
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw", false));  // the test sends the data items
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
+  // The keyboard's and the window's enabled state.
+  auto enabled = [] {
+    GLWindowLock hold;
+    GLWindow* keyboard = g_login_keyboard.load();
+    return std::pair{keyboard && GLIsWindow(keyboard) && keyboard->IsEnabled(), Login() && Login()->IsEnabled()};
+  };
+  const std::pair both{true, true}, neither{false, false};
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    server->ClearRecords();
+    ASSERT_NO_FATAL_FAILURE(Start("login-enabled-" + tag, {entry}, width, height));
+    EXPECT_EQ(enabled(), both);
+    {
+      // The connect worker waits for this lock before it closes the last link.
+      std::unique_lock<std::mutex> worker(g_app_lock);
+      TapWindow(Login()->GetConnectButton());
+      EXPECT_EQ(enabled(), neither) << "connecting";
+      ASSERT_TRUE(app->Shoot("login-disabled-connecting", tag));
+      // A flow that ends an older login reaches the login screen now.
+      DestroyLoginWindows();
+      ShowLoginScreen();
+      EXPECT_EQ(enabled(), neither) << "made anew while connecting";
+    }
+    ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+    app->WaitFrames();
+    EXPECT_EQ(enabled(), neither) << "waiting";
+    server->PushData(2, "<interface/>");
+    ASSERT_TRUE(app->WaitBox(u"Interface data uknown error"));
+    EXPECT_EQ(enabled(), both) << "a retry offered";
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
+}
+
 // The demo asked for on the login screen that another data item's box left
 // to try again from, while the last login's link is still up: that login
 // ends (the server sees it go), and nothing the old server says reaches the
