@@ -458,6 +458,37 @@ TEST(DescriptionWaitTest, EachRequestRenewsTheWait) {
   EXPECT_TRUE(app.Stop());
 }
 
+// The wait gives up only for the request it waited on: when its time for
+// one request runs out just as the next request renewed it (a reload during
+// the first wait asked again), the waiter's give-up for the first ends
+// nothing, and the description then opens the menu.
+TEST(DescriptionWaitTest, AGiveUpForAnEarlierRequestEndsNothing) {
+  zvdev::DevServerOptions options;  // holds the description: the test lets it go
+  options.user = "tester";
+  options.password = "pw";
+  zvdev::DevServer server(options);
+  ASSERT_TRUE(server.Start());
+  AppRun app("description-given-up-late");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  RequestConnect("tester", "pw", server.Address().c_str());
+  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
+  const unsigned first = LoginAttempt::Awaited(ticket);
+  ASSERT_NE(first, 0u);
+  server.PushReload();
+  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
+  ASSERT_GT(LoginAttempt::Awaited(ticket), first);  // asked again before the request went out
+  EXPECT_FALSE(LoginAttempt::GiveUp(ticket, first));  // as the waiter gives up
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{u"Reloading interface"});
+  server.PushData(1, DemoText());
+  ASSERT_TRUE(WaitMainMenu());
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+  EXPECT_TRUE(app.Stop());
+}
+
 // The text of the box drawn on top of every other; empty when none stands.
 std::u16string TopBoxText() {
   GLWindowLock hold;
