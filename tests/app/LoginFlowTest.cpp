@@ -45,6 +45,17 @@ std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
   return server;
 }
 
+// A server that holds the description: it answers no request for it, and the
+// test lets it go.
+std::unique_ptr<zvdev::DevServer> HoldingServer() {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "pw";
+  auto server = std::make_unique<zvdev::DevServer>(options);
+  EXPECT_TRUE(server->Start());
+  return server;
+}
+
 struct Entry {
   std::string address, user, password;
   bool favourite;
@@ -436,22 +447,18 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
 TEST(DescriptionWaitTest, EachRequestRenewsTheWait) {
   constexpr int kWaitMs = 6000;
   ShortDescriptionWait wait(kWaitMs);
-  zvdev::DevServerOptions options;  // holds the description: the test lets it go
-  options.user = "tester";
-  options.password = "pw";
-  zvdev::DevServer server(options);
-  ASSERT_TRUE(server.Start());
+  auto server = HoldingServer();
   AppRun app("description-asked-again");
   app.Settings(true, false);
   ASSERT_TRUE(app.Start());
-  RequestConnect("tester", "pw", server.Address().c_str());
-  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  RequestConnect("tester", "pw", server->Address().c_str());
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
   const auto asked = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWaitMs * 2 / 3));
-  server.PushReload();
-  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
+  server->PushReload();
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
   std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWaitMs * 4 / 3));
-  server.PushData(1, DemoText());
+  server->PushData(1, DemoText());
   ASSERT_TRUE(WaitMainMenu());
   app.WaitFrames();
   EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
@@ -463,26 +470,22 @@ TEST(DescriptionWaitTest, EachRequestRenewsTheWait) {
 // the first wait asked again), the waiter's give-up for the first ends
 // nothing, and the description then opens the menu.
 TEST(DescriptionWaitTest, AGiveUpForAnEarlierRequestEndsNothing) {
-  zvdev::DevServerOptions options;  // holds the description: the test lets it go
-  options.user = "tester";
-  options.password = "pw";
-  zvdev::DevServer server(options);
-  ASSERT_TRUE(server.Start());
+  auto server = HoldingServer();
   AppRun app("description-given-up-late");
   app.Settings(true, false);
   ASSERT_TRUE(app.Start());
-  RequestConnect("tester", "pw", server.Address().c_str());
-  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  RequestConnect("tester", "pw", server->Address().c_str());
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
   const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
   const unsigned first = LoginAttempt::Awaited(ticket);
   ASSERT_NE(first, 0u);
-  server.PushReload();
-  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
+  server->PushReload();
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
   ASSERT_GT(LoginAttempt::Awaited(ticket), first);  // asked again before the request went out
   EXPECT_FALSE(LoginAttempt::GiveUp(ticket, first));  // as the waiter gives up
   app.WaitFrames();
   EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{u"Reloading interface"});
-  server.PushData(1, DemoText());
+  server->PushData(1, DemoText());
   ASSERT_TRUE(WaitMainMenu());
   app.WaitFrames();
   EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
