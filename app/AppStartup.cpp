@@ -168,6 +168,8 @@ void AppStart(GLRenderLoop* loop) {
   g_client.m_on_connection_lost = HandleConnectionLost;
   LoginAttempt::SetFollowUps(ShowLoginAgain, LogoutToLogin);
   UIDataPoint::AttachClient(&g_client);
+  g_client.m_on_krel_parameter_value = HandleParameterValue;
+  g_client.m_on_krel_parameter_change = HandleParameterChange;
 
   g_settings_doc = LoadSettingsDocument(g_user_folder + kSettingsFileName);
   // A second start in one process: windows are taken again only after the

@@ -18,10 +18,9 @@ constexpr int kPollMs = 20;
 }  // namespace
 
 bool DescriptionWait::Wait(LoginAttempt::Ticket ticket) {
-  const auto wait = std::chrono::milliseconds(g_description_wait_ms.load());
   uint64_t progress = vaskel::g_client.PartialDescriptionBytes();
   unsigned asked = 0;
-  auto deadline = Clock::now() + wait;
+  auto renewed = Clock::now();
   for (;;) {
     if (IsShuttingDown()) return true;
     const unsigned awaited = LoginAttempt::Awaited(ticket);
@@ -31,9 +30,10 @@ bool DescriptionWait::Wait(LoginAttempt::Ticket ticket) {
     if (seen != progress || awaited != asked) {
       progress = seen;
       asked = awaited;
-      deadline = now + wait;
+      renewed = now;
     }
-    if (now >= deadline && LoginAttempt::GiveUp(ticket, asked)) return false;
+    const auto wait = std::chrono::milliseconds(g_description_wait_ms.load());
+    if (now - renewed >= wait && LoginAttempt::GiveUp(ticket, asked)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
 }

@@ -26,5 +26,5 @@ class DescriptionWait {
 };
 
 // How long a login waits without progress before it gives up (60 s; tests
-// shorten it).
+// shorten it). Read at every look, so that a wait that runs follows a change.
 extern std::atomic<int> g_description_wait_ms;

@@ -7,6 +7,7 @@
 #include "widgets/frame/ZVMessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -33,7 +34,6 @@ struct Shown {
 struct Attempt {
   Ticket ticket = 0;
   Phase phase = Phase::kNone;
-  bool linked = false;    // the client's link is this attempt's
   bool retry = false;     // a data failure left the login screen to try again from
   bool awaited = false;   // its description is awaited: the wait runs
   bool waiter = false;    // a thread waits for it
@@ -47,6 +47,11 @@ struct Attempt {
 
 Attempt s;
 
+// The attempt whose link the client holds (0: none): written under the lock
+// with the attempt, read without it, so that a value from the server never
+// waits for a frame pass.
+std::atomic<Ticket> s_link_owner{0};
+
 // Set once at the start, before any thread reads them.
 GLDestroyCallback s_login_again = nullptr;
 GLDestroyCallback s_end_to_login = nullptr;
@@ -58,6 +63,8 @@ bool In(Phase phase, std::initializer_list<Phase> phases) {
 bool Current(Ticket ticket, std::initializer_list<Phase> phases) {
   return ticket != 0 && ticket == s.ticket && In(s.phase, phases);
 }
+
+bool OwnsLink(Ticket ticket) { return ticket != 0 && s_link_owner.load() == ticket; }
 
 bool Stands(Ticket ticket) {
   return Current(ticket, {Phase::kConnecting, Phase::kWaiting, Phase::kRunning, Phase::kReloading});
@@ -84,27 +91,41 @@ void DismissNotices() {
   s.reload = nullptr;
 }
 
-// What the attempt showed for itself goes; the boxes that say how it ended
-// only when a new attempt begins (or a logout takes every window).
-void TakeAwayShown(bool endBoxesToo, GLWindow* keep) {
-  DismissNotices();
+// Takes away, without their follow-ups, the attempt's boxes that `goes` picks.
+template <typename Goes>
+void TakeAway(Goes goes) {
   std::vector<Shown> kept;
   for (const Shown& shown : s.boxes) {
-    if (shown.box == keep || (shown.role == Role::kEnd && !endBoxesToo)) {
+    if (goes(shown))
+      Dismiss(shown.box);
+    else
       kept.push_back(shown);
-      continue;
-    }
-    Dismiss(shown.box);
   }
   s.boxes = std::move(kept);
 }
 
+// What stays standing as the attempt stops.
+enum class Leaves {
+  kNothing,       // a new attempt, a logout or a reload: every box (but the one kept)
+  kWhatWasSaid,   // an end: the boxes that say how it ended and the server's messages
+};
+
+// What the attempt showed for itself goes (its notices and data failures);
+// what the server said stays beside the box that says how it ended, until
+// that box is answered or a new attempt begins.
+void TakeAwayShown(Leaves leaves, GLWindow* keep) {
+  DismissNotices();
+  TakeAway([&](const Shown& shown) {
+    return shown.box != keep && (leaves == Leaves::kNothing || shown.role == Role::kData);
+  });
+}
+
 // The attempt ends (or a new one begins): nothing it reports or awaits
 // counts any more, and what it showed goes as TakeAwayShown says.
-void EndAttempt(Phase phase, bool endBoxesToo = false, GLWindow* keep = nullptr) {
-  TakeAwayShown(endBoxesToo, keep);
+void EndAttempt(Phase phase, Leaves leaves = Leaves::kWhatWasSaid, GLWindow* keep = nullptr) {
+  TakeAwayShown(leaves, keep);
   s.phase = phase;
-  s.linked = false;
+  s_link_owner = 0;
   s.awaited = false;
   s.waiter = false;
   s.retry = false;
@@ -119,11 +140,22 @@ void BoxClosed(GLWindow* box, void*) {
   if (it == s.boxes.end()) return;
   const Shown shown = *it;
   s.boxes.erase(it);
-  if (!shown.then || IsShuttingDown()) return;
+  if (IsShuttingDown()) return;
+  // What the server said stood beside the box that says how the attempt
+  // ended to be read; with its answer nothing of the attempt stays.
+  if (shown.role == Role::kEnd) TakeAway([](const Shown& b) { return b.role == Role::kServer; });
+  if (!shown.then) return;
   // A data failure leads on only where no login screen and no menu stand
   // behind it (the login screen is there to try again).
   if (shown.role == Role::kData && (s.phase != Phase::kWaiting || LoginScreenStands())) return;
   shown.then(box, nullptr);
+}
+
+// Made, a box that says how the attempt ended lies under what the server
+// said before, which is read first.
+void RaiseServerBoxes(GLWindow*, GLCamera*, void*) {
+  for (const Shown& shown : s.boxes)
+    if (shown.role == Role::kServer && GLIsWindow(shown.box)) shown.box->BringToFront();
 }
 
 void NoticeClosed(GLWindow* box, void*) {
@@ -147,7 +179,9 @@ void Keep(ZVMessageBox* box, Role role, GLDestroyCallback then, Ticket ticket) {
 void ShowOwn(Role role, const char16_t* title, const char16_t* text, GLDestroyCallback then,
              BoxShape shape = BoxShape::kAcknowledge) {
   const Ticket ticket = s.ticket;
-  Keep(ShowBox(shape, title, text, BoxClosed), role, then, ticket);
+  ZVMessageBox* box = ShowBox(shape, title, text, BoxClosed);
+  if (box && role == Role::kEnd) box->SetOnCreate(RaiseServerBoxes, nullptr);
+  Keep(box, role, then, ticket);
 }
 
 ZVMessageBox* ShowOwnNotice(BoxShape shape, const char16_t* title, const char16_t* text) {
@@ -185,7 +219,7 @@ Ticket LoginAttempt::Request() {
   GLWindowLock hold;
   if (IsShuttingDown() || !TakesConnectHeld()) return 0;
   if (++s.ticket == 0) ++s.ticket;
-  EndAttempt(Phase::kConnecting, true);
+  EndAttempt(Phase::kConnecting, Leaves::kNothing);
   s.progress = ShowOwnNotice(BoxShape::kProgress, u"Login", u"Connecting...");
   return s.ticket;
 }
@@ -193,7 +227,7 @@ Ticket LoginAttempt::Request() {
 bool LoginAttempt::Link(Ticket ticket) {
   GLWindowLock hold;
   if (!Current(ticket, {Phase::kConnecting})) return false;
-  s.linked = true;
+  s_link_owner = ticket;
   return true;
 }
 
@@ -206,7 +240,7 @@ bool LoginAttempt::Demo(Ticket ticket) {
 
 bool LoginAttempt::Accepted(Ticket ticket) {
   GLWindowLock hold;
-  if (!s.linked || !Current(ticket, {Phase::kConnecting})) return false;
+  if (!OwnsLink(ticket) || !Current(ticket, {Phase::kConnecting})) return false;
   s.phase = Phase::kWaiting;
   s.awaited = true;
   ++s.asked;
@@ -216,7 +250,7 @@ bool LoginAttempt::Accepted(Ticket ticket) {
 
 void LoginAttempt::Refused(Ticket ticket, const char16_t* reason) {
   GLWindowLock hold;
-  if (!s.linked || !Current(ticket, {Phase::kConnecting})) return;
+  if (!OwnsLink(ticket) || !Current(ticket, {Phase::kConnecting})) return;
   EndAttempt(Phase::kEnded);
   s.refused = true;
   ShowOwn(Role::kEnd, u"Connection", reason, nullptr);
@@ -283,7 +317,7 @@ bool LoginAttempt::Reload(Ticket ticket, std::vector<GLWindow*>* destroyed) {
   // It stays until the new menu stands, the description fails or the attempt ends.
   ZVMessageBox* notice = ShowOwnNotice(BoxShape::kNotice, u"Server", u"Reloading interface");
   if (!notice) return false;
-  TakeAwayShown(false, nullptr);
+  TakeAwayShown(Leaves::kNothing, nullptr);
   s.reload = notice;
   s.phase = Phase::kReloading;
   s.retry = false;
@@ -351,11 +385,17 @@ std::vector<GLWindow*> LoginAttempt::Logout(GLWindow* keep, Ticket* ticket) {
   GLWindowLock hold;
   // Taken away first: a box's follow-up (a login screen) must not run as
   // every window goes.
-  EndAttempt(Phase::kEnding, true, keep);
+  EndAttempt(Phase::kEnding, Leaves::kNothing, keep);
   *ticket = s.ticket;
   std::vector<GLWindow*> destroyed = DestroyWindowsExcept(keep);
   ForgetScreens();
   return destroyed;
+}
+
+void LoginAttempt::EndingNotStarted(Ticket ticket) {
+  GLWindowLock hold;
+  if (!Current(ticket, {Phase::kEnding})) return;
+  ShowOwn(Role::kEnd, u"Connection", u"Connection failed", s_end_to_login);
 }
 
 void LoginAttempt::Cleared(Ticket ticket) {
@@ -369,6 +409,7 @@ void LoginAttempt::Closing() {
   GLWindowLock hold;
   const Ticket last = s.ticket;
   s = Attempt();
+  s_link_owner = 0;
   s.ticket = last;  // a ticket is never given twice, not even to a second start
 }
 
@@ -382,10 +423,7 @@ bool LoginAttempt::IsLatest(Ticket ticket) {
   return ticket == s.ticket;
 }
 
-Ticket LoginAttempt::Linked() {
-  GLWindowLock hold;
-  return s.linked ? s.ticket : 0;
-}
+Ticket LoginAttempt::Linked() { return s_link_owner.load(); }
 
 Phase LoginAttempt::Now() {
   GLWindowLock hold;

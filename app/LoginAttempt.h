@@ -4,21 +4,25 @@
 // the connect worker and result, each kind of data reply, a reload, a server
 // message, a lost link, a shutdown, a logout, the wait giving up, the program
 // closing) is one transition here, so the screen follows from the phase:
-// - every box made for an attempt (its progress box, a reload's notice, the
-//   server's messages, the data failures) goes when the attempt ends or a new
-//   one begins; the boxes that say how it ended stay until they are answered
-//   or a new attempt begins, and they alone run a follow-up when answered;
+// - every box the attempt made for itself (its progress box, a reload's
+//   notice, the data failures) goes when the attempt ends or a new one
+//   begins; the boxes that say how it ended stay until they are answered or
+//   a new attempt begins, and they alone run a follow-up when answered;
+// - what the server said (its messages) stays at an end too, drawn over the
+//   box that says how the attempt ended so that it is read first, and goes
+//   with that box's answer or when a new attempt begins;
 // - the login screen takes a connect exactly when the phase does, and its
 //   windows are enabled exactly then.
 // What the client reports counts only for the attempt that owns the link:
-// the connect worker closes the last link before its own begins, so an old
-// link's last reports (a loss, a message) never touch a new attempt.
+// every attempt's worker, the demo's too, closes the last link before the
+// attempt begins, so an old link's last reports (a loss, a message, a value)
+// never touch a new attempt.
 //
 // Threads: any, also under the window manager's lock. Each transition is one
 // hold of that lock (recursive), the lock that also guards every window, so
-// a phase and what a frame shows never disagree. Nothing here waits, sleeps,
-// connects or closes: the flows do that outside the lock, each for the ticket
-// of the attempt it works for.
+// a phase and what a frame shows never disagree; Linked alone takes no lock.
+// Nothing here waits, sleeps, connects or closes: the flows do that outside
+// the lock, each for the ticket of the attempt it works for.
 #pragma once
 
 #include "framework/gl/GLWindow.h"
@@ -92,8 +96,8 @@ class LoginAttempt {
 
   static void ServerMessage(Ticket ticket, const char16_t* text, int level);
   // A lost link or the server's shutdown: the attempt ends, what it showed
-  // goes (the shutdown's notice comes); true when it stood, and the caller
-  // closes the link and then calls ShowLost.
+  // for itself goes (the shutdown's notice comes); true when it stood, and
+  // the caller closes the link and then calls ShowLost.
   static bool LostLink(Ticket ticket);
   static bool Shutdown(Ticket ticket);
   // The box that leads back to the login screen after a loss.
@@ -103,6 +107,9 @@ class LoginAttempt {
   // is asked to go (returned) and the screens are forgotten; the attempt ends
   // and takes no connect until Cleared.
   static std::vector<GLWindow*> Logout(GLWindow* keep, Ticket* ticket);
+  // The ending flow could not start (no thread to be had): "Connection
+  // failed", whose answer goes through that flow again.
+  static void EndingNotStarted(Ticket ticket);
   // The ending flow has closed the link and freed the tree.
   static void Cleared(Ticket ticket);
   // The program closes: everything is forgotten (its windows go with the
@@ -115,7 +122,8 @@ class LoginAttempt {
 
   // No newer attempt began: the link, if any, is still this attempt's to close.
   static bool IsLatest(Ticket ticket);
-  // The attempt that owns the client's link; 0 when none does.
+  // The attempt that owns the client's link; 0 when none does. Without the
+  // lock: the client's callbacks ask it for every value the server sends.
   static Ticket Linked();
   static Phase Now();
   static bool TakesConnect();

@@ -100,11 +100,15 @@ struct ConnectStart {
   ~ConnectStart() { WipeText(password); }
 };
 
-// The link of an attempt whose wait gave up: closed unless a newer attempt
-// began, whose own connect closes it (it waits for this lock).
-void CloseUnanswered(LoginAttempt::Ticket ticket) {
+// The one close of the flows: the client's link goes for the attempt of the
+// ticket while no newer attempt began (whose worker closes it itself, as it
+// waits for this lock) and the program does not shut down (its shutdown
+// closes last). False when it did not close.
+bool CloseLink(LoginAttempt::Ticket ticket) {
   std::lock_guard<std::mutex> app(g_app_lock);
-  if (!IsShuttingDown() && LoginAttempt::IsLatest(ticket)) g_client.Close();
+  if (IsShuttingDown() || !LoginAttempt::IsLatest(ticket)) return false;
+  g_client.Close();
+  return true;
 }
 
 void StartDemo(LoginAttempt::Ticket ticket) {
@@ -121,9 +125,6 @@ void StartDemo(LoginAttempt::Ticket ticket) {
 bool LoginToServer(const ConnectStart& c) {
   std::lock_guard<std::mutex> app(g_app_lock);
   if (IsShuttingDown()) return false;
-  // The last link goes first: what the client reports from here on is this
-  // attempt's (an old link's last loss or message never reaches it).
-  g_client.Close();
   {
     // What was queued for one installation or user never reaches another.
     std::lock_guard<std::mutex> hold(s_connect_lock);
@@ -143,6 +144,10 @@ void ConnectThread(void* user) {
   // server, or the demo, which has none) shows only its own version.
   ForgetServerVersion();
   VThread::SleepMs(kConnectPauseMs);
+  // Every attempt, the demo too, begins with the last link closed: what the
+  // client reports from here on (a loss, a message, a value) is never an old
+  // login's, and the old server no longer counts that login.
+  if (!CloseLink(c->ticket)) return;
   if (c->address == kDemoAddress) {
     StartDemo(c->ticket);
     return;
@@ -153,13 +158,13 @@ void ConnectThread(void* user) {
     LoginAttempt::ConnectFailed(c->ticket);
     return;
   }
-  if (!DescriptionWait::Wait(c->ticket)) CloseUnanswered(c->ticket);
+  if (!DescriptionWait::Wait(c->ticket)) CloseLink(c->ticket);
 }
 
 // The wait of a reload whose attempt had no thread waiting any more.
 void ReloadWaitThread(void* user) {
   const auto ticket = LoginAttempt::Ticket(reinterpret_cast<uintptr_t>(user));
-  if (!DescriptionWait::Wait(ticket)) CloseUnanswered(ticket);
+  if (!DescriptionWait::Wait(ticket)) CloseLink(ticket);
 }
 
 bool SendThreadRuns() {
@@ -180,11 +185,7 @@ void EndLoginThread(void* user) {
   std::unique_ptr<EndStart> end(static_cast<EndStart*>(user));
   if (!WaitWindowsGone(std::move(end->destroyed))) return;
   if (SendThreadRuns()) g_client.WaitQueueEmpty(kQueueDrainMs);
-  {
-    std::lock_guard<std::mutex> app(g_app_lock);
-    if (IsShuttingDown()) return;
-    g_client.Close();
-  }
+  if (!CloseLink(end->ticket)) return;
   FreeInterfaceTree();
   LoginAttempt::Cleared(end->ticket);
   if (end->showLogin && !IsShuttingDown()) ShowLoginScreen();
@@ -193,7 +194,12 @@ void EndLoginThread(void* user) {
 void StartEndOfLogin(GLWindow* keep, bool showLogin) {
   auto* end = new EndStart{0, {}, showLogin};
   end->destroyed = LoginAttempt::Logout(keep, &end->ticket);
-  if (!StartWorker(EndLoginThread, end)) delete end;
+  if (StartWorker(EndLoginThread, end)) return;
+  // Without its worker the login could never end: it says so, and the
+  // answer tries the ending again (the link and the tree go with it).
+  const LoginAttempt::Ticket ticket = end->ticket;
+  delete end;
+  LoginAttempt::EndingNotStarted(ticket);
 }
 
 struct LostStart {
@@ -203,18 +209,17 @@ struct LostStart {
 
 void ConnectionLostThread(void* user) {
   std::unique_ptr<LostStart> lost(static_cast<LostStart*>(user));
-  {
-    std::lock_guard<std::mutex> app(g_app_lock);
-    if (IsShuttingDown()) return;
-    // The queue stays for the next login to the same place.
-    if (LoginAttempt::IsLatest(lost->ticket)) g_client.Close();
-  }
-  LoginAttempt::ShowLost(lost->ticket, lost->text);
+  // The queue stays for the next login to the same place.
+  if (CloseLink(lost->ticket)) LoginAttempt::ShowLost(lost->ticket, lost->text);
 }
 
 void StartConnectionLost(LoginAttempt::Ticket ticket, const char16_t* text) {
   auto* lost = new LostStart{ticket, text};
-  if (!StartWorker(ConnectionLostThread, lost)) delete lost;
+  if (StartWorker(ConnectionLostThread, lost)) return;
+  delete lost;
+  // Without its worker the box comes at once (the client's thread cannot
+  // close its own link): its answer's ending closes the link.
+  LoginAttempt::ShowLost(ticket, text);
 }
 
 }  // namespace
@@ -362,6 +367,14 @@ void HandleServerVersion(vskZorClient*, const char16_t* text) {
   }
   std::copy(line.begin(), line.end(), g_title);
   g_title[line.size()] = 0;
+}
+
+void HandleParameterValue(vskZorClient* client, const int* sid, const char* bytes, int length) {
+  if (LoginAttempt::Linked()) UIDataPoint::OnServerValue(client, sid, bytes, length);
+}
+
+void HandleParameterChange(vskZorClient* client, const int* sid, const char* bytes, int length) {
+  if (LoginAttempt::Linked()) UIDataPoint::OnServerChange(client, sid, bytes, length);
 }
 
 void ForgetServerVersion() {

@@ -59,11 +59,18 @@ void HandleServerShutdown(vaskel::vskZorClient* client);
 void HandleReloadInterface(vaskel::vskZorClient* client);
 void HandleConnectionLost(vaskel::vskZorClient* client);
 void HandleServerVersion(vaskel::vskZorClient* client, const char16_t* text);
+// The server's parameter values and changes, handed to the data points only
+// while a login attempt owns the link: an old link's last values never reach
+// the points of a newer login or of the demo.
+void HandleParameterValue(vaskel::vskZorClient* client, const int* sid, const char* bytes, int length);
+void HandleParameterChange(vaskel::vskZorClient* client, const int* sid, const char* bytes, int length);
 
 // Destroy callback of the box that ends a login (window: that box, whose
 // subtree is kept): every other window goes, then a worker waits until they
 // are gone, lets the queue drain, closes, frees the tree and shows the login
-// screen.
+// screen. Without a worker for it (or for a lost link's close) the login
+// still ends with a box whose answer runs this flow: "Connection failed"
+// after a logout, the lost link's own box at once.
 void LogoutToLogin(GLWindow* window, void* user);
 void Logout();
 

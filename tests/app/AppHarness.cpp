@@ -4,6 +4,7 @@
 #include "app/LoginFlow.h"
 #include "app/ZVMenu.h"
 #include "base/VTagDocument.h"
+#include "model/UIRecords.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/frame/ZVButton.h"
 #include "tools/devserver/DevWire.h"
@@ -73,6 +74,14 @@ std::string DemoText() {
   VTagDocument demo;
   demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml");
   return demo.GetText();
+}
+
+UIDataPoint* LivingRoomLamp() {
+  UIMenuRecord* root = g_interface.load();
+  if (!root || root->m_icon_count < 1 || !root->m_icons[0].m_window) return nullptr;
+  UIWindowRecord* room = root->m_icons[0].m_window;
+  if (room->m_widget_count < 1 || room->m_widgets[0].m_binding.m_point_count < 1) return nullptr;
+  return room->m_widgets[0].m_binding.m_points[0];
 }
 
 ShortDescriptionWait::ShortDescriptionWait(int ms) : m_normal(g_description_wait_ms.load()) {

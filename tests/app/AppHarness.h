@@ -13,6 +13,7 @@
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
 #include "framework/gl/GLWindowManager.h"
+#include "model/UIDataPoint.h"
 #include "tests/support/PersonPace.h"
 #include "tools/devserver/DevServer.h"
 #include "widgets/frame/ZVMessageBox.h"
@@ -49,6 +50,9 @@ void AnswerBoxes();
 void AnswerTopBox();
 // The demo's interface description, as the data folder's "demo.xml" holds it.
 std::string DemoText();
+// The living room's ceiling light (parameter 110) of the demo's description
+// in the standing tree; null without one. The caller holds the data lock.
+UIDataPoint* LivingRoomLamp();
 
 // Sets the description wait for a test and puts it back after.
 class ShortDescriptionWait {

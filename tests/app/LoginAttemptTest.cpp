@@ -3,7 +3,9 @@
 // lets it go. Each row reaches its phase, gives the event the way the
 // client's threads (or the user) give it, and looks at the screen as the
 // user meets it: which boxes stand, whether a connect is taken then, and,
-// after the frames that would run an old box's follow-up, what follows.
+// after the frames that would run an old box's follow-up, where the user's
+// answers lead. A row whose connect is taken (which takes the boxes away)
+// is run once more to answer them.
 #include "app/AppBoxes.h"
 #include "app/AppScreens.h"
 #include "app/BuildInterface.h"
@@ -13,6 +15,8 @@
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tools/devserver/DevServer.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -27,17 +31,34 @@ using apptest::LiveMenus;
 using apptest::g_login_screens;
 using Boxes = std::vector<std::u16string>;
 
-// The phases as the rows reach them. kRetry: waiting, with a login screen
-// standing behind a failed data reply that the user has answered.
-enum class At { kNone, kConnecting, kWaiting, kRetry, kRunning, kReloading, kEnding, kEnded };
+// The phases as the rows reach them. kLinked: connecting, the link up and
+// the connect result not yet told. kRetry: waiting, with a login screen
+// standing behind a failed data reply that the user has answered. kBoxes:
+// waiting, with a failed data reply's box and a server message standing and
+// no login screen behind. kLoggingOut: ending after a logout, its worker held.
+enum class At {
+  kNone, kConnecting, kLinked, kWaiting, kRetry, kBoxes, kRunning, kReloading,
+  kEnding, kLoggingOut, kEnded, kDemoConnecting, kDemo,
+};
 enum class On {
   kRequest, kAccepted, kRefused, kDescription, kEmpty, kOtherItem, kReload,
   kMessage, kLost, kShutdown, kLogout, kWaitPasses, kClosing,
 };
 
 const char* Name(At at) {
-  static const char* const names[] = {"none", "connecting", "waiting", "waiting with a retry",
-                                      "running", "reloading", "ending", "ended"};
+  static const char* const names[] = {"none",
+                                      "connecting",
+                                      "linked before the connect result",
+                                      "waiting",
+                                      "waiting with a retry",
+                                      "waiting with a data failure and a server message standing",
+                                      "running",
+                                      "reloading",
+                                      "ending after the link was lost",
+                                      "ending after a logout",
+                                      "ended",
+                                      "the demo connecting",
+                                      "the demo running"};
   return names[int(at)];
 }
 
@@ -72,6 +93,8 @@ struct Row {
 const Boxes kNoBox;
 const Boxes kRefused{kRefusal, kFailed};
 const Boxes kShutdown{kShutdownNotice, kShutdownBox};
+const Boxes kStanding{kUnknown, kWarning};  // kBoxes'
+
 
 // The rows of a phase end with the program closing, after which a new start
 // comes; every row of "none" starts the program afresh.
@@ -106,6 +129,21 @@ const Row kRows[] = {
     {At::kConnecting, On::kWaitPasses, {kConnecting}, false, 0},
     {At::kConnecting, On::kClosing, kNoBox, false, 0},
 
+    // The event comes, and then the connect result (accepted).
+    {At::kLinked, On::kRequest, {kConnecting}, false, 0},
+    {At::kLinked, On::kAccepted, {kConnecting}, false, 0},
+    {At::kLinked, On::kRefused, {kRefusal}, true, 0},
+    {At::kLinked, On::kDescription, {kConnecting}, false, 0},
+    {At::kLinked, On::kEmpty, {kConnecting}, false, 0},
+    {At::kLinked, On::kOtherItem, {kConnecting}, false, 0},
+    {At::kLinked, On::kReload, {kConnecting}, false, 0},
+    {At::kLinked, On::kMessage, {kConnecting, kWarning}, false, 0},
+    {At::kLinked, On::kLost, {kLost}, false, 1},
+    {At::kLinked, On::kShutdown, kShutdown, false, 1},
+    {At::kLinked, On::kLogout, kNoBox, false, 1},
+    {At::kLinked, On::kWaitPasses, {kConnecting}, false, 0},
+    {At::kLinked, On::kClosing, kNoBox, false, 0},
+
     {At::kWaiting, On::kRequest, {kConnecting}, false, 0},
     {At::kWaiting, On::kAccepted, {kConnecting}, false, 0},
     {At::kWaiting, On::kRefused, {kConnecting}, false, 0},
@@ -117,7 +155,7 @@ const Row kRows[] = {
     {At::kWaiting, On::kLost, {kLost}, false, 1},
     {At::kWaiting, On::kShutdown, kShutdown, false, 1},
     {At::kWaiting, On::kLogout, kNoBox, false, 1},
-    {At::kWaiting, On::kWaitPasses, {kFailed}, true, 0},
+    {At::kWaiting, On::kWaitPasses, {kFailed}, true, 1},
     {At::kWaiting, On::kClosing, kNoBox, false, 0},
 
     {At::kRetry, On::kRequest, {kConnecting}, true, 0},
@@ -133,6 +171,21 @@ const Row kRows[] = {
     {At::kRetry, On::kLogout, kNoBox, false, 1},
     {At::kRetry, On::kWaitPasses, {kFailed}, true, 0},
     {At::kRetry, On::kClosing, kNoBox, false, 0},
+
+    // An end takes the data failure's box away and leaves the server's.
+    {At::kBoxes, On::kRequest, kStanding, false, 1},
+    {At::kBoxes, On::kAccepted, kStanding, false, 1},
+    {At::kBoxes, On::kRefused, kStanding, false, 1},
+    {At::kBoxes, On::kDescription, kStanding, false, 0},
+    {At::kBoxes, On::kEmpty, {kUnknown, kWarning, kCorrupted}, false, 1},
+    {At::kBoxes, On::kOtherItem, {kUnknown, kWarning, kUnknown}, false, 1},
+    {At::kBoxes, On::kReload, {kReloadNotice}, false, 0},
+    {At::kBoxes, On::kMessage, {kUnknown, kWarning, kWarning}, false, 1},
+    {At::kBoxes, On::kLost, {kWarning, kLost}, false, 1},
+    {At::kBoxes, On::kShutdown, {kWarning, kShutdownNotice, kShutdownBox}, false, 1},
+    {At::kBoxes, On::kLogout, kNoBox, false, 1},
+    {At::kBoxes, On::kWaitPasses, {kWarning, kFailed}, true, 1},
+    {At::kBoxes, On::kClosing, kNoBox, false, 0},
 
     {At::kRunning, On::kRequest, kNoBox, false, 0},
     {At::kRunning, On::kAccepted, kNoBox, false, 0},
@@ -159,7 +212,7 @@ const Row kRows[] = {
     {At::kReloading, On::kLost, {kLost}, false, 1},
     {At::kReloading, On::kShutdown, kShutdown, false, 1},
     {At::kReloading, On::kLogout, kNoBox, false, 1},
-    {At::kReloading, On::kWaitPasses, {kFailed}, true, 0},
+    {At::kReloading, On::kWaitPasses, {kFailed}, true, 1},
     {At::kReloading, On::kClosing, kNoBox, false, 0},
 
     // The link lost from a running login: its box stands, unanswered.
@@ -177,26 +230,74 @@ const Row kRows[] = {
     {At::kEnding, On::kWaitPasses, {kLost}, false, 1},
     {At::kEnding, On::kClosing, kNoBox, false, 0},
 
+    // Its worker lets go after the event: its login screen follows.
+    {At::kLoggingOut, On::kRequest, kNoBox, false, 1},
+    {At::kLoggingOut, On::kAccepted, kNoBox, false, 1},
+    {At::kLoggingOut, On::kRefused, kNoBox, false, 1},
+    {At::kLoggingOut, On::kDescription, kNoBox, false, 1},
+    {At::kLoggingOut, On::kEmpty, kNoBox, false, 1},
+    {At::kLoggingOut, On::kOtherItem, kNoBox, false, 1},
+    {At::kLoggingOut, On::kReload, kNoBox, false, 1},
+    {At::kLoggingOut, On::kMessage, kNoBox, false, 1},
+    {At::kLoggingOut, On::kLost, kNoBox, false, 1},
+    {At::kLoggingOut, On::kShutdown, kNoBox, false, 1},
+    {At::kLoggingOut, On::kLogout, kNoBox, false, 2},
+    {At::kLoggingOut, On::kWaitPasses, kNoBox, false, 1},
+    {At::kLoggingOut, On::kClosing, kNoBox, false, 0},
+
     // A refused connect: both its boxes stand, unanswered.
     {At::kEnded, On::kRequest, {kConnecting}, true, 0},
-    {At::kEnded, On::kAccepted, kRefused, true, 0},
-    {At::kEnded, On::kRefused, kRefused, true, 0},
-    {At::kEnded, On::kDescription, kRefused, true, 0},
-    {At::kEnded, On::kEmpty, kRefused, true, 0},
-    {At::kEnded, On::kOtherItem, kRefused, true, 0},
-    {At::kEnded, On::kReload, kRefused, true, 0},
-    {At::kEnded, On::kMessage, kRefused, true, 0},
-    {At::kEnded, On::kLost, kRefused, true, 0},
-    {At::kEnded, On::kShutdown, kRefused, true, 0},
+    {At::kEnded, On::kAccepted, kRefused, true, 1},
+    {At::kEnded, On::kRefused, kRefused, true, 1},
+    {At::kEnded, On::kDescription, kRefused, true, 1},
+    {At::kEnded, On::kEmpty, kRefused, true, 1},
+    {At::kEnded, On::kOtherItem, kRefused, true, 1},
+    {At::kEnded, On::kReload, kRefused, true, 1},
+    {At::kEnded, On::kMessage, kRefused, true, 1},
+    {At::kEnded, On::kLost, kRefused, true, 1},
+    {At::kEnded, On::kShutdown, kRefused, true, 1},
     {At::kEnded, On::kLogout, kNoBox, false, 1},
-    {At::kEnded, On::kWaitPasses, kRefused, true, 0},
+    {At::kEnded, On::kWaitPasses, kRefused, true, 1},
     {At::kEnded, On::kClosing, kNoBox, false, 0},
+
+    // Held before the demo's worker closes the last link, as a connect's.
+    {At::kDemoConnecting, On::kRequest, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kAccepted, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kRefused, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kDescription, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kEmpty, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kOtherItem, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kReload, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kMessage, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kLost, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kShutdown, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kLogout, kNoBox, false, 1},
+    {At::kDemoConnecting, On::kWaitPasses, {kConnecting}, false, 0},
+    {At::kDemoConnecting, On::kClosing, kNoBox, false, 0},
+
+    // The demo owns no link: nothing the client reports is its.
+    {At::kDemo, On::kRequest, kNoBox, false, 0},
+    {At::kDemo, On::kAccepted, kNoBox, false, 0},
+    {At::kDemo, On::kRefused, kNoBox, false, 0},
+    {At::kDemo, On::kDescription, kNoBox, false, 0},
+    {At::kDemo, On::kEmpty, kNoBox, false, 0},
+    {At::kDemo, On::kOtherItem, kNoBox, false, 0},
+    {At::kDemo, On::kReload, kNoBox, false, 0},
+    {At::kDemo, On::kMessage, kNoBox, false, 0},
+    {At::kDemo, On::kLost, kNoBox, false, 0},
+    {At::kDemo, On::kShutdown, kNoBox, false, 0},
+    {At::kDemo, On::kLogout, kNoBox, false, 1},
+    {At::kDemo, On::kWaitPasses, kNoBox, false, 0},
+    {At::kDemo, On::kClosing, kNoBox, false, 0},
 };
 
-// Long enough for a row's steps on a loaded machine; the rows of the wait's
-// time passing shorten it.
+// Long enough for a row's steps on a loaded machine. The rows of the wait's
+// time passing shorten every wait that runs (the wait reads its length at
+// every look): one whose time has passed gives up at once, and where none
+// may run nothing happens within the short wait and a margin.
 constexpr int kRowWaitMs = 60000;
-constexpr int kShortWaitMs = 3000;
+constexpr int kShortWaitMs = 400;
+constexpr int kQuietMs = 300;
 
 // A window where the login screen stands: the suite counts arrivals at the
 // login screen and makes none, but a retry is offered only with one standing.
@@ -206,6 +307,61 @@ class StandInLogin : public GLWindow {
 };
 
 bool MenuShown() { return WithScreen(g_main_menu, [](ZVMenu*) {}); }
+
+size_t Count(const Boxes& boxes, const std::u16string& text) {
+  return size_t(std::count(boxes.begin(), boxes.end(), text));
+}
+
+// A box the user can answer: all but the progress box and the notices.
+bool HasAnswer(const Boxes& boxes) {
+  return std::any_of(boxes.begin(), boxes.end(), [](const std::u16string& text) {
+    return text != kConnecting && text != kReloadNotice && text != kShutdownNotice;
+  });
+}
+
+// Holds the connect worker, once armed, where the client tells its connect
+// result: the attempt has its link, both connections stand and the client's
+// threads run, and the result has not come yet. Installed in place of the
+// program's handler, which it then calls.
+class ResultGate {
+ public:
+  static void Install() { vaskel::g_client.m_on_connect = Tell; }
+  static void Arm() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_armed = true;
+    s_held = false;
+  }
+  static bool WaitHeld() {
+    std::unique_lock<std::mutex> hold(s_lock);
+    return s_changed.wait_for(hold, std::chrono::milliseconds(kRowWaitMs), [] { return s_held; });
+  }
+  static void Open() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_armed = false;
+    s_changed.notify_all();
+  }
+
+ private:
+  static void Tell(vaskel::vskZorClient* client, bool ok, const char16_t* text) {
+    {
+      std::unique_lock<std::mutex> hold(s_lock);
+      s_held = s_armed;
+      s_changed.notify_all();
+      s_changed.wait_for(hold, std::chrono::milliseconds(kRowWaitMs), [] { return !s_armed; });
+    }
+    HandleConnectResult(client, ok, text);
+  }
+
+  static std::mutex s_lock;
+  static std::condition_variable s_changed;
+  static bool s_armed;  // under s_lock
+  static bool s_held;   // under s_lock
+};
+
+std::mutex ResultGate::s_lock;
+std::condition_variable ResultGate::s_changed;
+bool ResultGate::s_armed = false;
+bool ResultGate::s_held = false;
 
 class LoginAttemptTable {
  public:
@@ -219,32 +375,10 @@ class LoginAttemptTable {
 
   void Run(const Row& row) {
     SCOPED_TRACE(std::string(Name(row.on)) + " while " + Name(row.at));
-    if (!m_app || row.at == At::kNone) StartApp();
-    if (!m_app) return;
-    g_description_wait_ms = row.on == On::kWaitPasses ? kShortWaitMs : kRowWaitMs;
-    if (!Reach(row.at)) {
-      ADD_FAILURE() << "the phase was not reached";
-      Reset();
-      return;
-    }
-    const int logins = g_login_screens.load();
-    if (row.on == On::kClosing) {
-      Close(row);
-      return;
-    }
-    const bool taken = Fire(row);
-    EXPECT_TRUE(e2e::Eventually([&] { return m_app->BoxTexts() == row.boxes; }, e2e::kWaitMs));
-    m_app->WaitFrames(3);
-    EXPECT_EQ(m_app->BoxTexts(), row.boxes);
-    if (row.on == On::kRequest) {
-      EXPECT_EQ(taken, row.taken) << "the request";
-      EXPECT_EQ(g_login_screens.load(), logins);
-    } else if (row.on != On::kLogout) {
-      Probe(row.taken, logins);
-    }
-    Release();
-    if (!row.taken) Answer(row.logins, logins);
-    Reset();
+    Pass(row, true, !row.taken);
+    if (!row.taken || !HasAnswer(row.boxes)) return;
+    SCOPED_TRACE("its boxes answered");
+    Pass(row, false, true);
   }
 
   ~LoginAttemptTable() {
@@ -256,11 +390,42 @@ class LoginAttemptTable {
   }
 
  private:
+  // The row once: its phase, its event, the boxes, and then whether a
+  // connect is taken (probe) and where the answers lead (answer).
+  void Pass(const Row& row, bool probe, bool answer) {
+    if (!m_app || row.at == At::kNone) StartApp();
+    if (!m_app) return;
+    g_description_wait_ms = kRowWaitMs;
+    if (!Reach(row.at)) {
+      ADD_FAILURE() << "the phase was not reached";
+      Reset();
+      return;
+    }
+    const int logins = g_login_screens.load();
+    if (row.on == On::kClosing) {
+      Close(row);
+      return;
+    }
+    const bool taken = Fire(row);
+    if (row.at == At::kLinked) ResultGate::Open();  // the connect result follows the event
+    EXPECT_TRUE(e2e::Eventually([&] { return m_app->BoxTexts() == row.boxes; }, e2e::kWaitMs));
+    m_app->WaitFrames(3);
+    EXPECT_EQ(m_app->BoxTexts(), row.boxes);
+    if (probe) Probe(row, taken, logins);
+    Release();
+    if (answer) Answer(row.logins, logins);
+    Reset();
+  }
+
   void StartApp() {
     m_app.reset();
     m_app = std::make_unique<AppRun>("attempt-" + std::to_string(++m_starts));
     m_app->Settings(true, false);
-    if (!m_app->Start()) m_app.reset();
+    if (!m_app->Start()) {
+      m_app.reset();
+      return;
+    }
+    ResultGate::Install();
   }
 
   size_t DataRequests() { return m_server->CountCode(vaskel::CMD_DATA); }
@@ -279,15 +444,24 @@ class LoginAttemptTable {
     return m_app->BoxTexts().empty();
   }
 
+  // A connect (or the demo) held where its worker waits for the lock around
+  // every connect and close, before it closes the last link.
+  bool Held(const char* address) {
+    m_hold = std::unique_lock<std::mutex>(g_app_lock);
+    RequestConnect("tester", "pw", address);
+    return m_app->BoxTexts() == Boxes{kConnecting};
+  }
+
   bool Reach(At at) {
     switch (at) {
       case At::kNone:
         return true;
       case At::kConnecting:
-        // The worker waits for the lock around every connect and close.
-        m_hold = std::unique_lock<std::mutex>(g_app_lock);
+        return Held(m_server->Address().c_str());
+      case At::kLinked:
+        ResultGate::Arm();
         RequestConnect("tester", "pw", m_server->Address().c_str());
-        return m_app->BoxTexts() == Boxes{kConnecting};
+        return ResultGate::WaitHeld() && m_app->BoxTexts() == Boxes{kConnecting};
       case At::kWaiting:
         return Connect();
       case At::kRetry: {
@@ -303,6 +477,11 @@ class LoginAttemptTable {
         m_app->WaitFrames();
         return m_app->BoxTexts().empty() && ScreenAlive(g_login_window);
       }
+      case At::kBoxes:
+        if (!Connect()) return false;
+        HandleInterfaceData(&vaskel::g_client, 2, "x", 1);
+        HandleServerMessage(&vaskel::g_client, kWarning.c_str(), 1);
+        return m_app->BoxTexts() == kStanding;
       case At::kRunning:
         return Running();
       case At::kReloading: {
@@ -317,6 +496,14 @@ class LoginAttemptTable {
         if (!Running()) return false;
         m_server->CloseEventConnections();
         return m_app->WaitBox(kLost) && WaitWorkers(e2e::kWaitMs);
+      case At::kLoggingOut: {
+        if (!Running()) return false;
+        // The ending's worker waits for this lock before it closes the link.
+        m_hold = std::unique_lock<std::mutex>(g_app_lock);
+        GLWindowLock hold;
+        LogoutToLogin(nullptr, nullptr);
+        return true;
+      }
       case At::kEnded:
         m_server->SetAnswer(zvdev::LoginAnswer::kEventRejected);
         RequestConnect("tester", "pw", m_server->Address().c_str());
@@ -324,6 +511,13 @@ class LoginAttemptTable {
         m_server->SetAnswer(zvdev::LoginAnswer::kNormal);
         m_app->WaitFrames();
         return m_app->BoxTexts() == kRefused;
+      case At::kDemoConnecting:
+        return Held("demo");
+      case At::kDemo:
+        RequestConnect("tester", "pw", "demo");
+        if (!e2e::Eventually(MenuShown)) return false;
+        m_app->WaitFrames();
+        return m_app->BoxTexts().empty();
     }
     return false;
   }
@@ -385,23 +579,38 @@ class LoginAttemptTable {
         LogoutToLogin(nullptr, nullptr);  // as the settings window's "Logout" runs it
         break;
       }
-      case On::kWaitPasses:
-        if (row.boxes == Boxes{kFailed}) {
-          EXPECT_TRUE(m_app->WaitBox(kFailed, 6 * kShortWaitMs));
+      case On::kWaitPasses: {
+        // A row that gives up shows one "Connection failed" more than stands now.
+        const bool givesUp = Count(row.boxes, kFailed) > Count(m_app->BoxTexts(), kFailed);
+        apptest::ShortDescriptionWait wait(kShortWaitMs);
+        if (givesUp) {
+          EXPECT_TRUE(m_app->WaitBox(kFailed));
         } else {
-          std::this_thread::sleep_for(std::chrono::milliseconds(kShortWaitMs + 1000));
+          std::this_thread::sleep_for(std::chrono::milliseconds(kShortWaitMs + kQuietMs));
         }
         break;
+      }
       case On::kClosing:
         break;
     }
     return false;
   }
 
+  // Whether a connect is taken then: the event's own request, or one asked
+  // for now (a logout's has its own rows).
+  void Probe(const Row& row, bool taken, int logins) {
+    if (row.on == On::kRequest) {
+      EXPECT_EQ(taken, row.taken) << "the request";
+      EXPECT_EQ(g_login_screens.load(), logins);
+    } else if (row.on != On::kLogout) {
+      AskConnect(row.taken, logins);
+    }
+  }
+
   // A connect asked for now (the demo, which needs no server): taken, it
   // takes every box of the last attempt away, none of them leads anywhere,
   // and its menu comes; not taken, nothing changes.
-  void Probe(bool taken, int logins) {
+  void AskConnect(bool taken, int logins) {
     const Boxes before = m_app->BoxTexts();
     EXPECT_EQ(Request("demo"), taken) << "a connect asked for then";
     if (!taken) {
@@ -444,12 +653,12 @@ class LoginAttemptTable {
 
   void Release() {
     if (m_hold.owns_lock()) m_hold.unlock();
+    ResultGate::Open();
   }
 
   // Back to a login ended by a logout: nothing of the row stays.
   void Reset() {
     Release();
-    g_description_wait_ms = kRowWaitMs;
     const int logins = g_login_screens.load();
     {
       GLWindowLock hold;

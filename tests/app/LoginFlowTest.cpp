@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
@@ -28,6 +29,7 @@ using apptest::AppRun;
 using apptest::CloseBoxes;
 using apptest::DemoText;
 using apptest::LiveMenus;
+using apptest::LivingRoomLamp;
 using apptest::Pieces;
 using apptest::ShortDescriptionWait;
 using apptest::g_login_screens;
@@ -38,6 +40,17 @@ std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
   options.user = "tester";
   options.password = password;
   options.data[1] = description;
+  auto server = std::make_unique<zvdev::DevServer>(options);
+  EXPECT_TRUE(server->Start());
+  return server;
+}
+
+// A server that holds the description: it answers no request for it, and the
+// test lets it go.
+std::unique_ptr<zvdev::DevServer> HoldingServer() {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "pw";
   auto server = std::make_unique<zvdev::DevServer>(options);
   EXPECT_TRUE(server->Start());
   return server;
@@ -62,15 +75,6 @@ void WriteLogins(const std::string& home, const std::vector<Entry>& entries, boo
     doc.AddElement("login", entry.GetText());
   }
   ASSERT_TRUE(doc.SaveEncoded(home + "/uvoremote/login.xml"));
-}
-
-// The living room's ceiling light (parameter 110) of the demo description.
-UIDataPoint* LivingRoomLamp() {
-  UIMenuRecord* root = g_interface.load();
-  if (!root || root->m_icon_count < 1 || !root->m_icons[0].m_window) return nullptr;
-  UIWindowRecord* room = root->m_icons[0].m_window;
-  if (room->m_widget_count < 1 || room->m_widgets[0].m_binding.m_point_count < 1) return nullptr;
-  return room->m_widgets[0].m_binding.m_points[0];
 }
 
 // Waits until the receive thread has handled everything the server sent so
@@ -142,6 +146,43 @@ TEST(LoginDecisionTest, SavedLoginsTable) {
   }
 }
 
+// A case's watch on the boxes the flows make (g_box_shown) and the one thread
+// the watch may start: both end with the case, however it ends, the thread
+// joined (a thread left joinable ends the whole program). One case at a time.
+class CaseWatch {
+ public:
+  explicit CaseWatch(BoxShownObserver watch) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_open = true;
+    g_box_shown = watch;
+  }
+  ~CaseWatch() {
+    g_box_shown = nullptr;
+    std::thread started;
+    {
+      std::lock_guard<std::mutex> hold(s_lock);
+      s_open = false;
+      started = std::move(s_thread);
+    }
+    // Outside the lock: the watch may wait for it under the window manager's
+    // lock, which the thread may wait for.
+    if (started.joinable()) started.join();
+  }
+  static void Start(void (*body)()) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    if (s_open && !s_thread.joinable()) s_thread = std::thread(body);
+  }
+
+ private:
+  static std::mutex s_lock;
+  static std::thread s_thread;  // under s_lock
+  static bool s_open;           // under s_lock
+};
+
+std::mutex CaseWatch::s_lock;
+std::thread CaseWatch::s_thread;
+bool CaseWatch::s_open = false;
+
 TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
   AppRun app("connect");
   app.Settings(true, false);
@@ -185,25 +226,22 @@ TEST(RequestConnectTest, ChecksThenDemoOrARealAttempt) {
                  {"from another thread, after a refusal", true, false}};
   static std::atomic<bool> s_inside{false};
   static std::atomic<bool> s_made{false};
-  static std::thread s_other;
   for (const Asking& a : askings) {
     SCOPED_TRACE(a.name);
     const int shown = g_login_screens.load();
     s_inside = a.inside;
     s_made = false;
-    g_box_shown = [](ZVMessageBox* box) {
+    const CaseWatch watch([](ZVMessageBox* box) {
       if (box->GetText() != u"Connection failed") return;
       s_made = true;
       if (s_inside)
         RequestConnect("anyone", "anything", "demo");
       else
-        s_other = std::thread([] { RequestConnect("anyone", "anything", "demo"); });
-    };
+        CaseWatch::Start([] { RequestConnect("anyone", "anything", "demo"); });
+    });
     RequestConnect("tester", "pw", a.refused ? refusingAddress.c_str() : "Demo");
     ASSERT_TRUE(e2e::Eventually([] { return s_made.load(); }, 60000));
-    g_box_shown = nullptr;
     ASSERT_TRUE(WaitMainMenu());
-    if (s_other.joinable()) s_other.join();
     app.WaitFrames();
     EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
     EXPECT_EQ(g_login_screens.load(), shown);
@@ -409,33 +447,68 @@ TEST(DescriptionWaitTest, NothingButTheDescriptionRenewsTheWait) {
 TEST(DescriptionWaitTest, EachRequestRenewsTheWait) {
   constexpr int kWaitMs = 6000;
   ShortDescriptionWait wait(kWaitMs);
-  zvdev::DevServerOptions options;  // holds the description: the test lets it go
-  options.user = "tester";
-  options.password = "pw";
-  zvdev::DevServer server(options);
-  ASSERT_TRUE(server.Start());
+  auto server = HoldingServer();
   AppRun app("description-asked-again");
   app.Settings(true, false);
   ASSERT_TRUE(app.Start());
-  RequestConnect("tester", "pw", server.Address().c_str());
-  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  RequestConnect("tester", "pw", server->Address().c_str());
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
   const auto asked = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWaitMs * 2 / 3));
-  server.PushReload();
-  ASSERT_TRUE(server.WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
+  server->PushReload();
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
   std::this_thread::sleep_until(asked + std::chrono::milliseconds(kWaitMs * 4 / 3));
-  server.PushData(1, DemoText());
+  server->PushData(1, DemoText());
   ASSERT_TRUE(WaitMainMenu());
   app.WaitFrames();
   EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
   EXPECT_TRUE(app.Stop());
 }
 
-// Every way a login ends leaves on screen only the boxes that say how it
-// ended: nothing the login showed for itself (its progress box, a reload's
-// notice, the server's messages) stays, and each box's OK leads back to the
-// login screen, where the next login shows nothing of the old one.
-TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
+// The wait gives up only for the request it waited on: when its time for
+// one request runs out just as the next request renewed it (a reload during
+// the first wait asked again), the waiter's give-up for the first ends
+// nothing, and the description then opens the menu.
+TEST(DescriptionWaitTest, AGiveUpForAnEarlierRequestEndsNothing) {
+  auto server = HoldingServer();
+  AppRun app("description-given-up-late");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  RequestConnect("tester", "pw", server->Address().c_str());
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  const LoginAttempt::Ticket ticket = LoginAttempt::Linked();
+  const unsigned first = LoginAttempt::Awaited(ticket);
+  ASSERT_NE(first, 0u);
+  server->PushReload();
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 2, e2e::kWaitMs));
+  ASSERT_GT(LoginAttempt::Awaited(ticket), first);  // asked again before the request went out
+  EXPECT_FALSE(LoginAttempt::GiveUp(ticket, first));  // as the waiter gives up
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{u"Reloading interface"});
+  server->PushData(1, DemoText());
+  ASSERT_TRUE(WaitMainMenu());
+  app.WaitFrames();
+  EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+  EXPECT_TRUE(app.Stop());
+}
+
+// The text of the box drawn on top of every other; empty when none stands.
+std::u16string TopBoxText() {
+  GLWindowLock hold;
+  for (unsigned i = g_window_manager.GetTopLevelCount(); i-- > 0;)
+    if (auto* box = dynamic_cast<ZVMessageBox*>(g_window_manager.GetTopLevel(i));
+        box && box->GetState() != GLW_STATE_DESTROY)
+      return box->GetText();
+  return u"";
+}
+
+// Every way a login ends leaves on screen the boxes that say how it ended,
+// and what the server said before, over them to be read first: nothing else
+// the login showed for itself (its progress box, a reload's notice) stays.
+// The answer to the box that says how leads back to the login screen and
+// takes what the server said with it, so that the next login shows nothing
+// of the old one.
+TEST(LoginEndTest, EveryEndLeavesWhatTheServerSaidBesideTheBoxThatSaysHow) {
   ShortDescriptionWait wait(apptest::kShortWaitMs);
   zvdev::DevServerOptions options;  // holds the description: the test lets it go
   options.user = "tester";
@@ -456,72 +529,82 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
     RequestConnect("tester", "pw", server.Address().c_str());
     ASSERT_TRUE(asked(1));
   };
+  auto reloadHeld = [&] {
+    server.PushReload();
+    ASSERT_TRUE(asked(2));
+  };
   AppRun* app = nullptr;
-  // A warning from the server while the login waits: its box is the login's.
+  const std::u16string kitchen = u"Window open in the kitchen";
+  const std::u16string heartbeat = u"Can not send HeartBeat to server.";
+  // A warning from the server while the login stands: its box is the login's.
   auto warned = [&] {
     server.PushMessage(1, "Window open in the kitchen");
-    ASSERT_TRUE(app->WaitBox(u"Window open in the kitchen"));
+    ASSERT_TRUE(app->WaitBox(kitchen));
   };
   struct Case {
     const char* name;  // also the screenshot's
     std::function<void()> end;
-    std::vector<std::u16string> boxes;  // bottom first
-    bool loginAgain = false;  // the next login's menu is looked at
+    std::vector<std::u16string> boxes;  // bottom first, as they were made
+    const std::u16string* said;         // what the server said, drawn on top; null: nothing
+    int answered = 1;                   // the boxes that say how, answered last made first
   } cases[] = {
-      {"description-wait-given-up", connectUnanswered, {u"Connection failed"}},
+      {"description-wait-given-up",
+       [&] {
+         connectUnanswered();
+         warned();
+       },
+       {kitchen, u"Connection failed"}, &kitchen},
       {"reload-during-the-first-wait",
        [&] {
          connectUnanswered();
-         server.PushReload();
-         ASSERT_TRUE(asked(2));
+         reloadHeld();
+         warned();
        },
-       {u"Connection failed"}},
+       {kitchen, u"Connection failed"}, &kitchen},
       {"connect-refused",
        [&] {
          server.SetAnswer(zvdev::LoginAnswer::kEventRejected);
          RequestConnect("tester", "pw", server.Address().c_str());
        },
-       {u"Authentication failed!", u"Connection failed"}},
+       {u"Authentication failed!", u"Connection failed"}, nullptr, 2},
       {"connection-lost",
        [&] {
          loginWithMenu();
+         warned();
          server.CloseEventConnections();
        },
-       {u"Connection lost\nOk to login"}},
+       {kitchen, u"Connection lost\nOk to login"}, &kitchen},
+      // The send thread says why before it reports the loss.
+      {"heartbeat-not-sent",
+       [&] {
+         loginWithMenu();
+         HandleServerMessage(&vaskel::g_client, heartbeat.c_str(), 2);
+         ASSERT_TRUE(app->WaitBox(heartbeat));
+         server.CloseEventConnections();
+       },
+       {heartbeat, u"Connection lost\nOk to login"}, &heartbeat},
       {"server-shutdown",
        [&] {
          loginWithMenu();
+         warned();
          server.PushShutdown();
        },
-       {u"Server shutdown", u"Server shutdown\nOk to login"}},
+       {kitchen, u"Server shutdown", u"Server shutdown\nOk to login"}, &kitchen},
       {"logout",
        [&] {
          loginWithMenu();
+         warned();
          GLWindowLock hold;
          LogoutToLogin(nullptr, nullptr);  // as the settings window's "Logout" runs it
        },
-       {}},
+       {}, nullptr},
       {"reload-wait-given-up",
        [&] {
          loginWithMenu();
-         server.PushReload();
-         ASSERT_TRUE(asked(2));
-       },
-       {u"Connection failed"}},
-      {"message-during-the-first-wait",
-       [&] {
-         connectUnanswered();
+         reloadHeld();
          warned();
        },
-       {u"Connection failed"}, true},
-      {"message-during-the-reload-wait",
-       [&] {
-         loginWithMenu();
-         server.PushReload();
-         ASSERT_TRUE(asked(2));
-         warned();
-       },
-       {u"Connection failed"}, true},
+       {kitchen, u"Connection failed"}, &kitchen},
   };
   for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
     const std::string tag = std::to_string(width) + "x" + std::to_string(height);
@@ -543,14 +626,14 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
       ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
       run.WaitFrames();
       EXPECT_EQ(run.BoxTexts(), c.boxes);
+      if (c.said) {
+        EXPECT_EQ(TopBoxText(), *c.said);
+      }
       if (!c.boxes.empty()) {
         ASSERT_TRUE(run.Shoot(std::string("login-end-") + c.name, tag));
       }
-      // The user answers the box that says how the login ended, and goes on.
-      if (c.loginAgain)
-        apptest::AnswerTopBox();
-      else
-        AnswerBoxes();
+      // The user answers the boxes that say how the login ended, and goes on.
+      for (int i = 0; i < c.answered; ++i) apptest::AnswerTopBox();
       ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
       ASSERT_TRUE(server.WaitForClients(0, e2e::kWaitMs));
       ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
@@ -558,7 +641,6 @@ TEST(LoginEndTest, EveryEndLeavesOnlyTheBoxThatSaysHow) {
       EXPECT_EQ(run.BoxTexts(), std::vector<std::u16string>{});
       EXPECT_EQ(LiveMenus(), 0);
       server.SetAnswer(zvdev::LoginAnswer::kNormal);
-      if (!c.loginAgain) continue;
       ASSERT_NO_FATAL_FAILURE(loginWithMenu());
       run.WaitFrames();
       EXPECT_EQ(run.BoxTexts(), std::vector<std::u16string>{});

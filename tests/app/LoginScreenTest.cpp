@@ -740,6 +740,92 @@ TEST_F(LoginScreenTest, AnotherItemDuringTheWaitLeavesALoginScreenThatConnects) 
   }
 }
 
+// The login screen takes a connect exactly when the login attempt does: its
+// keyboard and window are disabled while a connect is made and while the
+// description is awaited, also when a flow that ends an older login makes
+// the screen anew meanwhile, and enabled again where another data item's box
+// offers a retry.
+TEST_F(LoginScreenTest, TheLoginWindowsAreEnabledOnlyWhileTheAttemptTakesAConnect) {
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw", false));  // the test sends the data items
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
+  // The keyboard's and the window's enabled state.
+  auto enabled = [] {
+    GLWindowLock hold;
+    GLWindow* keyboard = g_login_keyboard.load();
+    return std::pair{keyboard && GLIsWindow(keyboard) && keyboard->IsEnabled(), Login() && Login()->IsEnabled()};
+  };
+  const std::pair both{true, true}, neither{false, false};
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    server->ClearRecords();
+    ASSERT_NO_FATAL_FAILURE(Start("login-enabled-" + tag, {entry}, width, height));
+    EXPECT_EQ(enabled(), both);
+    {
+      // The connect worker waits for this lock before it closes the last link.
+      std::unique_lock<std::mutex> worker(g_app_lock);
+      TapWindow(Login()->GetConnectButton());
+      EXPECT_EQ(enabled(), neither) << "connecting";
+      ASSERT_TRUE(app->Shoot("login-disabled-connecting", tag));
+      // A flow that ends an older login reaches the login screen now.
+      DestroyLoginWindows();
+      ShowLoginScreen();
+      EXPECT_EQ(enabled(), neither) << "made anew while connecting";
+    }
+    ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+    app->WaitFrames();
+    EXPECT_EQ(enabled(), neither) << "waiting";
+    server->PushData(2, "<interface/>");
+    ASSERT_TRUE(app->WaitBox(u"Interface data uknown error"));
+    EXPECT_EQ(enabled(), both) << "a retry offered";
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
+}
+
+// The demo asked for on the login screen that another data item's box left
+// to try again from, while the last login's link is still up: that login
+// ends (the server sees it go), and nothing the old server says reaches the
+// demo's points, neither a value it pushes nor one its link would still
+// hand to the client's callback.
+TEST_F(LoginScreenTest, TheDemoAfterARetryEndsTheLastLogin) {
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw", false));  // the test sends the data items
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
+  ASSERT_NO_FATAL_FAILURE(Start("login-retry-demo", {entry}));
+  TapWindow(Login()->GetConnectButton());
+  ASSERT_TRUE(server->WaitForCode(vaskel::CMD_DATA, 1, e2e::kWaitMs));
+  server->PushData(2, "<interface/>");
+  ASSERT_TRUE(app->WaitBox(u"Interface data uknown error"));
+  app->WaitFrames();
+  apptest::AnswerBoxes();
+  ASSERT_TRUE(e2e::Eventually([] {
+    GLWindowLock hold;
+    return Login() && Login()->IsEnabled();
+  }));
+  app->WaitFrames();  // the answered box has gone from under the taps
+  Clear(kAddress);
+  Type(kAddress, u"demo");
+  TapWindow(Login()->GetConnectButton());
+  ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() && g_demo_mode.load(); }));
+  EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs)) << "the last login still counts on the server";
+  auto lampValue = [] {
+    UIDataPoint::Lock();
+    const UIDataPoint* lamp = apptest::LivingRoomLamp();
+    const std::string value =
+        lamp ? std::string(reinterpret_cast<const char*>(lamp->GetBytes()), size_t(lamp->GetLength())) : "none";
+    UIDataPoint::Unlock();
+    return value;
+  };
+  const std::string before = lampValue();
+  EXPECT_EQ(server->PushParameterChange(110, "\x2a"), 0) << "the old server still reaches the client";
+  const int lamp = 110;
+  vaskel::g_client.m_on_krel_parameter_change(&vaskel::g_client, &lamp, "\x2a", 1);
+  EXPECT_EQ(lampValue(), before);
+  ASSERT_TRUE(app->Shoot("login-retry-demo-menu"));
+}
+
 // Holds the render thread, once armed, in the frame pass that makes the
 // login keyboard's keys: after the pass has made them and before it ends,
 // the window manager's lock held all the while, until let go. A press that

@@ -349,6 +349,59 @@ TEST(ShutdownTest, AReloadThatCannotStartItsWaitEndsTheLogin) {
   EXPECT_TRUE(app.Stop());
 }
 
+// The flow that ends a login after a logout or a loss runs on a worker:
+// when no thread can be had for it, the login still ends with a box that
+// says so, whose OK goes through that flow again. That closes the link (the
+// server sees the login go), frees the tree and leads to the login screen,
+// from which the next login opens its menu.
+TEST(ShutdownTest, AnEndWhoseWorkerCannotStartStillEndsTheLogin) {
+  auto server = DemoServer();
+  AppRun app("end-no-thread");
+  app.Settings(true, false);
+  ASSERT_TRUE(app.Start());
+  struct Case {
+    const char* name;           // also the screenshot's
+    std::function<void()> end;  // on this thread, whose next thread start fails
+    std::vector<std::u16string> boxes;
+  } cases[] = {
+      {"logout",
+       [] {
+         GLWindowLock hold;
+         LogoutToLogin(nullptr, nullptr);  // as the settings window's "Logout" runs it
+       },
+       {u"Connection failed"}},
+      // As the client's receive thread reports them.
+      {"lost-link", [] { HandleConnectionLost(&vaskel::g_client); }, {u"Connection lost\nOk to login"}},
+      {"server-shutdown", [] { HandleServerShutdown(&vaskel::g_client); },
+       {u"Server shutdown", u"Server shutdown\nOk to login"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestConnect("tester", "pw", server->Address().c_str());
+    ASSERT_TRUE(e2e::Eventually(MenuShown));
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+    const int shown = g_login_screens.load();
+    apptest::FailNextThreadStart();
+    c.end();
+    EXPECT_TRUE(apptest::ThreadStartFailed());
+    ASSERT_TRUE(app.WaitBox(c.boxes.back()));
+    app.WaitFrames();
+    EXPECT_EQ(app.BoxTexts(), c.boxes);
+    ASSERT_TRUE(app.Shoot(std::string("end-no-thread-") + c.name));
+    apptest::AnswerTopBox();
+    ASSERT_TRUE(e2e::Eventually([&] { return g_login_screens.load() == shown + 1; }));
+    ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+    ASSERT_TRUE(WaitWorkers(e2e::kWaitMs));
+    app.WaitFrames();
+    EXPECT_EQ(app.BoxTexts(), std::vector<std::u16string>{});
+    EXPECT_EQ(g_interface.load(), nullptr);
+    EXPECT_EQ(LiveMenus(), 0);
+  }
+  RequestConnect("tester", "pw", server->Address().c_str());
+  EXPECT_TRUE(e2e::Eventually(MenuShown));
+  EXPECT_TRUE(app.Stop());
+}
+
 // Every other end of a reload takes its notice too: the connection ends,
 // or the description it brings fails. What ends it is said on top.
 TEST(ShutdownTest, TheReloadNoticeGoesWithEveryEndOfTheReload) {
