@@ -158,9 +158,11 @@ class AppRun {
     PressNow(x, y);
   }
   // At once, for a test that holds the window manager's lock.
-  void PressNow(int x, int y) {
+  void PressNow(int x, int y) { PressNow(x, y, pace.Press()); }
+  // At once, as if it came in then: a test that taps at its own pace.
+  void PressNow(int x, int y, const GLArrival& came) {
     GLPoint p{x, y};
-    g_window_manager.DispatchMouseDown(1, &p, 0, pace.Press());
+    g_window_manager.DispatchMouseDown(1, &p, 0, came);
   }
   void SeeTheScreen() {
     const uint64_t drawn = g_window_manager.GetEndedPasses() + 2;
@@ -170,9 +172,10 @@ class AppRun {
     GLPoint p{x, y};
     g_window_manager.DispatchMouseMove(&p, 1);
   }
-  void ReleaseAt(int x, int y) {
+  void ReleaseAt(int x, int y) { ReleaseAt(x, y, pace.Release()); }
+  void ReleaseAt(int x, int y, const GLArrival& came) {
     GLPoint p{x, y};
-    g_window_manager.DispatchMouseUp(1, &p, 0, pace.Release());
+    g_window_manager.DispatchMouseUp(1, &p, 0, came);
   }
   void Tap(int x, int y) {
     Press(x, y);

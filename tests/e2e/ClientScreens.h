@@ -79,6 +79,19 @@ inline std::unique_ptr<zvdev::DevServer> DemoServer(zvdev::LoginAnswer answer = 
   return std::make_unique<zvdev::DevServer>(options);
 }
 
+// The request logins the server recorded ("user|password" and the closing
+// zero), once one came; none when none came in time.
+inline std::vector<std::string> RequestLogins(zvdev::DevServer& server) {
+  auto isLogin = [](const zvdev::DevRecord& r) { return r.login && r.link == zvdev::Link::kRequest; };
+  server.WaitFor([&](const std::vector<zvdev::DevRecord>& records) {
+    return std::any_of(records.begin(), records.end(), isLogin);
+  }, kWaitMs);
+  std::vector<std::string> logins;
+  for (const zvdev::DevRecord& r : server.Records())
+    if (isLogin(r)) logins.push_back(r.payload);
+  return logins;
+}
+
 inline int DemoMainMenuCount() {
   VTagDocument demo;
   if (!demo.LoadText(std::string(ZV_DATA_DIR) + "/demo.xml")) return 0;
