@@ -3,8 +3,14 @@
 // login connecting untyped, and the settings turning the login screen off
 // so that the start after logs in by itself; a refused login (wrong
 // password, user disabled) shows its two boxes, whose OKs give the login
-// screen back, ready to connect again.
+// screen back, ready to connect again; a double tap on the settings'
+// "Logout" leaves the saved password as it was.
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/LoginEntry.h"
+#include "base/VSystem.h"
 
 #include "tools/devserver/DevServer.h"
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
@@ -52,6 +58,22 @@ class ClientLoginScreenTest : public ::testing::Test {
     e2e::ExpectCleanReport(client.Stderr());
   }
   void Click(const e2e::Rect& r) { screen.Click(r.CentreX(), r.CentreY()); }
+  // "connect" on the login screen: the main menu of the server.
+  void Connect(ClientProcess& client) {
+    Click(layout.LoginConnect());
+    ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client.Stderr();
+    ASSERT_TRUE(WaitMainMenu()) << client.Stderr();
+  }
+  // The settings button beside the main menu: the window shows where the
+  // menu has only the background, the box's row left of the menu's column.
+  void OpenSettings(ClientProcess& client) {
+    const e2e::Rect box = layout.SettingsBox(1);
+    const e2e::Rect boxBeside{box.left, box.top, layout.MainMenuColumn().left - 4, box.bottom};
+    Click(layout.SettingsButton());
+    ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, boxBeside); }, &shot))
+        << client.Stderr();
+    ASSERT_TRUE(screen.WaitStill(&shot));
+  }
 
   std::unique_ptr<zvdev::DevServer> server;
   std::string home;
@@ -66,19 +88,12 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   auto client = StartClient();
   ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
   e2e::SaveScreen(shot, "login-saved", "320x480");
-  Click(layout.LoginConnect());
-  ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client->Stderr();
-  ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
+  ASSERT_NO_FATAL_FAILURE(Connect(*client));
 
-  // Settings: the login screen off, saved. The window shows where the menu
-  // has only the background: the box's row left of the menu's column.
-  const e2e::Rect box = layout.SettingsBox(1);
-  const e2e::Rect boxBeside{box.left, box.top, layout.MainMenuColumn().left - 4, box.bottom};
-  Click(layout.SettingsButton());
-  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, boxBeside); }, &shot))
-      << client->Stderr();
-  ASSERT_TRUE(screen.WaitStill(&shot));
+  // Settings: the login screen off, saved.
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(*client));
   e2e::SaveScreen(shot, "settings", "320x480");
+  const e2e::Rect box = layout.SettingsBox(1);
   screen.Click(box.left + (box.bottom - box.top) / 2, box.CentreY());
   Click(layout.SettingsButtonRow(1));
   ASSERT_TRUE(WaitMainMenu());
@@ -90,6 +105,42 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
   ASSERT_TRUE(server->WaitForClients(1, e2e::kWaitMs)) << client->Stderr();
   ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
   ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
+}
+
+// A person's double tap on "Logout", the second press 150 ms after the
+// first release, through the X server in real time: the login screen comes
+// up under the finger, its keyboard's "Y" where "Logout" stood, and the
+// second tap types nothing into the saved password. The saved login then
+// connects with it, and the form saved as the login window went holds it.
+TEST_F(ClientLoginScreenTest, ADoubleTapOnLogoutLeavesTheSavedPassword) {
+  e2e::WriteLogin(home, server->Address(), "tester", "e2e-pw");
+  auto client = StartClient();
+  ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
+  ASSERT_NO_FATAL_FAILURE(Connect(*client));
+  ASSERT_NO_FATAL_FAILURE(OpenSettings(*client));
+
+  // Button() waits 30 ms after each press and release.
+  const e2e::Rect logout = layout.SettingsButtonRow(2);
+  screen.Move(logout.CentreX(), logout.CentreY());
+  screen.Button(true);
+  screen.Button(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150 - 30));
+  screen.Button(true);
+  screen.Button(false);
+  ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs)) << client->Stderr();
+  ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
+  e2e::SaveScreen(shot, "login-after-double-tap-on-logout", "320x480");
+
+  server->ClearRecords();
+  Click(layout.LoginConnect());
+  ASSERT_EQ(e2e::RequestLogins(*server), std::vector<std::string>{std::string("tester|e2e-pw") + '\0'})
+      << client->Stderr();
+  ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
+  ASSERT_NO_FATAL_FAILURE(ExitCleanly(*client));
+  LoginList saved;
+  ASSERT_TRUE(ReadLoginFile(home + "/uvoremote/" + kLoginFileName, &saved));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(VSystem::WideToUtf8String(saved[0]->m_psw), "e2e-pw");
 }
 
 // A refused login shows the client's text in a first box and "Connection
