@@ -1,11 +1,11 @@
 #pragma once
 // ZVVKey: one key of the on-screen keyboard. It never takes the focus; a
 // press injects a key-down and the release a key-up into the input layer, as
-// a typed key would, so the text goes to the focus window. Only a press that
-// came in once the key was on the screen reaches it: a keyboard can come up
-// under a tap meant for what stood there before. It draws its skin
-// face tinted by its colour (light blue while held), the shifted form of its
-// character as label, and an optional icon.
+// a typed key would, so the text goes to the focus window (a keyboard that
+// comes up under a double tap takes none of it: the window manager gives a
+// tap run only what stood when it began). It draws its skin face tinted by
+// its colour (light blue while held), the shifted form of its character as
+// label, and an optional icon.
 //
 // Threads: construction, OnCreate and OnPaint on the render thread; presses,
 // SetDef, SetShifted and SetIdleColor on the main thread. The definition is
