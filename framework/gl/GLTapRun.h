@@ -16,8 +16,6 @@
 
 #include "framework/gl/GLRect.h"
 
-class GLWindow;
-
 // When an input event came in: the frame passes that had ended by then
 // (GLWindowManager::GetEndedPasses) and the time (VClock::NowMs).
 struct GLArrival {
@@ -34,12 +32,9 @@ public:
     // begins a run.
     bool Press(const GLPoint& point, const GLArrival& came);
     // The frame passes that had ended when the run's first press came in:
-    // windows that stood then are the ones its presses may reach.
+    // windows that stood then are the ones its presses may reach (the window
+    // manager keeps the one the first press reached).
     uint64_t Began() const { return m_firstPasses; }
-    // The window the run's first press reached (null: none), and whether a
-    // later press may reach a window: only that one, while it lives.
-    void FirstReached(const GLWindow* window);
-    bool MayFollowTo(const GLWindow* window) const;
     // Its release came in: a tap when it is where the press was.
     void Release(const GLPoint& point, const GLArrival& came);
     // The release never came (the focus went while a button was held).
@@ -49,8 +44,6 @@ private:
     static bool Near(const GLPoint& a, const GLPoint& b);
 
     uint64_t m_firstPasses = 0;  // of the run's first press
-    const GLWindow* m_first = nullptr;  // what it reached
-    unsigned m_firstSerial = 0;         // ... told apart from a later window at its address
     GLPoint m_pressPoint;        // of the press not yet released
     bool m_pressed = false;
     bool m_open = false;  // the last tap's release may be followed

@@ -179,17 +179,26 @@ GLWindow* GLWindowManager::PressTarget(const GLPoint* point, const GLArrival& ca
     const bool follows = m_run.Press(*point, came);
     if (m_capture) {
         GLWindow* capture = CaptureTarget();
-        if (!follows) m_run.FirstReached(capture);
+        if (!follows) RunReached(capture);
         return capture;
     }
     GLWindow* window = WindowFromPoint(point);
     if (window && !window->IsEnabled()) window = nullptr;
     if (window && !window->StoodWithin(m_run.Began())) window = nullptr;
-    if (follows && !m_run.MayFollowTo(window)) window = nullptr;
-    if (!follows) m_run.FirstReached(window);
+    if (follows && !RunFirstReached(window)) window = nullptr;
+    if (!follows) RunReached(window);
     m_pressed = window;
     *takesFocus = window != nullptr;
     return window;
+}
+
+void GLWindowManager::RunReached(GLWindow* window) {
+    m_runFirst = window;
+    m_runFirstSerial = window ? window->GetSerial() : 0;
+}
+
+bool GLWindowManager::RunFirstReached(GLWindow* window) const {
+    return window && window == m_runFirst && window->GetSerial() == m_runFirstSerial;
 }
 
 // A release goes to the capture window, else to the pressed window while it

@@ -123,6 +123,10 @@ private:
     void Forget(GLWindow* window);
     GLWindow* CaptureTarget();
     GLWindow* PressTarget(const GLPoint* point, const GLArrival& came, bool* takesFocus);
+    // What the first press of the tap run reached (null: nothing); a later
+    // press may reach only that window, while it lives.
+    void RunReached(GLWindow* window);
+    bool RunFirstReached(GLWindow* window) const;
     GLWindow* ReleaseTarget();
     GLWindow* HoverTarget(const GLPoint* point);
     GLWindow* KeyTarget();
@@ -136,6 +140,8 @@ private:
     std::atomic<bool> m_closed{false};
     std::atomic<uint64_t> m_endedPasses{0};  // written under the lock
     GLTapRun m_run;                          // under the lock
+    GLWindow* m_runFirst = nullptr;          // ... and what its first press reached,
+    unsigned m_runFirstSerial = 0;           // told apart from a later window there
 };
 
 extern GLWindowManager g_window_manager;
