@@ -154,7 +154,7 @@ TEST_F(ClientLoginScreenTest, ARefusedLoginShowsItsBoxesAndTheirOksGiveTheLoginS
   // and has its OK button (a window read as all black has neither).
   auto boxShown = [&](const Shot& s) {
     const zvtest::Rgba c = s.At(connect.left + 6, connect.CentreY());
-    return c.r < 100 && c.g < 100 && c.b < 100 && e2e::HasContent(s, ok);
+    return c.r < 100 && c.g < 100 && c.b < 100 && e2e::LooksLightButton(s, ok);
   };
   auto keysShow = [&](const Shot& s) {
     return e2e::Share(keys, [&](int x, int y) {

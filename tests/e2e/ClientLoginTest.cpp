@@ -100,10 +100,12 @@ TEST_F(ClientLoginTest, SwitchMessageReloadAndServerShutdown) {
   ASSERT_TRUE(WaitMainMenu()) << client->Stderr();
 
   // The server shuts down: the box names the shutdown, and its OK leads to
-  // the login screen.
+  // the login screen. The shutdown's notice comes first, without a button:
+  // the wait is for the OK's face, which menus showing through the notice
+  // never give.
   server->PushShutdown();
   const e2e::Rect ok = layout.OkButton();
-  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, ok); }, &shot));
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::LooksLightButton(s, ok); }, &shot));
   ASSERT_TRUE(screen.WaitStill(&shot));
   e2e::SaveScreen(shot, "server-shutdown", "320x480");
   screen.Click(ok.CentreX(), ok.CentreY());
@@ -116,7 +118,7 @@ TEST_F(ClientLoginTest, DroppedEventConnectionEndsAtTheLoginScreen) {
   auto client = StartLoggedIn("login-dropped");
   server->CloseEventConnections();
   const e2e::Rect ok = layout.OkButton();
-  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, ok); }, &shot))
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::LooksLightButton(s, ok); }, &shot))
       << client->Stderr();
   ASSERT_TRUE(screen.WaitStill(&shot));
   screen.Click(ok.CentreX(), ok.CentreY());
