@@ -168,6 +168,7 @@ void AppStart(GLRenderLoop* loop) {
   g_client.m_on_connection_lost = HandleConnectionLost;
   LoginAttempt::SetFollowUps(ShowLoginAgain, LogoutToLogin);
   UIDataPoint::AttachClient(&g_client);
+  // In place of the points' own handlers: only the link's owner's values count.
   g_client.m_on_krel_parameter_value = HandleParameterValue;
   g_client.m_on_krel_parameter_change = HandleParameterChange;
 

@@ -18,7 +18,6 @@ bool GLTapRun::Press(const GLPoint& point, const GLArrival& came) {
     return follows;
 }
 
-
 void GLTapRun::Release(const GLPoint& point, const GLArrival& came) {
     m_open = m_pressed && Near(point, m_pressPoint);
     m_pressed = false;

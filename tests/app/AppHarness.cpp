@@ -76,6 +76,15 @@ std::string DemoText() {
   return demo.GetText();
 }
 
+std::unique_ptr<zvdev::DevServer> HoldingServer() {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "pw";
+  auto server = std::make_unique<zvdev::DevServer>(options);
+  EXPECT_TRUE(server->Start());
+  return server;
+}
+
 UIDataPoint* LivingRoomLamp() {
   UIMenuRecord* root = g_interface.load();
   if (!root || root->m_icon_count < 1 || !root->m_icons[0].m_window) return nullptr;

@@ -50,6 +50,9 @@ void AnswerBoxes();
 void AnswerTopBox();
 // The demo's interface description, as the data folder's "demo.xml" holds it.
 std::string DemoText();
+// A started development server that takes "tester" with "pw" and holds the
+// description: it answers no request for it, and the test lets it go.
+std::unique_ptr<zvdev::DevServer> HoldingServer();
 // The living room's ceiling light (parameter 110) of the demo's description
 // in the standing tree; null without one. The caller holds the data lock.
 UIDataPoint* LivingRoomLamp();

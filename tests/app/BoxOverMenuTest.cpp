@@ -20,12 +20,13 @@ namespace {
 using apptest::AppRun;
 using apptest::DemoText;
 
-const char* const kWarning = "Window open in the kitchen";
+const char kWarningUtf8[] = "Window open in the kitchen";  // as the server sends it
+const std::u16string kWarning = u"Window open in the kitchen";
 
 // The connect result, with a server message come first: it reaches the
 // attempt while it still connects.
 void MessageThenResult(vaskel::vskZorClient* client, bool ok, const char16_t* text) {
-  HandleServerMessage(client, u"Window open in the kitchen", 1);
+  HandleServerMessage(client, kWarning.c_str(), 1);
   HandleConnectResult(client, ok, text);
 }
 
@@ -59,13 +60,7 @@ bool NothingOpened() {
 
 class BoxOverMenuTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    zvdev::DevServerOptions options;  // holds the description: each case lets it go
-    options.user = "tester";
-    options.password = "pw";
-    server = std::make_unique<zvdev::DevServer>(options);
-    ASSERT_TRUE(server->Start());
-  }
+  void SetUp() override { server = apptest::HoldingServer(); }  // each case lets the description go
   void TearDown() override { vaskel::g_client.m_on_connect = HandleConnectResult; }
 
   bool Asked(size_t n) { return server->WaitForCode(vaskel::CMD_DATA, n, e2e::kWaitMs); }
@@ -75,8 +70,8 @@ class BoxOverMenuTest : public ::testing::Test {
     ASSERT_TRUE(Asked(1));
   }
   void Warn() {
-    server->PushMessage(1, kWarning);
-    ASSERT_TRUE(app->WaitBox(u"Window open in the kitchen"));
+    server->PushMessage(1, kWarningUtf8);
+    ASSERT_TRUE(app->WaitBox(kWarning));
   }
 
   std::unique_ptr<zvdev::DevServer> server;
@@ -91,7 +86,6 @@ TEST_F(BoxOverMenuTest, ABoxStandingWhenTheMenuOpensStaysAboveIt) {
   struct Case {
     const char* name;
     std::function<void()> before;  // until the box stands and the description is asked for
-    std::u16string box;
   };
   const Case cases[] = {
       {"message-while-connecting",
@@ -99,15 +93,13 @@ TEST_F(BoxOverMenuTest, ABoxStandingWhenTheMenuOpensStaysAboveIt) {
          vaskel::g_client.m_on_connect = MessageThenResult;
          Connect();
          vaskel::g_client.m_on_connect = HandleConnectResult;
-         ASSERT_TRUE(app->WaitBox(u"Window open in the kitchen"));
-       },
-       u"Window open in the kitchen"},
+         ASSERT_TRUE(app->WaitBox(kWarning));
+       }},
       {"message-while-waiting",
        [&] {
          Connect();
          Warn();
-       },
-       u"Window open in the kitchen"},
+       }},
       {"message-while-a-reload-waits",
        [&] {
          Connect();
@@ -116,15 +108,13 @@ TEST_F(BoxOverMenuTest, ABoxStandingWhenTheMenuOpensStaysAboveIt) {
          server->PushReload();
          ASSERT_TRUE(Asked(2));
          Warn();
-       },
-       u"Window open in the kitchen"},
+       }},
       {"another-item-while-waiting",
        [&] {
          Connect();
          server->PushData(2, "x");
          ASSERT_TRUE(app->WaitBox(u"Interface data uknown error"));
-       },
-       u"Interface data uknown error"},
+       }},
   };
   for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
     const std::string tag = std::to_string(width) + "x" + std::to_string(height);

@@ -336,13 +336,14 @@ class DoubleTapTest : public ::testing::Test {
   // The kitchen's switch, the top one of its window; {-1, -1} before it stands.
   static GLPoint Switch() {
     GLWindowLock hold;
+    if (!OpenWindow()) return {-1, -1};
     unsigned count = 0;
     GLWindow* const* windows = GLGetWindowList(&count);
     GLRect top{0, 0, 0, 0};
     bool found = false;
     for (unsigned i = 0; i < count; ++i) {
       auto* s = dynamic_cast<ZVSwitch*>(windows[i]);
-      if (!s || s->GetState() == GLW_STATE_DESTROY || !OpenWindow()) continue;
+      if (!s || s->GetState() == GLW_STATE_DESTROY) continue;
       const GLRect r = s->GetAbsoluteRect();
       if (!found || r.top < top.top) top = r;
       found = true;

@@ -95,7 +95,6 @@ const Boxes kRefused{kRefusal, kFailed};
 const Boxes kShutdown{kShutdownNotice, kShutdownBox};
 const Boxes kStanding{kUnknown, kWarning};  // kBoxes'
 
-
 // The rows of a phase end with the program closing, after which a new start
 // comes; every row of "none" starts the program afresh.
 const Row kRows[] = {
@@ -365,13 +364,7 @@ bool ResultGate::s_held = false;
 
 class LoginAttemptTable {
  public:
-  LoginAttemptTable() {
-    zvdev::DevServerOptions options;  // no data items: it holds the description
-    options.user = "tester";
-    options.password = "pw";
-    m_server = std::make_unique<zvdev::DevServer>(options);
-    EXPECT_TRUE(m_server->Start());
-  }
+  LoginAttemptTable() : m_server(apptest::HoldingServer()) {}
 
   void Run(const Row& row) {
     SCOPED_TRACE(std::string(Name(row.on)) + " while " + Name(row.at));

@@ -28,6 +28,7 @@ using apptest::AnswerBoxes;
 using apptest::AppRun;
 using apptest::CloseBoxes;
 using apptest::DemoText;
+using apptest::HoldingServer;
 using apptest::LiveMenus;
 using apptest::LivingRoomLamp;
 using apptest::Pieces;
@@ -40,17 +41,6 @@ std::unique_ptr<zvdev::DevServer> StartServer(const std::string& password,
   options.user = "tester";
   options.password = password;
   options.data[1] = description;
-  auto server = std::make_unique<zvdev::DevServer>(options);
-  EXPECT_TRUE(server->Start());
-  return server;
-}
-
-// A server that holds the description: it answers no request for it, and the
-// test lets it go.
-std::unique_ptr<zvdev::DevServer> HoldingServer() {
-  zvdev::DevServerOptions options;
-  options.user = "tester";
-  options.password = "pw";
   auto server = std::make_unique<zvdev::DevServer>(options);
   EXPECT_TRUE(server->Start());
   return server;
