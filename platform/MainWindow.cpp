@@ -152,6 +152,7 @@ bool TranslatePointer(const XEvent& ev, PlatformEvent* out) {
       out->kind = ev.type == ButtonPress ? PlatformEventKind::kButtonDown
                                          : PlatformEventKind::kButtonUp;
       out->button = int(b.button);
+      out->timeMs = uint32_t(b.time);
       return true;
     }
     case MotionNotify:

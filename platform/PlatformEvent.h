@@ -46,4 +46,7 @@ struct PlatformEvent {
   // key gives none.
   char16_t text[kMaxText + 1] = {};
   int quitCode = 0;  // kQuit
+  // Button events: when the X server made the event, in its milliseconds
+  // (wrapping); 0 when not known.
+  uint32_t timeMs = 0;
 };

@@ -43,6 +43,14 @@ int KeysOf(unsigned modifiers) {
 
 bool Alive(GLWindow* window) { return window && g_window_manager.IsAlive(window); }
 
+// A button's time is the X server's, from when it made the event: a press
+// whose dispatch waited out a long frame pass and the release queued behind
+// it keep the times a double tap is told by.
+GLArrival MadeAt(const PlatformEvent& event, GLArrival came) {
+  if (event.timeMs != 0) came.ms = event.timeMs;
+  return came;
+}
+
 constexpr int kWheelNotch = 120;
 
 }  // namespace
@@ -81,7 +89,7 @@ void GLInput::Dispatch(const PlatformEvent& event, const GLArrival& came) {
       break;
     case PlatformEventKind::kButtonDown:
     case PlatformEventKind::kButtonUp:
-      HandleButton(event, came);
+      HandleButton(event, MadeAt(event, came));
       break;
     case PlatformEventKind::kMotion:
       m_lastPoint = {event.x, event.y};

@@ -10,9 +10,11 @@
 // buffers are reused for every key event; handlers copy what they keep.
 //
 // A press or release goes out with when it came in (GLArrival, which the
-// window manager's tap runs read): for the loop, when it was waited for and
-// taken from the main window or, found already queued, when the event before
-// it came in; for an entry or an injection, when it is called.
+// window manager's tap runs read): for the loop, the frame passes ended when
+// it was waited for and taken from the main window or, found already queued,
+// when the event before it came in, and the time the X server gave the
+// event; for an entry or an injection, both from when it is called (the
+// second pointer family has no X source: only injectors call it).
 #pragma once
 
 #include "framework/gl/GLRect.h"

@@ -87,6 +87,7 @@ void GLWindow::SetFocus(bool focus) {
         return;
     }
     if (!m_focusable || !m_visible || !m_enabled || previous == this) return;
+    if (g_window_manager.KeepFocusForBox(this)) return;
     g_window_manager.SetFocusWindow(this);
     if (previous && g_window_manager.IsAlive(previous)) previous->FireLostFocus();
     FireGotFocus();
@@ -472,6 +473,10 @@ void GLWindow::ProcessCreate() {
 }
 
 void GLWindow::ProcessDestroy() {
+    // A top-level window leaves the draw order while its children still lie
+    // in it: a box gives back the focus that one of them holds.
+    GLWindow* parent = LiveParent();
+    if (!parent) g_window_manager.RemoveTopLevel(this);
     // Every window that names this one as parent, not only the created
     // children: a pending child must not keep a pointer to a deleted parent
     // (its creation then finds the parent gone).
@@ -480,11 +485,9 @@ void GLWindow::ProcessDestroy() {
     for (unsigned i = 0; i < count; ++i) {
         if (windows[i]->m_parent == this) windows[i]->m_parent = nullptr;
     }
-    if (GLWindow* parent = LiveParent()) {
+    if (parent) {
         parent->m_children.Remove(this);
         parent->Invalidate();
-    } else {
-        g_window_manager.RemoveTopLevel(this);
     }
     m_parent = nullptr;
     SetFocus(false);

@@ -103,6 +103,10 @@ public:
     virtual bool IsEnabled();
     virtual void SetFocusable(bool focusable);
     virtual bool IsFocusable();
+    // True gives this window the focus when it is focusable, shown and
+    // enabled, unless a box covers it whole: the box then gives it the focus
+    // when it goes (GLWindowManager::KeepFocusForBox). False drops the focus
+    // when this window holds it.
     virtual void SetFocus(bool focus);
     virtual bool HasFocus();
     // A top-level window kept on top (a message box, which covers the screen

@@ -1,5 +1,6 @@
 #include "framework/gl/GLWindowManager.h"
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -11,6 +12,11 @@ GLWindowManager g_window_manager;
 GLCamera* g_scene_camera = nullptr;
 
 namespace {
+
+GLWindow* TopLevelOf(GLWindow* window) {
+    while (window && window->GetParent()) window = window->GetParent();
+    return window;
+}
 
 // The point relative to the window's offset inside its draw target.
 GLPoint RelativePoint(GLWindow* window, const GLPoint* point) {
@@ -88,11 +94,13 @@ unsigned GLWindowManager::FrontIndex(GLWindow* window) {
 void GLWindowManager::AddTopLevel(GLWindow* window) {
     GLWindowLock lock;
     m_topLevel.Insert(FrontIndex(window), window);
+    if (window->IsKeptOnTop()) BoxOpened(window);
 }
 
 void GLWindowManager::RemoveTopLevel(GLWindow* window) {
     GLWindowLock lock;
     m_topLevel.Remove(window);
+    BoxClosed(window);
 }
 
 void GLWindowManager::BringToFront(GLWindow* window) {
@@ -140,12 +148,79 @@ void GLWindowManager::Forget(GLWindow* window) {
     if (m_pressed == window) m_pressed = nullptr;
     if (m_capture == window) m_capture = nullptr;
     if (m_focus == window) m_focus = nullptr;
+    m_boxes.erase(std::remove_if(m_boxes.begin(), m_boxes.end(),
+                                 [window](const BoxFocus& b) { return b.box == window; }),
+                  m_boxes.end());
+}
+
+// ---- boxes and the focus -------------------------------------------------------
+
+// The box takes the focus: the window that held it loses it now, and the
+// box's own creation gives it to the box.
+void GLWindowManager::BoxOpened(GLWindow* box) {
+    GLWindow* focus = m_focus;
+    m_boxes.push_back(BoxFocus{box, focus, focus ? focus->GetSerial() : 0});
+    if (focus) focus->SetFocus(false);
+}
+
+// The focus goes back when it was the box's (inside it, or dropped with it);
+// held elsewhere (a box above), the boxes that would give it back into this
+// one give back this one's window instead.
+void GLWindowManager::BoxClosed(GLWindow* box) {
+    auto it = std::find_if(m_boxes.begin(), m_boxes.end(),
+                           [box](const BoxFocus& b) { return b.box == box; });
+    if (it == m_boxes.end()) return;
+    const BoxFocus closed = *it;
+    m_boxes.erase(it);
+    GLWindow* focus = m_focus;
+    if (!focus || TopLevelOf(focus) == box) {
+        if (Stands(closed.back, closed.backSerial)) closed.back->SetFocus(true);
+        return;
+    }
+    for (BoxFocus& other : m_boxes) {
+        if (Stands(other.back, other.backSerial) && TopLevelOf(other.back) != box) continue;
+        other.back = closed.back;
+        other.backSerial = closed.backSerial;
+    }
+}
+
+// Alive (not a later window at its address) and not going, and shown and
+// enabled with every window it lies in.
+bool GLWindowManager::Stands(GLWindow* window, unsigned serial) {
+    if (!window || !IsAlive(window) || window->GetSerial() != serial) return false;
+    if (window->GetState() == GLW_STATE_DESTROY) return false;
+    for (GLWindow* w = window; w; w = w->GetParent()) {
+        if (!w->IsVisible() || !w->IsEnabled()) return false;
+    }
+    return true;
+}
+
+// The lowest box above the window's top-level window that covers the window
+// whole keeps the focus for it.
+bool GLWindowManager::KeepFocusForBox(GLWindow* window) {
+    GLWindowLock lock;
+    const int own = TopLevelIndexOf(window);
+    if (own < 0) return false;
+    const GLRect r = window->GetAbsoluteRect();
+    for (unsigned i = unsigned(own) + 1; i < m_topLevel.Count(); ++i) {
+        GLWindow* box = static_cast<GLWindow*>(m_topLevel.Get(i));
+        if (!box->IsKeptOnTop() || !box->IsVisible()) continue;
+        const GLRect b = box->GetScreenRect();
+        if (r.left < b.left || r.top < b.top || r.right > b.right || r.bottom > b.bottom) continue;
+        for (BoxFocus& record : m_boxes) {
+            if (record.box != box) continue;
+            record.back = window;
+            record.backSerial = window->GetSerial();
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- hit testing and dispatch --------------------------------------------------
 
-GLWindow* GLWindowManager::WindowFromPoint(const GLPoint* point) {
-    GLWindowLock lock;
+// The topmost visible top-level window under the point; -1 for none.
+int GLWindowManager::TopLevelIndexAt(const GLPoint* point) {
     for (unsigned i = m_topLevel.Count(); i-- > 0;) {
         GLWindow* window = static_cast<GLWindow*>(m_topLevel.Get(i));
         if (!window->IsVisible() || window->IsTransformed()) continue;
@@ -153,12 +228,38 @@ GLWindow* GLWindowManager::WindowFromPoint(const GLPoint* point) {
         if (point->x < r.left || point->x > r.right || point->y < r.top || point->y > r.bottom) {
             continue;
         }
-        if (!window->IsEnabled()) return nullptr;
-        if (window->GetChildCount() == 0) return window;
-        GLWindow* child = window->ChildFromPoint(point->x - r.left, point->y - r.top);
-        return child ? child : window;
+        return int(i);
     }
-    return nullptr;
+    return -1;
+}
+
+// Where the window's top-level window stands in the draw order; -1 when it
+// stands in none.
+int GLWindowManager::TopLevelIndexOf(GLWindow* window) {
+    GLWindow* top = TopLevelOf(window);
+    for (unsigned i = 0; i < m_topLevel.Count(); ++i) {
+        if (m_topLevel.Get(i) == top) return int(i);
+    }
+    return -1;
+}
+
+GLWindow* GLWindowManager::WindowFromPoint(const GLPoint* point) {
+    GLWindowLock lock;
+    const int at = TopLevelIndexAt(point);
+    if (at < 0) return nullptr;
+    GLWindow* window = static_cast<GLWindow*>(m_topLevel.Get(unsigned(at)));
+    if (!window->IsEnabled()) return nullptr;
+    if (window->GetChildCount() == 0) return window;
+    GLRect r = window->GetScreenRect();
+    GLWindow* child = window->ChildFromPoint(point->x - r.left, point->y - r.top);
+    return child ? child : window;
+}
+
+// Whether the window under the point lies above the capture's top-level
+// window: the press is that window's, not the capture's.
+bool GLWindowManager::TakenAboveCapture(const GLPoint* point) {
+    const int at = TopLevelIndexAt(point);
+    return at >= 0 && at > TopLevelIndexOf(m_capture);
 }
 
 // The capture window when there is one that may take the event.
@@ -170,23 +271,24 @@ GLWindow* GLWindowManager::CaptureTarget() {
 
 // A press goes to the capture window (the pressed window is then kept), else
 // to the enabled window under the point, which becomes the pressed window and
-// takes the focus, when it stood as its tap run began and, for a later press
-// of the run, is the window the first one reached; with no pressed window,
-// the release and the click go nowhere either.
+// takes the focus; either only when it stood as its tap run began and, for a
+// later press of the run, is the window the first one reached. A press that
+// goes nowhere takes its release and click with it, and one that is the
+// first of its run ends the run: it changed nothing on the screen.
 GLWindow* GLWindowManager::PressTarget(const GLPoint* point, const GLArrival& came,
                                        bool* takesFocus) {
     *takesFocus = false;
     const bool follows = m_run.Press(*point, came);
-    if (m_capture) {
-        GLWindow* capture = CaptureTarget();
-        if (!follows) RunReached(capture);
-        return capture;
-    }
-    GLWindow* window = WindowFromPoint(point);
+    const bool captured = m_capture && !TakenAboveCapture(point);
+    GLWindow* window = captured ? CaptureTarget() : WindowFromPoint(point);
     if (window && !window->IsEnabled()) window = nullptr;
     if (window && !window->StoodWithin(m_run.Began())) window = nullptr;
     if (follows && !RunFirstReached(window)) window = nullptr;
     if (!follows) RunReached(window);
+    if (!follows && !window) m_run.End();
+    m_pressWent = !window ? PressWent::kNowhere
+                          : m_capture && !captured ? PressWent::kPastCapture : PressWent::kRouted;
+    if (captured) return window;
     m_pressed = window;
     *takesFocus = window != nullptr;
     return window;
@@ -201,17 +303,25 @@ bool GLWindowManager::RunFirstReached(GLWindow* window) const {
     return window && window == m_runFirst && window->GetSerial() == m_runFirstSerial;
 }
 
-// A release goes to the capture window, else to the pressed window while it
-// is alive (enabled or not).
+// A release goes nowhere after a press that went nowhere; else to the
+// capture window, unless the press went past it, else to the pressed window
+// while it is alive (enabled or not).
 GLWindow* GLWindowManager::ReleaseTarget() {
-    GLWindow* target = m_capture ? CaptureTarget() : m_pressed.load();
+    if (m_pressWent == PressWent::kNowhere) return nullptr;
+    GLWindow* target = Captures() ? CaptureTarget() : m_pressed.load();
     return target && IsAlive(target) ? target : nullptr;
+}
+
+// Whether the capture window takes the pointer now: not while a press that
+// went past it is held.
+bool GLWindowManager::Captures() const {
+    return m_capture && m_pressWent != PressWent::kPastCapture;
 }
 
 // Moves and wheel turns go to the capture window, else to the window under
 // the point, when enabled.
 GLWindow* GLWindowManager::HoverTarget(const GLPoint* point) {
-    GLWindow* target = m_capture ? CaptureTarget() : WindowFromPoint(point);
+    GLWindow* target = Captures() ? CaptureTarget() : WindowFromPoint(point);
     return target && target->IsEnabled() ? target : nullptr;
 }
 
@@ -247,6 +357,7 @@ void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys
     GLWindowLock lock;
     m_run.Release(*point, came);
     GLWindow* target = ReleaseTarget();
+    m_pressWent = PressWent::kRouted;
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     if (WindowFromPoint(point) == target) target->FireClick(button, &p, keys);
@@ -255,8 +366,9 @@ void GLWindowManager::DispatchMouseUp(int button, const GLPoint* point, int keys
 
 void GLWindowManager::DispatchLostMouseUp(int button, const GLPoint* point, int keys) {
     GLWindowLock lock;
-    m_run.Lost();
+    m_run.End();
     GLWindow* target = ReleaseTarget();
+    m_pressWent = PressWent::kRouted;
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     target->FireMouseUp(button, &p, keys);
@@ -312,8 +424,9 @@ void GLWindowManager::DispatchPointerUp(int id, const GLPoint* point, int extra,
                                         const GLArrival& came) {
     GLWindowLock lock;
     m_run.Release(*point, came);
-    bool captured = m_capture != nullptr;
+    const bool captured = Captures();
     GLWindow* target = ReleaseTarget();
+    m_pressWent = PressWent::kRouted;
     if (!target) return;
     GLPoint p = RelativePoint(target, point);
     if (WindowFromPoint(point) == target) target->FirePointerClick(id, &p);

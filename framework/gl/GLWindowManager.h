@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "base/VCriticalSection.h"
 #include "base/VPtrList.h"
@@ -53,6 +54,14 @@ public:
 
     GLWindow* GetFocus() const { return m_focus.load(); }
     void SetFocusWindow(GLWindow* window);
+    // Boxes (windows kept on top) and the focus, for every box in one place,
+    // as for a modal dialog: a box that comes up takes the focus from the
+    // window that held it, and when it goes gives it back, while that window
+    // still stands, shown and enabled. Meanwhile a window that a box covers
+    // whole (no tap can reach it) asks for the focus in vain: the box keeps
+    // it for that window, which is the one it gives the focus to. Whether
+    // the box covering the window (GLWindow::SetFocus) keeps it; manager lock.
+    bool KeepFocusForBox(GLWindow* window);
     GLWindow* GetCapture() const { return m_capture.load(); }
     void SetCaptureWindow(GLWindow* window);
     GLWindow* GetPressed() const { return m_pressed.load(); }
@@ -80,6 +89,11 @@ public:
     GLWindow* WindowFromPoint(const GLPoint* point);
 
     // Input dispatch (main thread). Each holds the lock for the whole call.
+    // A press goes to the topmost window under the point; while a window
+    // holds the capture (an open pop-up) it goes there instead, unless a
+    // window above the capture's top-level window takes it (a box over the
+    // pop-up): the pop-up's tap-outside rule is for a press nothing above it
+    // takes, and that press's release goes where the press went.
     // Presses and releases came in when the call is made, before it waits
     // for the lock, unless the caller says when they came in. A press
     // reaches only a window that stood when its tap run began, and a later
@@ -117,7 +131,22 @@ public:
 private:
     enum { kDestroyRounds = 16 };
 
+    // Where the last press went: its release and click follow it.
+    enum class PressWent { kRouted, kNowhere, kPastCapture };
+    // A box on the screen and the window it gives the focus back to.
+    struct BoxFocus {
+        GLWindow* box;
+        GLWindow* back;
+        unsigned backSerial;
+    };
+
     unsigned FrontIndex(GLWindow* window);
+    int TopLevelIndexAt(const GLPoint* point);
+    int TopLevelIndexOf(GLWindow* window);
+    bool TakenAboveCapture(const GLPoint* point);
+    void BoxOpened(GLWindow* box);
+    void BoxClosed(GLWindow* box);
+    bool Stands(GLWindow* window, unsigned serial);
     void ProcessRequests();
     void DrawWindows();
     void Forget(GLWindow* window);
@@ -128,6 +157,7 @@ private:
     void RunReached(GLWindow* window);
     bool RunFirstReached(GLWindow* window) const;
     GLWindow* ReleaseTarget();
+    bool Captures() const;
     GLWindow* HoverTarget(const GLPoint* point);
     GLWindow* KeyTarget();
 
@@ -139,6 +169,8 @@ private:
     std::atomic<GLWindow*> m_focus{nullptr};
     std::atomic<bool> m_closed{false};
     std::atomic<uint64_t> m_endedPasses{0};  // written under the lock
+    PressWent m_pressWent = PressWent::kRouted;  // under the lock
+    std::vector<BoxFocus> m_boxes;           // under the lock, bottom to top
     GLTapRun m_run;                          // under the lock
     GLWindow* m_runFirst = nullptr;          // ... and what its first press reached,
     unsigned m_runFirstSerial = 0;           // told apart from a later window there

@@ -355,4 +355,87 @@ TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
   input.Detach();
 }
 
+
+// The X server's button times, not when the loop takes the events, tell a
+// double tap. The first press's dispatch waits out a long frame pass (the
+// lock held past the double-click time) while its release waits in the
+// queue; the tap opens a window under the finger, and the second tap, made
+// 300 ms after the first one's release, is one run with it and reaches
+// nothing. A tap made a second later reaches the new window.
+TEST_F(GLInputTest, ATapsTimesAreTheXServersOwn) {
+  ProbeWindow* probe = MakeProbe();
+  MainWindow window;
+  ASSERT_NO_FATAL_FAILURE(AttachMainWindow(&window));
+  std::atomic<ProbeWindow*> opened{nullptr};
+  probe->SetOnClick(
+      [](GLWindow*, int, const GLPoint*, int, void* user) {
+        auto* made = new ProbeWindow;
+        made->Create(100, 50, nullptr);
+        made->SetPosition(10, 20);
+        static_cast<std::atomic<ProbeWindow*>*>(user)->store(made);
+      },
+      &opened);
+  std::atomic<int> presses{0};
+  input.SetOnMouseDown([](int, const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); },
+                       &presses);
+  auto until = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+  };
+
+  auto taps = [&] {
+    Display* dpy = XDisplayOpen(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    // A button event as the X server makes it, inside the probe, away from
+    // where the tests before tapped.
+    auto send = [&](int type, Time time) {
+      XEvent ev;
+      std::memset(&ev, 0, sizeof ev);
+      ev.xbutton.type = type;
+      ev.xbutton.display = dpy;
+      ev.xbutton.window = window.NativeWindow();
+      ev.xbutton.root = DefaultRootWindow(dpy);
+      ev.xbutton.time = time;
+      ev.xbutton.x = 30;
+      ev.xbutton.y = 30;
+      ev.xbutton.button = Button1;
+      ev.xbutton.same_screen = True;
+      if (type == ButtonRelease) ev.xbutton.state = Button1Mask;
+      XSendEvent(dpy, window.NativeWindow(), False,
+                 type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &ev);
+      XSync(dpy, False);
+    };
+    const Time t = 1000000;
+    {
+      GLWindowLock pass;
+      send(ButtonPress, t);
+      ASSERT_TRUE(until([&] { return presses.load() == 1; }));  // its dispatch waits for the lock
+      send(ButtonRelease, t + 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(GLTapRun::kTimeMs + 100));
+    }
+    ASSERT_TRUE(until([&] { return opened.load() != nullptr; }));
+    Frame();
+    Frame();
+    send(ButtonPress, t + 60 + 300);
+    send(ButtonRelease, t + 60 + 340);
+    ASSERT_TRUE(until([&] { return presses.load() == 2; }));
+    send(ButtonPress, t + 60 + 340 + 1000);
+    send(ButtonRelease, t + 60 + 340 + 1040);
+    ASSERT_TRUE(until([&] { return opened.load()->entries.load() >= 3; }));
+    XCloseDisplay(dpy);
+  };
+  std::thread desktop([&] {
+    taps();
+    PlatformRequestQuit(5);
+  });
+  EXPECT_EQ(input.PumpMessages(&window), 5);
+  desktop.join();
+  input.Detach();
+  EXPECT_EQ(probe->log, "down1(20,10)k1 click1(20,10) up1(20,10)");
+  ASSERT_NE(opened.load(), nullptr);
+  EXPECT_EQ(opened.load()->log, "down1(20,10)k1 click1(20,10) up1(20,10)");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/gl/WindowTestSupport.h"
+#include "tests/support/PersonPace.h"
 
 using zvtest::RecordingWindow;
 using zvtest::WindowStateTest;
@@ -51,12 +52,12 @@ protected:
             p.x = s.x;
             p.y = s.y;
             switch (s.op) {
-            case kDown: g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0); break;
-            case kUp: g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0); break;
+            case kDown: g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0, pace.Press()); break;
+            case kUp: g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0, pace.Release()); break;
             case kMove: g_window_manager.DispatchMouseMove(&p, 0); break;
             case kWheel: g_window_manager.DispatchMouseWheel(&p, 0, -2); break;
-            case kPDown: g_window_manager.DispatchPointerDown(3, &p, 0); break;
-            case kPUp: g_window_manager.DispatchPointerUp(3, &p, 0); break;
+            case kPDown: g_window_manager.DispatchPointerDown(3, &p, 0, pace.Press()); break;
+            case kPUp: g_window_manager.DispatchPointerUp(3, &p, 0, pace.Release()); break;
             case kCapture: windows[s.name]->SetCapture(true); break;
             case kRelease: windows[s.name]->SetCapture(false); break;
             case kDisable: windows[s.name]->SetEnabled(false); break;
@@ -66,6 +67,8 @@ protected:
     }
 
     std::map<std::string, RecordingWindow*> windows;
+    // No two presses of the table form a double tap, within a case or across.
+    zvtest::PersonPace pace;
 
 private:
     void Add(const char* name, int w, int h, int x, int y, GLWindow* parent) {
@@ -90,10 +93,19 @@ TEST_F(RoutingTest, RoutingTable) {
          "c:down c:click c:up"},
         {"a disabled child gives its parent", {On(kDisable, "c"), At(kDown, 20, 20)}, "a:down"},
         {"the capture window gets moves and the release anywhere",
-         {On(kCapture, "a"), At(kDown, 250, 50), At(kMove, 260, 400), At(kUp, 250, 50)},
+         {On(kFront, "a"), On(kCapture, "a"), At(kDown, 250, 50), At(kMove, 260, 400),
+          At(kUp, 250, 50)},
          "a:down a:move a:up"},
         {"the capture window clicks when released over it",
-         {On(kCapture, "a"), At(kDown, 250, 50), At(kUp, 60, 60)}, "a:down a:click a:up"},
+         {On(kFront, "a"), On(kCapture, "a"), At(kDown, 250, 50), At(kUp, 60, 60)},
+         "a:down a:click a:up"},
+        {"a press over a window above the capture is that window's, moves and release too",
+         {On(kCapture, "a"), At(kDown, 250, 50), At(kMove, 260, 60), At(kUp, 250, 50),
+          At(kDown, 300, 400), At(kMove, 250, 50)},
+         "b:down b:move b:click b:up a:down a:move"},
+        {"a pointer press over a window above the capture is that window's",
+         {On(kCapture, "a"), At(kPDown, 250, 50), At(kPUp, 250, 50), At(kPDown, 60, 60)},
+         "b:pdown b:pclick b:pup a:pdown"},
         {"a capture press leaves the pressed window; release after capture ends goes there",
          {At(kDown, 250, 50), On(kCapture, "a"), At(kDown, 60, 60), On(kRelease, "a"),
           At(kUp, 250, 50)},
@@ -101,7 +113,9 @@ TEST_F(RoutingTest, RoutingTable) {
         {"releasing a capture one does not hold changes nothing",
          {On(kCapture, "a"), On(kRelease, "b"), At(kMove, 250, 50)}, "a:move"},
         {"a disabled capture window drops the events",
-         {On(kCapture, "a"), On(kDisable, "a"), At(kDown, 250, 50), At(kMove, 250, 50)}, ""},
+         {On(kFront, "a"), On(kCapture, "a"), On(kDisable, "a"), At(kDown, 250, 50),
+          At(kMove, 250, 50)},
+         ""},
         {"moves and wheel go to the window under the point",
          {At(kMove, 250, 50), At(kWheel, 60, 60), At(kMove, 300, 400)}, "b:move a:wheel-2"},
         {"the later top-level window is hit; BringToFront changes that",
@@ -190,10 +204,14 @@ TEST_F(WindowStateTest, DeletedWindowIsNoLongerPressedOrCaptured) {
 namespace {
 
 // What the first tap makes appear where it was, over "under": a window made,
-// one shown or enabled, or a shown box whose button the second tap meets; or
-// what it uncovers: "under" itself, where "cover" stood over it and is
-// destroyed or moved aside.
-enum class Change { kNone, kMade, kShown, kEnabled, kParentShown, kUncovered, kMovedAside };
+// one shown or enabled, or a shown or enabled box whose button the second
+// tap meets; what it uncovers: "under" itself, where "cover" stood over it
+// and is destroyed or moved aside; or the window "new" it reached, hidden or
+// disabled and back again.
+enum class Change {
+    kNone, kMade, kShown, kEnabled, kParentShown, kParentEnabled, kUncovered, kMovedAside,
+    kReshown, kReenabled
+};
 
 struct TapCase {
     const char* what;
@@ -203,6 +221,7 @@ struct TapCase {
     bool drag = false;         // the first press is released 40 px right of it
     bool cameBefore = false;   // the second press came in before the change was drawn
     const char* reached = "";  // the window the second tap reaches, "" none
+    bool lone = false;         // no first tap: the change, then a lone press
 };
 
 }  // namespace
@@ -220,11 +239,16 @@ protected:
         cover = nullptr;
         if (change == Change::kUncovered || change == Change::kMovedAside)
             cover = MakeWindow("cover", 100, 100, 0, 0);
-        if (change == Change::kShown || change == Change::kEnabled || change == Change::kParentShown) {
+        if (change == Change::kReshown || change == Change::kReenabled)
             over = MakeWindow("new", 100, 100, 0, 0);
-            if (change == Change::kEnabled) over->SetEnabled(false);
+        const bool enables = change == Change::kEnabled || change == Change::kParentEnabled;
+        if (enables || change == Change::kShown || change == Change::kParentShown) {
+            over = MakeWindow("new", 100, 100, 0, 0);
+            over->SetFocusable(false);
+            if (enables) over->SetEnabled(false);
             else over->SetVisible(false);
-            if (change == Change::kParentShown) MakeWindow("ok", 100, 100, 0, 0, over);
+            if (change == Change::kParentShown || change == Change::kParentEnabled)
+                MakeWindow("ok", 100, 100, 0, 0, over);
         }
         Frame();
         log.Clear();
@@ -235,9 +259,20 @@ protected:
         case Change::kMade: over = MakeWindow("new", 100, 100, 0, 0); break;
         case Change::kShown:
         case Change::kParentShown: over->SetVisible(true); break;
-        case Change::kEnabled: over->SetEnabled(true); break;
+        case Change::kEnabled:
+        case Change::kParentEnabled: over->SetEnabled(true); break;
         case Change::kUncovered: cover->Destroy(); break;
         case Change::kMovedAside: cover->SetPosition(200, 0); break;
+        case Change::kReshown:
+            over->SetVisible(false);
+            Frame();
+            over->SetVisible(true);
+            break;
+        case Change::kReenabled:
+            over->SetEnabled(false);
+            Frame();
+            over->SetEnabled(true);
+            break;
         }
         Frame();
     }
@@ -278,21 +313,33 @@ protected:
 };
 
 // The second tap of a double tap, 30 to 400 ms after the first one's release
-// at its spot, reaches no window that the first tap made, showed or enabled
-// there (nor one inside a box it showed), nor one it uncovered: not even its
-// release and click go anywhere. Everything else is taken: the same window twice (fast typing),
-// a tap after the double-click time, a tap elsewhere, a tap after a drag.
-// A press that came in before the frame pass that drew the window under it
-// reaches nothing either. Both pointer families.
+// at its spot, reaches no window that the first tap made or showed there (nor
+// one inside a box it showed), nor one it uncovered, nor the window it
+// reached once that was hidden or disabled and back: not even its release
+// and click go anywhere. Everything else is taken: the same window twice
+// (fast typing), a tap after the double-click time, a tap elsewhere, a tap
+// after a drag. A press that came in before the frame pass that drew the
+// window under it as it stands (made, shown or enabled, or its box shown or
+// enabled) reaches nothing either, alone or in a run. Both pointer families.
 TEST_F(TapRunTest, ASecondTapReachesOnlyWhatStoodAtTheFirst) {
     std::vector<TapCase> cases;
     for (int gap : {30, 60, 150, 250, 400}) {
         cases.push_back({"made", Change::kMade, gap});
         cases.push_back({"shown", Change::kShown, gap});
-        cases.push_back({"enabled", Change::kEnabled, gap});
         cases.push_back({"inside a box shown", Change::kParentShown, gap});
         cases.push_back({"uncovered", Change::kUncovered, gap});
         cases.push_back({"uncovered by a move", Change::kMovedAside, gap});
+        cases.push_back({"hidden and shown again", Change::kReshown, gap});
+        cases.push_back({"disabled and enabled again", Change::kReenabled, gap});
+    }
+    const std::pair<const char*, Change> drawn[] = {{"shown", Change::kShown},
+                                                    {"enabled", Change::kEnabled},
+                                                    {"inside a box shown", Change::kParentShown},
+                                                    {"inside a box enabled", Change::kParentEnabled}};
+    for (const auto& [what, change] : drawn) {
+        const char* window = change == Change::kParentShown || change == Change::kParentEnabled ? "ok" : "new";
+        cases.push_back({what, change, 0, 0, false, true, "", true});
+        cases.push_back({what, change, 0, 0, false, false, window, true});
     }
     cases.push_back({"uncovered, after the double-click time", Change::kUncovered, 450, 0, false, false, "under"});
     cases.push_back({"made, after the double-click time", Change::kMade, 450, 0, false, false, "new"});
@@ -304,14 +351,18 @@ TEST_F(TapRunTest, ASecondTapReachesOnlyWhatStoodAtTheFirst) {
     cases.push_back({"elsewhere, come in before the change was drawn", Change::kMade, 100, 20, false, true});
     for (Family family : {Family::kMouse, Family::kPointer}) {
         for (const TapCase& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", gap " + std::to_string(c.gapMs) +
+            SCOPED_TRACE(std::string(c.what) +
+                         (c.lone ? c.cameBefore ? ", a lone press come in before it was drawn" : ", a lone press"
+                                 : ", gap " + std::to_string(c.gapMs)) +
                          (family == Family::kMouse ? ", mouse" : ", pointer"));
             Prepare(c.change);
             clock += 10000;
             const GLPoint first{50, 50};
             const GLPoint released{c.drag ? 90 : 50, 50};
-            Press(family, first, GLArrival{g_window_manager.GetEndedPasses(), clock});
-            Release(family, released, GLArrival{g_window_manager.GetEndedPasses(), clock + 40});
+            if (!c.lone) {
+                Press(family, first, GLArrival{g_window_manager.GetEndedPasses(), clock});
+                Release(family, released, GLArrival{g_window_manager.GetEndedPasses(), clock + 40});
+            }
             const uint64_t beforeChange = g_window_manager.GetEndedPasses();
             Apply(c.change);
             log.Clear();
@@ -343,6 +394,52 @@ TEST_F(TapRunTest, ATripleTapIsOneRun) {
         EXPECT_EQ(log.Joined(), "");
         Tap(family, p, released + 450);
         EXPECT_EQ(log.Joined(), Reached(family, "new"));
+        Clear();
+        clock += 10000;
+    }
+}
+
+// A run whose first press reached nothing (it came in before the pass that
+// drew the window under it) ends there: that tap changed nothing, so the
+// user's next taps at the spot, each 350 ms after the last, act on the
+// window they now see.
+TEST_F(TapRunTest, ARunWhoseFirstPressReachedNothingEnds) {
+    for (Family family : {Family::kMouse, Family::kPointer}) {
+        SCOPED_TRACE(family == Family::kMouse ? "mouse" : "pointer");
+        const uint64_t beforeMade = g_window_manager.GetEndedPasses();
+        MakeWindow("button", 100, 100, 0, 0)->SetFocusable(false);
+        Frame();
+        log.Clear();
+        const GLPoint p{50, 50};
+        Press(family, p, GLArrival{beforeMade, clock});
+        Release(family, p, GLArrival{g_window_manager.GetEndedPasses(), clock + 40});
+        EXPECT_EQ(log.Joined(), "");
+        uint32_t released = clock + 40;
+        for (int tap = 0; tap < 5; ++tap) {
+            for (int pass = 0; pass < 2; ++pass) Frame();
+            released = Tap(family, p, released + 350);
+        }
+        const std::string once = Reached(family, "button");
+        EXPECT_EQ(log.Joined(), once + " " + once + " " + once + " " + once + " " + once);
+        Clear();
+        clock += 10000;
+    }
+}
+
+// A run's spot is its first press: taps 4 px apart do not chain into one run
+// across the double-click distance, so the neighbour beside the first window
+// is reached once the taps have moved onto it.
+TEST_F(TapRunTest, ARunsSpotIsItsFirstPress) {
+    for (Family family : {Family::kMouse, Family::kPointer}) {
+        SCOPED_TRACE(family == Family::kMouse ? "mouse" : "pointer");
+        MakeWindow("left", 100, 100, 0, 0)->SetFocusable(false);
+        MakeWindow("right", 100, 100, 101, 0)->SetFocusable(false);
+        Frame();
+        log.Clear();
+        uint32_t released = clock;
+        for (int x : {96, 100, 104, 108}) released = Tap(family, GLPoint{x, 50}, released + 150);
+        const std::string left = Reached(family, "left"), right = Reached(family, "right");
+        EXPECT_EQ(log.Joined(), left + " " + left + " " + right + " " + right);
         Clear();
         clock += 10000;
     }

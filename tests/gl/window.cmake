@@ -5,6 +5,7 @@ if(TARGET zv_gl)
   zv_add_test(NAME gl_window_state_test LABELS gl TSAN
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GLWindowStateTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/GLWindowRoutingTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/GLBoxFocusTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/GLWindowGeometryTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/GLWindowThreadTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/WindowTestSupport.cpp
