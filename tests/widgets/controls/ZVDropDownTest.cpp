@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/VClock.h"
+#include "framework/gl/GLWindowManager.h"
 #include "model/UIDataPoint.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "tests/widgets/ListTestSupport.h"
@@ -26,6 +28,8 @@
 #include "widgets/text/ZVComboScroll.h"
 #include "widgets/text/ZVComboWin.h"
 #include "widgets/controls/ZVDropDown.h"
+#include "widgets/frame/ZVButton.h"
+#include "widgets/frame/ZVMessageBox.h"
 #include "widgets/skin/ZVLayout.h"
 #include "widgets/list/ZVWindow.h"
 
@@ -352,6 +356,101 @@ TEST_P(DropDownSizeTest, ThePopupsEntriesStayInsideItsFrame) {
   EXPECT_LT(ink.back(), border - 1) << "the last entry's ink reaches row " << ink.back() << ", the frame is row "
                                     << border;
   SaveScreenshot("dropdown_popup_frame");
+}
+
+// A person's double tap on the box, 30 to 400 ms apart: the first press
+// opens the list, the second meets the list it opened, drawn or still to
+// come, below the box or growing up over it near the screen's bottom, and
+// neither closes it nor presses an entry (the last one, "Party", stayed
+// drawn pressed); nothing is picked or sent.
+TEST_P(DropDownSizeTest, ADoubleTapOpensTheListAndPressesNoEntry) {
+  Open(kDemoDropDown, 1);
+  ZVComboBox* combo = Combo(0);
+  ASSERT_NE(combo, nullptr);
+  combo->SetClock(&zvtest::TestNow);
+  uint32_t at = VClock::NowMs();
+  for (bool nearTheBottom : {false, true}) {
+    if (nearTheBottom) {
+      // The window lower down, its row just above the screen's bottom.
+      m_window->SetPosition(0, Height() - 10 - combo->GetAbsoluteRect().bottom);
+      Frames(2);
+    }
+    const GLRect r = combo->GetAbsoluteRect();
+    GLPoint p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const std::pair<int, int> cases[] = {{30, 0}, {30, 2}, {60, 0}, {60, 2}, {150, 2}, {400, 2}};
+    for (const auto& [gap, framesBetween] : cases) {
+      SCOPED_TRACE(std::string(nearTheBottom ? "near the bottom" : "below the box") + ", gap " +
+                   std::to_string(gap) + ", frames between " + std::to_string(framesBetween));
+      at += 10000;  // far from the last case's taps
+      auto tap = [&](uint32_t pressed) {
+        g_window_manager.DispatchMouseDown(GLW_BUTTON_LEFT, &p, 0,
+                                           GLArrival{g_window_manager.GetEndedPasses(), pressed});
+        g_window_manager.DispatchMouseUp(GLW_BUTTON_LEFT, &p, 0,
+                                         GLArrival{g_window_manager.GetEndedPasses(), pressed + 40});
+      };
+      tap(at);
+      Frames(framesBetween);  // the list comes up under the finger, or is still to come
+      tap(at + 40 + gap);
+      Frames(2);
+      zvtest::AdvanceTestNow(g_anim_base_ms / 8 + 10);
+      Frames(3);
+      ZVComboWin* popup = combo->GetPopup();
+      if (popup == nullptr) {
+        ADD_FAILURE() << "the second tap closed the list";
+        continue;
+      }
+      EXPECT_EQ(popup->IsBelow(), !nearTheBottom);
+      EXPECT_FALSE(popup->GetScroll()->IsHighlightOn()) << "entry " << popup->GetScroll()->GetHighlightRow();
+      EXPECT_EQ(combo->GetShownText(), u"Party");
+      if (gap == 60 && framesBetween == 0)
+        SaveScreenshot(nearTheBottom ? "dropdown_double_tap_above" : "dropdown_double_tap_below");
+      // Closed with a tap outside, a second after.
+      Click(2, nearTheBottom ? 2 : Height() - 2);
+      for (int i = 0; i < 3; ++i) {
+        zvtest::AdvanceTestNow(g_anim_base_ms);
+        Frames(2);
+      }
+      ASSERT_EQ(combo->GetPopup(), nullptr);
+    }
+  }
+  EXPECT_TRUE(Changes(307).empty());
+}
+
+// A box that comes over the open list covers it: a tap on the box's body
+// where an entry lies presses and picks nothing, and its first OK answers
+// it with the list still open (the list's tap-outside rule closed the list
+// and kept the box). Once the box is gone, the list takes its taps again.
+TEST_P(DropDownSizeTest, ABoxOverTheOpenListTakesItsOwnTaps) {
+  Open(kDemoDropDown, 1);
+  OpenPopup(0);
+  ZVComboWin* popup = Combo(0)->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  const GLRect list = popup->GetScroll()->GetAbsoluteRect();
+  const int line = ZVComboScroll::RowHeightFor(g_font_size);
+  const GLPoint reading{list.left + 30, list.top + line + line / 2};
+  auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Notice", u"The server says hello", ZVMessageBox::MODE_OK);
+  Frames(3);
+  Click(reading.x, reading.y);
+  Frames(2);
+  EXPECT_FALSE(popup->GetScroll()->IsHighlightOn());
+  EXPECT_EQ(Combo(0)->GetShownText(), u"Party");
+  ASSERT_TRUE(GLIsWindow(box));
+  SaveScreenshot("dropdown_box_over_list");
+  GLWindow* ok = nullptr;
+  for (unsigned i = 0; i < box->GetChildCount(); ++i) {
+    if (dynamic_cast<ZVButton*>(box->GetChild(i)) != nullptr) ok = box->GetChild(i);
+  }
+  ASSERT_NE(ok, nullptr);
+  const GLRect okRect = ok->GetAbsoluteRect();
+  Click((okRect.left + okRect.right) / 2, (okRect.top + okRect.bottom) / 2);
+  Frames(3);
+  EXPECT_FALSE(GLIsWindow(box));
+  ASSERT_EQ(Combo(0)->GetPopup(), popup);
+  SaveScreenshot("dropdown_list_after_box");
+  Click(reading.x, reading.y);
+  ASSERT_TRUE(WaitUntil([&] { return !Changes(307).empty(); }));
+  EXPECT_EQ(Changes(307), std::vector<std::string>{"\x01"});
+  EXPECT_EQ(Combo(0)->GetShownText(), u"Reading");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DropDownSizeTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
