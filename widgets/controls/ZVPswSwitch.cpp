@@ -15,11 +15,6 @@ namespace {
 constexpr int32_t PASSWORD_OFFSET = 2;  // after rev and its copy
 constexpr int32_t MIN_PARAMS = 4;        // rev, its copy and one unit
 
-// Alive and not going in this pass (the whole tree may be going at once).
-bool Live(GLWindow* window) {
-    return window != nullptr && GLIsWindow(window) && window->GetState() != GLW_STATE_DESTROY;
-}
-
 }  // namespace
 
 ZVPswSwitch::ZVPswSwitch(ZVWElement* row, UIBinding* binding)
@@ -100,15 +95,11 @@ void ZVPswSwitch::FormGone(GLWindow* form, void* user) {
     static_cast<ZVPswSwitch*>(user)->m_form.compare_exchange_strong(expected, nullptr);
 }
 
-// Typing goes to the password field again.
+// The box gives the focus back itself, to the field that held it.
 void ZVPswSwitch::OnBoxClosed(GLWindow* box, void* user) {
     auto* self = static_cast<ZVPswSwitch*>(user);
     self->m_boxes.erase(std::remove(self->m_boxes.begin(), self->m_boxes.end(), box),
                         self->m_boxes.end());
-    ZVPswForm* form = self->m_form.load();
-    if (!Live(form)) return;
-    ZVPswWindow* window = form->GetWindow();
-    if (Live(window)) window->FocusEdit();
 }
 
 void ZVPswSwitch::OnDestroy(GLWindow*) {

@@ -33,10 +33,6 @@ void ZVPswWindow::SetResultCallback(ResultCallback callback, void* user) {
     m_onResultUser = user;
 }
 
-void ZVPswWindow::FocusEdit() {
-    if (m_edit) m_edit->SetFocus(true);
-}
-
 // The buttons stand on a quarter and three quarters of the width, a fixed
 // gap above the bottom, kept clear of the field above them and of the
 // bottom band below: a wide but short window (800 x 600) would otherwise put

@@ -23,7 +23,6 @@ public:
     ZVPswWindow(int width, int height, int x, int y, GLWindow* parent);
 
     void SetResultCallback(ResultCallback callback, void* user);
-    void FocusEdit();
 
     void OnCreate(GLWindow* window, GLCamera* camera) override;
 

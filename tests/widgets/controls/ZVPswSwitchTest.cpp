@@ -328,6 +328,32 @@ TEST_P(PswCrossTest, TheCrossCancelsTheForm) {
     EXPECT_TRUE(Changes().empty());
 }
 
+// A server's message comes over the form while its field takes the keys:
+// once the box is answered, the keyboard types into the field again, and
+// the password confirms the change.
+TEST_P(PswCrossTest, AfterABoxOverTheFormTheKeyboardTypesIntoTheField) {
+    ASSERT_NO_FATAL_FAILURE(OpenForm());
+    Tap(m_edit);
+    TypeOnKeyboard(u"24");
+    auto* box = new ZVMessageBox(Width(), Height(), 0, 0, u"Server", u"The alarm was armed from the door");
+    Frames(3);
+    EXPECT_FALSE(m_edit->HasFocus());
+    SaveScreenshot("psw_server_message");
+    Tap(ChildOf<ZVButton>(box));
+    Frames(3);
+    ASSERT_FALSE(GLIsWindow(box));
+    TypeOnKeyboard(u"68");
+    Frame();
+    SaveScreenshot("psw_typed_after_box");
+    EXPECT_EQ(m_edit->GetText(), u"2468");
+    Tap(m_form->GetWindow()->GetOkButton());
+    Frames(2);
+    EXPECT_EQ(m_switch->GetForm(), nullptr);
+    EXPECT_EQ(m_switch->GetState(), 1);
+    ASSERT_TRUE(WaitUntil([this] { return Changes().size() == 1; }));
+    EXPECT_EQ(Changes(), (std::vector<std::string>{"\x01"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, PswCrossTest, zvtest::BothScreens(), zvtest::ScreenSizeName);
 
 TEST_F(PswTest, ASwitchWithoutPasswordOpensNothing) {
