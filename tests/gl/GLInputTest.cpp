@@ -49,6 +49,14 @@ TEST(GLInputKeysTest, KeysFromWParam) {
   EXPECT_EQ(GLInput::WParamFromModifiers(kModButtonMiddle | kModButtonRight | kModControl), 0x1au);
 }
 
+// Whether done() came true within a loaded machine's bound.
+bool Until(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return done();
+}
+
 // What a window sees of each event, with the thread it saw it on.
 class ProbeWindow : public GLWindow {
  public:
@@ -291,12 +299,6 @@ TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
   input.SetOnMouseMove([](const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); }, &moves);
   input.SetOnMouseUp([](int, const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); },
                      &releases);
-  auto until = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-  };
   const int loopFd = ConnectionNumber(static_cast<Display*>(window.NativeDisplay()));
   ProbeWindow* probe = nullptr;
 
@@ -308,20 +310,20 @@ TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
     XRaiseWindow(dpy, window.NativeWindow());
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 5, y0 + 5, CurrentTime);
     XSync(dpy, False);
-    ASSERT_TRUE(until([&] { return moves.load() == 1; }));
+    ASSERT_TRUE(Until([&] { return moves.load() == 1; }));
     {
       // The loop's next dispatch waits for this lock.
       std::unique_ptr<GLWindowLock> hold(heldWhileMade ? new GLWindowLock : nullptr);
       XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 60, y0 + 45, CurrentTime);
       XSync(dpy, False);
-      ASSERT_TRUE(until([&] { return moves.load() == 2; }));
+      ASSERT_TRUE(Until([&] { return moves.load() == 2; }));
       XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
       XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
       XSync(dpy, False);
       if (heldWhileMade) {
         // The tap waits in the loop's connection, behind the move, while a
         // frame pass makes the probe under it.
-        ASSERT_TRUE(until([&] {
+        ASSERT_TRUE(Until([&] {
           pollfd fd = {loopFd, POLLIN, 0};
           return poll(&fd, 1, 0) == 1;
         }));
@@ -331,7 +333,7 @@ TEST_F(GLInputTest, APressQueuedBehindAWaitingDispatchCameInBeforeThePass) {
         probe->SetPosition(10, 20);
       }
     }
-    ASSERT_TRUE(until([&] { return releases.load() == 1; }));
+    ASSERT_TRUE(Until([&] { return releases.load() == 1; }));
     XCloseDisplay(dpy);
   };
   auto run = [&](bool heldWhileMade) {
@@ -378,12 +380,6 @@ TEST_F(GLInputTest, ATapsTimesAreTheXServersOwn) {
   std::atomic<int> presses{0};
   input.SetOnMouseDown([](int, const GLPoint*, int, void* n) { ++*static_cast<std::atomic<int>*>(n); },
                        &presses);
-  auto until = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
-  };
 
   auto taps = [&] {
     Display* dpy = XDisplayOpen(nullptr);
@@ -411,19 +407,19 @@ TEST_F(GLInputTest, ATapsTimesAreTheXServersOwn) {
     {
       GLWindowLock pass;
       send(ButtonPress, t);
-      ASSERT_TRUE(until([&] { return presses.load() == 1; }));  // its dispatch waits for the lock
+      ASSERT_TRUE(Until([&] { return presses.load() == 1; }));  // its dispatch waits for the lock
       send(ButtonRelease, t + 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(GLTapRun::kTimeMs + 100));
     }
-    ASSERT_TRUE(until([&] { return opened.load() != nullptr; }));
+    ASSERT_TRUE(Until([&] { return opened.load() != nullptr; }));
     Frame();
     Frame();
     send(ButtonPress, t + 60 + 300);
     send(ButtonRelease, t + 60 + 340);
-    ASSERT_TRUE(until([&] { return presses.load() == 2; }));
+    ASSERT_TRUE(Until([&] { return presses.load() == 2; }));
     send(ButtonPress, t + 60 + 340 + 1000);
     send(ButtonRelease, t + 60 + 340 + 1040);
-    ASSERT_TRUE(until([&] { return opened.load()->entries.load() >= 3; }));
+    ASSERT_TRUE(Until([&] { return opened.load()->entries.load() >= 3; }));
     XCloseDisplay(dpy);
   };
   std::thread desktop([&] {
