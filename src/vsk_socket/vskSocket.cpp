@@ -113,8 +113,19 @@ bool vskSocket::WaitBetweenMessages(int wait_ms) {
   // Only the wait is marked, not the read after it: once bytes leave the
   // kernel they are in the buffer, and the mark must be gone by then.
   ++m_quiet_waits;
+  if (m_quiet_wait_hook) m_quiet_wait_hook();
   const bool arrived = WaitForData(wait_ms);
   ++m_quiet_waits;
+  return arrived;
+}
+
+bool vskSocket::WaitInsideMessage(int wait_ms) {
+  // The wait begins once the reader has used every byte it had: a stall counts
+  // from the later of the last arrival and the reader's catching up.
+  m_stall_start = vskSystemUtility::TickCount();
+  ++m_inner_waits;
+  const bool arrived = WaitForData(wait_ms);
+  ++m_inner_waits;
   return arrived;
 }
 
@@ -124,6 +135,16 @@ bool vskSocket::HoldsUnread() {
   if (m_tcp && m_tcp->PendingBytes() > 0) return true;
   // Still the same wait: the kernel was looked at while the buffer was empty.
   return m_quiet_waits.load() != wait;
+}
+
+unsigned vskSocket::StalledMs() {
+  const uint64_t wait = m_inner_waits.load();
+  if (wait % 2 == 0) return 0;
+  const unsigned start = m_stall_start.load();
+  // Bytes in the kernel have arrived, also when the reader has not run since.
+  if (m_tcp && m_tcp->PendingBytes() > 0) return 0;
+  if (m_inner_waits.load() != wait) return 0;  // the reader moved on meanwhile
+  return vskSystemUtility::TickCount() - start;
 }
 
 vskSocket::Fill vskSocket::ReadArrived() {
@@ -207,7 +228,7 @@ bool vskSocket::RecvMessage(std::vector<char>& payload) {
       edges = m_reader.Edges();
       step_start = vskSystemUtility::TickCount();
     }
-    if (!WaitForData(StepTimeLeft(step_start))) return FailedFill(Fill::kTimeOut, true);
+    if (!WaitInsideMessage(StepTimeLeft(step_start))) return FailedFill(Fill::kTimeOut, true);
     const Fill fill = ReadArrived();
     if (fill != Fill::kData) return FailedFill(fill, true);
   }

@@ -6,9 +6,9 @@
 //
 // Threads: no lock. Each connection is used by one thread at a time (its owner
 // serialises writes); Shutdown may be called from any thread to wake a blocked
-// call, the abort flag may be set from any thread, and WatchedPartialBytes and
-// HoldsUnread may be read from any thread. SetProgressWatch is called before
-// the connection is used.
+// call, the abort flag may be set from any thread, and WatchedPartialBytes,
+// HoldsUnread and StalledMs may be read from any thread. SetProgressWatch and
+// SetQuietWaitHookForTest are called before the connection is used.
 #pragma once
 
 #include <atomic>
@@ -88,6 +88,13 @@ class vskSocket : public vskISocket {
   // RecvMessage waits for a new message with nothing buffered and the kernel
   // holds nothing; between two such waits the answer is true.
   bool HoldsUnread();
+  // How long RecvMessage has waited inside a begun message with no byte
+  // arriving; 0 while it reads, dispatches or waits between messages, and
+  // while the kernel holds bytes it has not yet woken for.
+  unsigned StalledMs();
+  // Tests only: called on the reading thread at the start of each wait
+  // between messages, inside the span HoldsUnread reads as a wait.
+  void SetQuietWaitHookForTest(void (*hook)()) { m_quiet_wait_hook = hook; }
 
   void (*m_on_close)(vskSocket*) = nullptr;
 
@@ -99,6 +106,8 @@ class vskSocket : public vskISocket {
   Fill FillBuffer(int wait_ms, bool between_messages);
   // A wait with nothing buffered and no message begun.
   bool WaitBetweenMessages(int wait_ms);
+  // A wait for the rest of a begun message, marked for StalledMs.
+  bool WaitInsideMessage(int wait_ms);
   // One read into the empty buffer, without a wait of its own.
   Fill ReadArrived();
   // The outcome of a failed fill: a time-out inside a request (begun) or a
@@ -125,6 +134,10 @@ class vskSocket : public vskISocket {
   std::atomic<uint64_t> m_watched_bytes{0};
   // Odd while a wait between messages lasts; a change shows the reader moved.
   std::atomic<uint64_t> m_quiet_waits{0};
+  void (*m_quiet_wait_hook)() = nullptr;
+  // Odd while a wait inside a message lasts, which began at m_stall_start.
+  std::atomic<uint64_t> m_inner_waits{0};
+  std::atomic<unsigned> m_stall_start{0};
   std::vector<char> m_rx;
   size_t m_rx_begin = 0, m_rx_end = 0;
   vskFrameReader m_reader;

@@ -424,8 +424,8 @@ bool vskZorClient::claim_send_loss() {
 void vskZorClient::wait_event_backlog() {
   const unsigned start = vskSystemUtility::TickCount();
   // The receive thread's end and Close both set FLAG_STOP_SEND.
-  while (m_recv_socket.HoldsUnread() && !(GetFlags() & FLAG_STOP_SEND) &&
-         vskSystemUtility::TickCount() - start < m_backlog_wait_ms) {
+  while (m_recv_socket.HoldsUnread() && m_recv_socket.StalledMs() < VSK_BACKLOG_QUIET_MS &&
+         !(GetFlags() & FLAG_STOP_SEND) && vskSystemUtility::TickCount() - start < m_backlog_wait_ms) {
     if (m_send_wake.Wait(VSK_SEND_POLL_MS) == VWaitResult::Failed) return;
   }
 }
@@ -505,7 +505,7 @@ void vskZorClient::send_loop() {
     }
     if (sent) {
       last_send = now;
-    } else if (now - last_send >= VSK_HEARTBEAT_MS) {
+    } else if (now - last_send >= m_heartbeat_ms) {
       if (!write_request(heartbeat.Buffer(), heartbeat.Size())) {
         VSK_REPORT(1, "Can not send HeartBeat to server.");
         if (claim_send_loss()) {

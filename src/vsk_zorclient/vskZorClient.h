@@ -12,9 +12,10 @@
 //   receive thread; the connection-lost callback on the thread that saw the
 //   loss (at most once per login, never after a shutdown or Close); the
 //   heartbeat-failure message on the send thread. A loss the send thread
-//   finds waits, up to VSK_BACKLOG_WAIT_MS, while the event connection holds
-//   bytes the receive thread has not read: a shutdown notice among them names
-//   the end.
+//   finds waits while the event connection holds bytes the receive thread has
+//   not read, so a shutdown notice among them names the end: for as long as a
+//   begun message keeps bringing bytes (VSK_BACKLOG_QUIET_MS without one ends
+//   the wait), up to VSK_BACKLOG_WAIT_MS in all.
 // - PartialDescriptionBytes and LinkChecksForTest may be read from any thread.
 // - No callback is ever called with m_lock or m_write_lock held, so callbacks
 //   may take their own locks (the data lock, the window manager's) and queue
@@ -93,6 +94,10 @@ constexpr unsigned VSK_LINK_LOST_MS = 70000;    // link lost after this long wit
 // A loss found by a send waits at most this long for the event connection's
 // unread bytes: as long as the client would wait for a silent server.
 constexpr unsigned VSK_BACKLOG_WAIT_MS = VSK_LINK_LOST_MS;
+// ... and no longer once a begun message has brought no byte for this long:
+// a sender that went silent, or a reply trickling slower than this, would
+// otherwise hold the loss (and the changes queued behind it) for the whole wait.
+constexpr unsigned VSK_BACKLOG_QUIET_MS = 2000;
 constexpr unsigned VSK_THREAD_STACK = 1048576;
 
 class vskZorClient : public vskIZorClient {
@@ -155,6 +160,12 @@ class vskZorClient : public vskIZorClient {
   // Tests only: how long a loss found by a send may wait for the event
   // connection's unread bytes (before Connect).
   void SetBacklogWaitForTest(unsigned ms) { m_backlog_wait_ms = ms; }
+  // Tests only: how long the send thread goes without sending before it sends
+  // a heartbeat (before Connect).
+  void SetHeartbeatForTest(unsigned ms) { m_heartbeat_ms = ms; }
+  // Tests only: called on the receive thread as each wait for a new message
+  // begins with nothing unread in hand (before Connect).
+  void SetQuietWaitHookForTest(void (*hook)()) { m_recv_socket.SetQuietWaitHookForTest(hook); }
   // Tests only: how many link checks the receive thread has made, one after
   // each poll in which nothing arrived, counted once the check has run.
   unsigned LinkChecksForTest() const { return m_link_checks.load(); }
@@ -197,7 +208,8 @@ class vskZorClient : public vskIZorClient {
   // thread's to report.
   bool claim_send_loss();
   // Waits, up to m_backlog_wait_ms, while the event connection holds unread
-  // bytes and the receive thread runs; a stop ends it at once.
+  // bytes that have not stalled and the receive thread runs; a stop ends it
+  // at once.
   void wait_event_backlog();
   std::unique_ptr<vskNetDataMessage> take_queued();
   // The message take_queued handed out has been written, requeued or lost.
@@ -234,6 +246,7 @@ class vskZorClient : public vskIZorClient {
   std::atomic<bool> m_abort_recv{false};
   std::atomic<unsigned> m_link_checks{0};
   unsigned m_backlog_wait_ms = VSK_BACKLOG_WAIT_MS;
+  unsigned m_heartbeat_ms = VSK_HEARTBEAT_MS;
 };
 
 // The client of the program.

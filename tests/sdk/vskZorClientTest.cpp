@@ -102,6 +102,10 @@ class Door {
   bool m_reached = false, m_open = false;
 };
 
+// How long a test holds the receive thread to see that a loss waits for it:
+// a loss that does not wait comes within milliseconds of its finding.
+constexpr int kHeldMs = 500;
+
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -630,26 +634,43 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
 // A loss the send thread finds (the server closed the request connection
 // first) while the event connection still holds what the receive thread has
 // not read waits for it: a shutdown notice behind a reply names the end, and
-// no loss is reported. The reply trickles in over a slow link, or it sits
+// no loss is reported. The reply trickles in over a slow link (300 kB at
+// 16 KiB a second: the wait lasts as long as bytes keep coming), or it sits
 // whole in the buffers, the notice behind it, while the receive thread is
-// busy in the reply's callback.
+// held: busy in the reply's callback, or just come to wait for a message,
+// with all of it in the kernel, where only the kernel's count of unread bytes
+// shows it.
 TEST_F(ClientTest, AShutdownNoticeBehindAReplyNamesTheEndOfALostRequestConnection) {
-  // Outlives the client's threads; a failed check must not leave the receive thread inside.
-  static Door door;
+  // Outlive the client's threads; a failed check must not leave the receive thread inside.
+  static Door in_callback, at_wait;
+  static std::atomic<bool> hold_at_wait{false};
   struct Opener {
-    ~Opener() { door.Open(); }
+    ~Opener() {
+      in_callback.Open();
+      at_wait.Open();
+    }
   } opener;
+  enum class Hold { kNone, kInCallback, kAtWait };
   struct Case {
     const char* name;
-    bool busy;  // the receive thread waits in the data callback
+    size_t reply_bytes;
+    Hold hold;  // where the receive thread waits while the reply and the notice arrive whole
   };
-  const Case cases[] = {{"reply over a slow link", false}, {"receive thread busy with the reply", true}};
+  const Case cases[] = {
+      {"reply over a slow link", 300000, Hold::kNone},
+      {"receive thread busy with the reply", 64 * 1024, Hold::kInCallback},
+      {"reply and notice in the kernel as the receive thread comes to wait", 64 * 1024, Hold::kAtWait},
+  };
   server->SetSilent(true);  // a heartbeat would land inside the reply
+  // The login reads its replies through the same wait: only the receive thread is held there.
+  client.SetQuietWaitHookForTest([] {
+    if (hold_at_wait) at_wait.PassThrough();
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.busy) {
+    if (c.hold == Hold::kInCallback) {
       client.m_on_data = [](vskZorClient* k, int id, const char*, int) {
-        door.PassThrough();
+        in_callback.PassThrough();
         sdktest::LogOf(k).Add("data|" + std::to_string(id) + "|");
       };
     }
@@ -657,28 +678,103 @@ TEST_F(ClientTest, AShutdownNoticeBehindAReplyNamesTheEndOfALostRequestConnectio
     ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
     log().Clear();
     sdktest::ReportCapture reports;
-    std::vector<std::string> pieces = SlowReply(64 * 1024);
+    std::vector<std::string> pieces = SlowReply(c.reply_bytes);
     pieces.back() += zvdev::FrameMessage(zvdev::Code(CMD_SERVER_SHUTDOWN));  // in the write of the reply's end
-    if (c.busy) {
-      std::string all;
-      for (const std::string& piece : pieces) all += piece;
-      ASSERT_EQ(server->PushRaw(all), 1);
-      ASSERT_TRUE(door.WaitReached());
-      ASSERT_TRUE(LoseTheRequestConnection(reports));
-      door.Open();
-    } else {
+    if (c.hold == Hold::kNone) {
       ASSERT_EQ(server->PushRaw(pieces[0]), 1);
       ASSERT_TRUE(LoseTheRequestConnection(reports));
       for (size_t i = 1; i < pieces.size(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
         server->PushRaw(pieces[i]);
       }
+    } else {
+      Door& door = c.hold == Hold::kInCallback ? in_callback : at_wait;
+      hold_at_wait = c.hold == Hold::kAtWait;
+      if (c.hold == Hold::kAtWait) {
+        ASSERT_TRUE(door.WaitReached());  // nothing read, nothing buffered
+      }
+      std::string all;
+      for (const std::string& piece : pieces) all += piece;
+      ASSERT_EQ(server->PushRaw(all), 1);
+      if (c.hold == Hold::kInCallback) {
+        ASSERT_TRUE(door.WaitReached());
+      }
+      ASSERT_TRUE(LoseTheRequestConnection(reports));
+      // Held, the receive thread reads nothing: the loss waits all the same.
+      EXPECT_FALSE(log().WaitFor("lost|", 1, kHeldMs)) << "the loss did not wait for the unread bytes";
+      hold_at_wait = false;
+      door.Open();
     }
     server->CloseEventConnections();  // the server goes
     ASSERT_TRUE(ThreadsEnded());
     EXPECT_EQ(Heads(log().Lines()), (std::vector<std::string>{"data|1", "shutdown|"}));
     EXPECT_TRUE(client.Close());
     sdktest::WireCallbacks(client);
+    ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
+  }
+}
+
+// A loss the send thread finds while a reply has begun on the event
+// connection waits only while the reply keeps bringing bytes: once it has
+// brought none for two seconds the loss comes, well before a server that
+// sends a piece every 15 s would send its next, and long before a begun
+// message times out. The sender goes silent at once, or the reply trickles on
+// for longer than the pause that ends the wait and then stops; the loss is
+// found by a change or by the heartbeat.
+TEST_F(ClientTest, ALossBehindAReplyComesOnceItStopsBringingBytes) {
+  constexpr int kNextPieceMs = 15000;  // a server that sends a piece of its reply every 15 s
+  constexpr int kTrickleMs = 2 * static_cast<int>(VSK_BACKLOG_QUIET_MS);
+  constexpr unsigned kHeartbeatMs = 200;
+  struct Case {
+    const char* name;
+    bool heartbeat;  // the heartbeat finds the loss, not a change
+    int trickle_ms;  // how long the reply goes on once the loss is found
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a begun message whose sender went silent, found by a change", false, 0, {"lost|"}},
+      {"a reply trickling in, found by a change", false, kTrickleMs, {"lost|"}},
+      {"a reply trickling in, found by the heartbeat", true, kTrickleMs,
+       {"message|2|Can not send HeartBeat to server.", "lost|"}},
+  };
+  server->SetSilent(true);  // a heartbeat would land inside the reply
+  const std::vector<std::string> pieces = SlowReply(1 << 20);  // never whole in this test
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.SetHeartbeatForTest(c.heartbeat ? kHeartbeatMs : VSK_HEARTBEAT_MS);
+    ASSERT_TRUE(Login());
+    ASSERT_TRUE(server->WaitForClients(1, kWaitMs));
+    log().Clear();
+    sdktest::ReportCapture reports;
+    ASSERT_EQ(server->PushRaw(pieces[0]), 1);
+    std::atomic<bool> stop{false};
+    std::atomic<long> lost_while_trickling{0};
+    Clock::time_point last_piece = Clock::now();
+    std::thread trickle([&] {
+      for (size_t i = 1; c.trickle_ms > 0 && !stop && i < pieces.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
+        lost_while_trickling += static_cast<long>(log().Count("lost|"));
+        server->PushRaw(pieces[i]);
+        last_piece = Clock::now();
+      }
+    });
+    bool found;
+    if (c.heartbeat) {
+      server->CloseRequestConnections();
+      found = Eventually([&] { return reports.Contains("Can not send HeartBeat to server."); });
+    } else {
+      found = LoseTheRequestConnection(reports);
+    }
+    if (found) std::this_thread::sleep_for(std::chrono::milliseconds(c.trickle_ms));
+    stop = true;
+    trickle.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(lost_while_trickling.load(), 0) << "the loss came while the reply kept bringing bytes";
+    const int due = kNextPieceMs - static_cast<int>(MsSince(last_piece));
+    EXPECT_TRUE(log().WaitFor("lost|", 1, std::max(due, 0))) << "no loss before the next piece was due";
+    ASSERT_TRUE(ThreadsEnded());
+    EXPECT_EQ(log().Lines(), c.lines);
+    EXPECT_TRUE(client.Close());
     ASSERT_TRUE(server->WaitForClients(0, kWaitMs));
   }
 }
@@ -701,7 +797,8 @@ TEST_F(ClientTest, ALossWithNothingUnreadIsReportedAtOnce) {
 // The wait has a bound: a reply that keeps coming and never ends keeps the
 // receive thread reading, and the loss is reported once the wait has run out.
 TEST_F(ClientTest, ALossBehindAReplyThatNeverEndsIsReportedWhenTheWaitRunsOut) {
-  constexpr unsigned kBacklogWaitMs = 2000;
+  // Shorter than the pause that ends the wait: a late piece cannot end it first.
+  constexpr unsigned kBacklogWaitMs = VSK_BACKLOG_QUIET_MS / 2;
   client.SetBacklogWaitForTest(kBacklogWaitMs);
   server->SetSilent(true);
   ASSERT_TRUE(Login());
