@@ -598,11 +598,13 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
   const std::string value(60000, 'v');
   sdktest::ReportCapture reports;
   const Case cases[] = {
-      // First: what the blocked send leaves queued would be echoed inside the reply.
+      // First: what the blocked send leaves queued would be echoed inside the
+      // reply. A reply that keeps bringing bytes holds the wait however late
+      // Close comes; one that went quiet would end it with a loss.
       {"while a loss found by a send waits for the event connection's reply",
        [&] {
          server->SetSilent(true);  // a heartbeat would land inside the reply
-         ASSERT_EQ(server->PushRaw(SlowReply(2 * kPieceBytes)[0]), 1);
+         server->PushEndless();
          ASSERT_TRUE(LoseTheRequestConnection(reports));
        }},
       {"while the server sends an endless message", [&] { server->PushEndless(); }},
