@@ -4,10 +4,9 @@
 // so that the start after logs in by itself; a refused login (wrong
 // password, user disabled) shows its two boxes, whose OKs give the login
 // screen back, ready to connect again; a double tap on the settings'
-// "Logout" leaves the saved password as it was.
+// "Logout", sent to the window with the times the test gives it, leaves the
+// saved password as it was.
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "app/LoginEntry.h"
 #include "base/VSystem.h"
@@ -108,28 +107,47 @@ TEST_F(ClientLoginScreenTest, SavedLoginConnectsAndTheSettingsTurnTheScreenOff) 
 }
 
 // A person's double tap on "Logout", the second press 150 ms after the
-// first release, through the X server in real time: the login screen comes
-// up under the finger, its keyboard's "Y" where "Logout" stood, and the
-// second tap types nothing into the saved password. The saved login then
-// connects with it, and the form saved as the login window went holds it.
+// first release by the X server's clock: the login screen comes up under the
+// finger, its keyboard's "Y" where "Logout" stood, and the second tap types
+// nothing into the saved password. The taps go to the window with the times
+// the test gives them, the second one only once the keyboard is drawn under
+// the finger, however long that took: its press meets the key. The saved
+// login then connects with the password as saved, and the form saved as the
+// login window went holds it.
 TEST_F(ClientLoginScreenTest, ADoubleTapOnLogoutLeavesTheSavedPassword) {
+  constexpr ::Time kHoldMs = 40, kGapMs = 150;
   e2e::WriteLogin(home, server->Address(), "tester", "e2e-pw");
   auto client = StartClient();
   ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
   ASSERT_NO_FATAL_FAILURE(Connect(*client));
   ASSERT_NO_FATAL_FAILURE(OpenSettings(*client));
 
-  // Button() waits 30 ms after each press and release.
   const e2e::Rect logout = layout.SettingsButtonRow(2);
-  screen.Move(logout.CentreX(), logout.CentreY());
-  screen.Button(true);
-  screen.Button(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150 - 30));
-  screen.Button(true);
-  screen.Button(false);
+  const int x = logout.CentreX(), y = logout.CentreY();
+  const e2e::Rect finger{x - 4, y - 4, x + 5, y + 5};
+  // The keyboard's left end below the settings window, beside the menu's
+  // column: only the background there while the settings stand.
+  const e2e::Rect keyboard = layout.Keyboard();
+  const e2e::Rect keysBeside{keyboard.left, std::max(keyboard.top, layout.SettingsWindow().bottom + 4),
+                             layout.MainMenuColumn().left - 4, keyboard.bottom};
+  ASSERT_FALSE(e2e::HasContent(shot, keysBeside));
+  e2e::SaveScreen(shot, "settings-before-double-tap-on-logout", "320x480");
+
+  screen.Move(x, y);
+  const ::Time pressed = screen.ServerTime();
+  screen.SendButton(true, x, y, pressed);
+  screen.SendButton(false, x, y, pressed + kHoldMs);
+  // One frame draws the keyboard with all its keys.
+  Shot underFinger;
+  ASSERT_TRUE(screen.WaitFor([&](const Shot& s) { return e2e::HasContent(s, keysBeside); }, &underFinger))
+      << client->Stderr();
+  screen.SendButton(true, x, y, pressed + kHoldMs + kGapMs);
+  screen.SendButton(false, x, y, pressed + kHoldMs + kGapMs + kHoldMs);
   ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs)) << client->Stderr();
   ASSERT_TRUE(WaitLoginScreen()) << client->Stderr();
+  e2e::SaveScreen(underFinger, "login-when-the-second-tap-came", "320x480");
   e2e::SaveScreen(shot, "login-after-double-tap-on-logout", "320x480");
+  EXPECT_FALSE(e2e::Differs(underFinger, shot, finger)) << "the second tap came before its key was drawn";
 
   server->ClearRecords();
   Click(layout.LoginConnect());

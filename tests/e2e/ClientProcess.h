@@ -225,6 +225,42 @@ class ClientScreen {
     XSync(m_desktop.Dpy(), False);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
+  // A left-button press or release at (x, y) of the window as the X server
+  // makes one, sent straight to the window with the time given: the client
+  // tells a double tap by its buttons' times, so a test that chooses them
+  // holds the gap however late it sends the event.
+  void SendButton(bool press, int x, int y, ::Time time) {
+    Display* dpy = m_desktop.Dpy();
+    XEvent ev = {};
+    ev.xbutton.type = press ? ButtonPress : ButtonRelease;
+    ev.xbutton.display = dpy;
+    ev.xbutton.window = m_window;
+    ev.xbutton.root = DefaultRootWindow(dpy);
+    ev.xbutton.time = time;
+    ev.xbutton.x = x;
+    ev.xbutton.y = y;
+    ev.xbutton.x_root = m_x + x;
+    ev.xbutton.y_root = m_y + y;
+    ev.xbutton.state = press ? 0 : Button1Mask;
+    ev.xbutton.button = Button1;
+    ev.xbutton.same_screen = True;
+    XSendEvent(dpy, m_window, False, press ? ButtonPressMask : ButtonReleaseMask, &ev);
+    XSync(dpy, False);
+  }
+  // The X server's time now, in the milliseconds its events carry: the time
+  // of a property change on a window of the test's own, never mapped.
+  ::Time ServerTime() {
+    Display* dpy = m_desktop.Dpy();
+    const ::Window own = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy, own, PropertyChangeMask);
+    XChangeProperty(dpy, own, XInternAtom(dpy, "ZV_TEST_TIME", False), XA_STRING, 8, PropModeAppend,
+                    nullptr, 0);
+    XEvent ev = {};
+    XWindowEvent(dpy, own, PropertyChangeMask, &ev);
+    XDestroyWindow(dpy, own);
+    XSync(dpy, False);
+    return ev.xproperty.time;
+  }
   void Close() { m_desktop.SendClose(m_window); }
   // Another client destroys the window, as xdotool's windowclose does.
   void DestroyWindow() {
