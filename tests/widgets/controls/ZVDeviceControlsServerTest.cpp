@@ -5,6 +5,7 @@
 // shows until the echo, and values the server pushes redraw every control.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "widgets/controls/ZVThermo.h"
 #include "widgets/controls/ZVTuner.h"
 #include "widgets/list/ZVWElement.h"
+#include "widgets/program/ZVChrThermo.h"
 
 namespace {
 
@@ -232,7 +234,9 @@ TEST_P(DeviceControlsServerTest, ValuesTheServerPushesRedrawEveryControl) {
 }
 
 // The development server's values for the demo: each one belongs to a
-// control of demo.xml and has the size that control reads.
+// control of demo.xml and has the size that control reads, and every weekly
+// program has its week, for the control sends an edit only over a week it
+// was given (without one, the run command's program could not be changed).
 TEST(DemoValuesTest, EveryValueFitsItsDemoControl) {
   std::map<int, std::string> values;
   std::string why;
@@ -255,11 +259,31 @@ TEST(DemoValuesTest, EveryValueFitsItsDemoControl) {
     } else if (name == "shutter" || name == "gfxinfo" || name == "labelinfo" ||
                name == "dropdown") {
       EXPECT_EQ(bytes.size(), 1u) << sid;
+    } else if (name == "chrthermo") {
+      EXPECT_EQ(bytes.size(), static_cast<size_t>(ZVChrThermo::VALUE_SIZE)) << sid;
     } else {
       EXPECT_EQ(name, "info") << sid;
       EXPECT_FALSE(bytes.empty()) << sid;
     }
   }
+  int programs = 0;
+  for (const auto& [sid, name] : elements) {
+    if (name != "chrthermo") continue;
+    ++programs;
+    ASSERT_EQ(values.count(sid), 1u) << "no week for the program of sid " << sid;
+    const std::string& week = values[sid];
+    if (week.size() != static_cast<size_t>(ZVChrThermo::VALUE_SIZE)) continue;  // said above
+    EXPECT_TRUE(week[0] == 0 || week[0] == 1) << sid;
+    // Every set point one the hour's slider can show.
+    for (int d = 0; d < ZVChrThermo::DAYS; ++d) {
+      for (int h = 0; h < ZVChrThermo::HOURS; ++h) {
+        float t = 0;
+        std::memcpy(&t, week.data() + 1 + 4 * (ZVChrThermo::HOURS * d + h), 4);
+        EXPECT_TRUE(t >= 5 && t <= 35) << sid << " day " << d << " hour " << h << ": " << t;
+      }
+    }
+  }
+  EXPECT_GE(programs, 1);
   EXPECT_GE(values.size(), 20u);
 }
 
