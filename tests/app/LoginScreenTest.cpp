@@ -784,6 +784,69 @@ TEST_F(LoginScreenTest, TheLoginWindowsAreEnabledOnlyWhileTheAttemptTakesAConnec
   }
 }
 
+// "Connecting..." stands in its band over the login screen, and a flow that
+// ends an older login makes the login screen anew meanwhile: the band stays
+// on top, drawn as before over the new keyboard and window, and a tap at its
+// place reaches the band, not the login screen under it.
+TEST_F(LoginScreenTest, TheProgressBandStaysOverALoginScreenMadeAnew) {
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw", false));
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
+  for (auto [width, height] : {std::pair{320, 480}, std::pair{480, 800}}) {
+    const std::string tag = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(tag);
+    ASSERT_NO_FATAL_FAILURE(Start("login-band-" + tag, {entry}, width, height));
+    // The connect worker waits for this lock: the band stands meanwhile.
+    std::unique_lock<std::mutex> worker(g_app_lock);
+    TapWindow(Login()->GetConnectButton());
+    ZVMessageBox* band = nullptr;
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      for (ZVMessageBox* box : apptest::StandingBoxes())
+        if (box->GetText() == u"Connecting...") band = box;
+      return band != nullptr;
+    }));
+    app->WaitFrames();
+    ASSERT_TRUE(app->Shoot("login-band-connecting", tag));
+    const e2e::Shot before = app->shot;
+    GLWindow* old = g_login_window.load();
+    DestroyLoginWindows();
+    ShowLoginScreen();
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      return !GLIsWindow(old) && Login() && Login()->GetConnectButton() &&
+             GLIsWindow(Login()->GetConnectButton());
+    }));
+    app->WaitFrames();
+    ASSERT_TRUE(app->Shoot("login-band-over-new-login", tag));
+    GLRect b, l;
+    {
+      GLWindowLock hold;
+      b = band->GetAbsoluteRect();
+      l = Login()->GetAbsoluteRect();
+    }
+    const e2e::Rect shown{b.left, b.top, b.right, b.bottom};
+    const double changed = e2e::Share(shown, [&](int x, int y) {
+      return e2e::MaxDiff(before.At(x, y), app->shot.At(x, y)) > 30;
+    });
+    EXPECT_LT(changed, 0.01) << "the new login screen is drawn over the band";
+    // Where the band lies over the new login window.
+    const GLPoint spot{(std::max(b.left, l.left) + std::min(b.right, l.right)) / 2,
+                       (std::max(b.top, l.top) + std::min(b.bottom, l.bottom)) / 2};
+    app->Press(spot.x, spot.y);
+    {
+      GLWindowLock hold;
+      GLWindow* pressed = g_window_manager.GetPressed();
+      while (pressed && pressed != band) pressed = pressed->GetParent();
+      EXPECT_EQ(pressed, band) << "the tap at the band's place did not reach it";
+    }
+    app->ReleaseAt(spot.x, spot.y);
+    worker.unlock();
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+  }
+}
+
 // The demo asked for on the login screen that another data item's box left
 // to try again from, while the last login's link is still up: that login
 // ends (the server sees it go), and nothing the old server says reaches the
