@@ -5,6 +5,7 @@
 #include "app/AppFlow.h"
 #include "app/AppScreens.h"
 #include "app/AppStartup.h"
+#include "app/LoginAttempt.h"
 #include "app/LoginEntry.h"
 #include "app/LoginFlow.h"
 #include "app/ZVLRPlus.h"
@@ -30,6 +31,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -217,6 +219,21 @@ int LiveWindows() {
   for (unsigned i = 0; i < count; ++i)
     n += dynamic_cast<T*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY;
   return n;
+}
+
+// The living room's ceiling light of the standing tree (its bytes, "" when
+// empty), "none" without a tree.
+constexpr int kLampSid = 110;
+std::string LampValue() {
+  UIDataPoint::Lock();
+  const UIDataPoint* lamp = apptest::LivingRoomLamp();
+  std::string value = "none";
+  if (lamp && lamp->GetLength() > 0)
+    value.assign(reinterpret_cast<const char*>(lamp->GetBytes()), size_t(lamp->GetLength()));
+  else if (lamp)
+    value.clear();
+  UIDataPoint::Unlock();
+  return value;
 }
 
 const Saved kHome{u"home", u"10.0.0.1", u"ann", u"pw1", true, true, false};
@@ -873,20 +890,105 @@ TEST_F(LoginScreenTest, TheDemoAfterARetryEndsTheLastLogin) {
   TapWindow(Login()->GetConnectButton());
   ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() && g_demo_mode.load(); }));
   EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs)) << "the last login still counts on the server";
-  auto lampValue = [] {
-    UIDataPoint::Lock();
-    const UIDataPoint* lamp = apptest::LivingRoomLamp();
-    const std::string value =
-        lamp ? std::string(reinterpret_cast<const char*>(lamp->GetBytes()), size_t(lamp->GetLength())) : "none";
-    UIDataPoint::Unlock();
-    return value;
-  };
-  const std::string before = lampValue();
-  EXPECT_EQ(server->PushParameterChange(110, "\x2a"), 0) << "the old server still reaches the client";
-  const int lamp = 110;
-  vaskel::g_client.m_on_krel_parameter_change(&vaskel::g_client, &lamp, "\x2a", 1);
-  EXPECT_EQ(lampValue(), before);
+  const std::string before = LampValue();
+  EXPECT_EQ(server->PushParameterChange(kLampSid, "\x2a"), 0) << "the old server still reaches the client";
+  vaskel::g_client.m_on_krel_parameter_change(&vaskel::g_client, &kLampSid, "\x2a", 1);
+  EXPECT_EQ(LampValue(), before);
   ASSERT_TRUE(app->Shoot("login-retry-demo-menu"));
+}
+
+// The server's type answers the client has handed on: the receive thread
+// has dealt with everything that came before one on the link.
+std::atomic<int> s_types{0};
+void CountType(vaskel::vskZorClient*, int) { ++s_types; }
+
+// Once an attempt no longer owns the link, no value of that link reaches the
+// points that still stand: neither one its server pushes while the link is
+// still up (a logout, before its worker closes the link and frees the tree),
+// nor one the client's receive thread had read and still hands to its
+// callback (after a lost link, while its box stands over the menu; in the
+// demo after a real login).
+TEST_F(LoginScreenTest, NoValueOfALinkNoAttemptOwnsReachesThePoints) {
+  struct Case {
+    const char* name;
+    // From the menu of a login to the moment the value comes; the worker's
+    // lock is held while the end's worker must not close the link yet.
+    std::function<void(std::unique_lock<std::mutex>& worker)> end;
+    bool linkUp;  // the server still reaches the client
+  };
+  auto logout = [&] {
+    {
+      GLWindowLock hold;
+      OpenSettings();
+    }
+    GLWindow* button = nullptr;
+    ASSERT_TRUE(e2e::Eventually([&] {
+      GLWindowLock hold;
+      GLWindow* w = g_settings_window.load();
+      button = w && GLIsWindow(w) && w->GetChildCount() == 7 ? w->GetChild(6) : nullptr;
+      return button != nullptr;
+    }));
+    TapWindow(button);
+  };
+  const Case cases[] = {
+      {"logout-late-push",
+       [&](std::unique_lock<std::mutex>& worker) {
+         worker.lock();  // the ending's worker waits for it before its close
+         ASSERT_NO_FATAL_FAILURE(logout());
+         ASSERT_TRUE(e2e::Eventually([] { return LoginAttempt::Now() == LoginAttempt::Phase::kEnding; }));
+       },
+       true},
+      {"lost-link",
+       [&](std::unique_lock<std::mutex>&) {
+         server->CloseEventConnections();
+         ASSERT_TRUE(app->WaitBox(u"Connection lost\nOk to login"));
+       },
+       false},
+      {"demo-after-a-login",
+       [&](std::unique_lock<std::mutex>&) {
+         ASSERT_NO_FATAL_FAILURE(logout());
+         ASSERT_TRUE(e2e::Eventually([] {
+           GLWindowLock hold;
+           return Login() && Login()->GetConnectButton() && Login()->IsEnabled();
+         }));
+         app->WaitFrames();
+         Clear(kAddress);
+         Type(kAddress, u"demo");
+         TapWindow(Login()->GetConnectButton());
+         ASSERT_TRUE(e2e::Eventually([] { return g_main_menu.load() && g_demo_mode.load(); }));
+       },
+       false},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartServer("pw", true));
+  const std::u16string address = VSystem::Utf8ToWString(server->Address());
+  const Saved entry{u"dev", address.c_str(), u"tester", u"pw", true, true, true};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start(std::string("login-owner-") + c.name, {entry}));
+    vaskel::g_client.m_on_uvo_type = CountType;  // the program leaves it empty
+    TapWindow(Login()->GetConnectButton());
+    ASSERT_TRUE(e2e::Eventually([] { return LampValue() != "none" && g_main_menu.load(); }));
+    std::unique_lock<std::mutex> worker(g_app_lock, std::defer_lock);
+    ASSERT_NO_FATAL_FAILURE(c.end(worker));
+    const std::string before = LampValue();
+    ASSERT_NE(before, "none");
+    EXPECT_EQ(server->PushParameterChange(kLampSid, "\x2a"), c.linkUp ? 1 : 0);
+    if (c.linkUp) {
+      const int types = s_types.load();
+      ASSERT_EQ(server->PushUvoType(1), 1);
+      ASSERT_TRUE(e2e::Eventually([&] { return s_types.load() > types; }));
+    }
+    EXPECT_EQ(LampValue(), before) << "the server's push reached the points";
+    vaskel::g_client.m_on_krel_parameter_change(&vaskel::g_client, &kLampSid, "\x2a", 1);
+    vaskel::g_client.m_on_krel_parameter_value(&vaskel::g_client, &kLampSid, "\x2b", 1);
+    EXPECT_EQ(LampValue(), before) << "a value handed to the client's callbacks reached the points";
+    ASSERT_TRUE(app->Shoot(std::string("login-owner-") + c.name));
+    if (worker.owns_lock()) worker.unlock();
+    EXPECT_TRUE(app->Stop());
+    app.reset();
+    vaskel::g_client.m_on_uvo_type = nullptr;
+    ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
+  }
 }
 
 // Holds the render thread, once armed, in the frame pass that makes the
