@@ -3,6 +3,7 @@
 #include "platform/XDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -25,6 +26,13 @@ bool IsInside(Display* dpy, Window window, Window ancestor) {
   return false;
 }
 
+// Input shapes came with version 1.1 of the extension.
+bool ServerShapes(Display* dpy) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  return XShapeQueryExtension(dpy, &event, &error) && XShapeQueryVersion(dpy, &major, &minor) &&
+         (major > 1 || (major == 1 && minor >= 1));
+}
+
 }  // namespace
 
 XChildWindow::~XChildWindow() { Destroy(); }
@@ -42,9 +50,11 @@ bool XChildWindow::Create(const std::string& display, unsigned long parent, int 
                                       CopyFromParent, InputOutput, CopyFromParent,
                                       CWBackPixmap | CWBorderPixel, &attrs);
   XSync(dpy, False);
+  const bool canShape = ServerShapes(dpy);
   std::lock_guard<std::mutex> guard(m_lock);
   m_display = dpy;
   m_window = window;
+  m_canShape = canShape;
   return true;
 }
 
@@ -53,6 +63,31 @@ void XChildWindow::MoveResize(int x, int y, int width, int height) {
   if (!m_window || !SideFits(width) || !SideFits(height)) return;
   XMoveResizeWindow(m_display, m_window, x, y, unsigned(width), unsigned(height));
   XSync(m_display, False);
+}
+
+bool XChildWindow::SetShape(const std::vector<Part>& parts) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!m_window) return true;
+  if (!m_canShape) return parts.empty();
+  if (parts.empty()) {
+    XShapeCombineMask(m_display, m_window, ShapeBounding, 0, 0, None, ShapeSet);
+    XShapeCombineMask(m_display, m_window, ShapeInput, 0, 0, None, ShapeSet);
+    XSync(m_display, False);
+    return true;
+  }
+  std::vector<XRectangle> rects;
+  for (const Part& part : parts) {
+    if (!SideFits(part.width) || !SideFits(part.height)) continue;
+    rects.push_back(XRectangle{short(part.x), short(part.y), static_cast<unsigned short>(part.width),
+                               static_cast<unsigned short>(part.height)});
+  }
+  // The input shape too: a press on a cut-out part reaches the parent.
+  for (int kind : {ShapeBounding, ShapeInput}) {
+    XShapeCombineRectangles(m_display, m_window, kind, 0, 0, rects.data(), int(rects.size()),
+                            ShapeSet, Unsorted);
+  }
+  XSync(m_display, False);
+  return true;
 }
 
 void XChildWindow::Map() {

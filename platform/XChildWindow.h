@@ -1,7 +1,8 @@
 // A child window of another X window (the main window), on an X connection of
 // its own, for a page that another process draws into (the web browser host).
 // Its background is None, so the server never paints over what the page or
-// the OpenGL frames drew; created unmapped.
+// the OpenGL frames drew; created unmapped. A shape may cut parts out of it:
+// there the parent shows, and takes the presses.
 //
 // Any thread: every call takes the object's lock (m_lock guards the
 // connection and the window id) and waits for the server, so a move or an
@@ -12,11 +13,17 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
 class XChildWindow {
  public:
+  // A part of the window, in its own pixels.
+  struct Part {
+    int x, y, width, height;
+  };
+
   XChildWindow() = default;
   ~XChildWindow();
   XChildWindow(const XChildWindow&) = delete;
@@ -28,6 +35,10 @@ class XChildWindow {
   bool Create(const std::string& display, unsigned long parent, int x, int y, int width,
               int height);
   void MoveResize(int x, int y, int width, int height);
+  // The parts of the window that show and take presses; none: all of it.
+  // False when the server cannot shape windows and parts were given: the
+  // window then shows whole.
+  bool SetShape(const std::vector<Part>& parts);
   void Map();
   void Unmap();
   void Destroy();
@@ -38,6 +49,7 @@ class XChildWindow {
   mutable std::mutex m_lock;
   _XDisplay* m_display = nullptr;
   unsigned long m_window = 0;
+  bool m_canShape = false;  // the server shapes windows and their input
 };
 
 // Gives the keyboard back to window when another client (a page) holds the

@@ -104,6 +104,47 @@ VWebRect Intersect(const VWebRect& a, const VWebRect& b)
     return r.IsEmpty() ? VWebRect() : r;
 }
 
+// The parts of shown that no rectangle of covered covers, disjoint: a cut
+// splits each part it meets into the bands above and below it and the
+// pieces left and right of it.
+std::vector<VWebRect> Uncovered(const VWebRect& shown, const std::vector<VWebRect>& covered)
+{
+    std::vector<VWebRect> parts;
+    if (!shown.IsEmpty())
+        parts.push_back(shown);
+    for (const VWebRect& cut : covered) {
+        std::vector<VWebRect> left;
+        for (const VWebRect& part : parts) {
+            const VWebRect c = Intersect(part, cut);
+            if (c.IsEmpty()) {
+                left.push_back(part);
+                continue;
+            }
+            const VWebRect pieces[] = {{part.left, part.top, part.right, c.top},
+                                       {part.left, c.bottom, part.right, part.bottom},
+                                       {part.left, c.top, c.left, c.bottom},
+                                       {c.right, c.top, part.right, c.bottom}};
+            for (const VWebRect& piece : pieces) {
+                if (!piece.IsEmpty())
+                    left.push_back(piece);
+            }
+        }
+        parts.swap(left);
+    }
+    return parts;
+}
+
+// The window's shape for parts of visible: none while nothing is cut out.
+std::vector<XChildWindow::Part> ShapeOf(const std::vector<VWebRect>& parts, const VWebRect& visible)
+{
+    std::vector<XChildWindow::Part> shape;
+    if (parts.size() == 1 && parts[0] == visible)
+        return shape;
+    for (const VWebRect& part : parts)
+        shape.push_back({part.left - visible.left, part.top - visible.top, part.Width(), part.Height()});
+    return shape;
+}
+
 bool ProcessEnded(pid_t pid, int wait_ms)
 {
     for (int waited = 0;; waited += kPollStepMs) {
@@ -266,6 +307,7 @@ VWebHost::VWebHost(unsigned long parent, const VWebRect* rect, const char* url)
     m_parent = parent;
     m_rect = *rect;
     m_visible = *rect;
+    m_parts = {*rect};
     m_url = url;
     m_thread.SetEntry(ThreadMain, this);
 }
@@ -288,7 +330,8 @@ void VWebHost::SetCallback(VWebHostCallback fn, void* user)
     m_user = user;
 }
 
-void VWebHost::Place(const VWebRect& full, const VWebRect& visible)
+void VWebHost::Place(const VWebRect& full, const VWebRect& visible,
+                     const std::vector<VWebRect>& covered)
 {
     std::lock_guard<std::mutex> guard(m_place_lock);
     if (full.IsEmpty())
@@ -296,24 +339,39 @@ void VWebHost::Place(const VWebRect& full, const VWebRect& visible)
     const bool resized = full.Width() != m_rect.Width() || full.Height() != m_rect.Height();
     m_rect = full;
     m_visible = Intersect(full, visible);
-    if (m_visible.IsEmpty()) {
+    m_parts = Uncovered(m_visible, covered);
+    if (resized)
+        SendLine("size " + std::to_string(full.Width()) + " " + std::to_string(full.Height()));
+    Apply();
+}
+
+// Puts the windows where m_rect, m_visible and m_parts say, and shows a page
+// that has loaded while a part of it is uncovered (m_place_lock held).
+void VWebHost::Apply()
+{
+    if (m_parts.empty()) {
         m_outer.Unmap();
         m_shown = false;
         return;
     }
     m_outer.MoveResize(m_visible.left, m_visible.top, m_visible.Width(), m_visible.Height());
-    m_inner.MoveResize(full.left - m_visible.left, full.top - m_visible.top, full.Width(),
-                       full.Height());
-    if (resized)
-        SendLine("size " + std::to_string(full.Width()) + " " + std::to_string(full.Height()));
-    if (m_loaded && !m_stopping) {
-        m_outer.Map();
-        m_shown = true;
-        // The server only exposes the part that came into view, and WebKit
-        // paints an exposed part from its last frame unreliably: the whole
-        // page is drawn again, now that the server applied the new place.
-        SendLine("redraw");
+    m_inner.MoveResize(m_rect.left - m_visible.left, m_rect.top - m_visible.top, m_rect.Width(),
+                       m_rect.Height());
+    // A server that cannot cut the covered parts out: the page hides whole
+    // rather than lie over the windows above it.
+    if (!m_outer.SetShape(ShapeOf(m_parts, m_visible))) {
+        m_outer.Unmap();
+        m_shown = false;
+        return;
     }
+    if (!m_loaded || m_stopping)
+        return;
+    m_outer.Map();
+    m_shown = true;
+    // The server only exposes the part that came into view, and WebKit
+    // paints an exposed part from its last frame unreliably: the whole page
+    // is drawn again, now that the server applied the new place.
+    SendLine("redraw");
 }
 
 void VWebHost::ThreadMain(VThread*, void* user)
@@ -396,10 +454,14 @@ bool VWebHost::MakeWindows()
 {
     std::lock_guard<std::mutex> guard(m_place_lock);
     const VWebRect shown = m_visible.IsEmpty() ? m_rect : m_visible;
-    return m_outer.Create("", m_parent, shown.left, shown.top, shown.Width(), shown.Height()) &&
-           m_inner.Create("", m_outer.Id(), m_rect.left - shown.left, m_rect.top - shown.top,
-                          m_rect.Width(), m_rect.Height()) &&
-           (m_inner.Map(), true);
+    if (!m_outer.Create("", m_parent, shown.left, shown.top, shown.Width(), shown.Height()) ||
+        !m_inner.Create("", m_outer.Id(), m_rect.left - shown.left, m_rect.top - shown.top,
+                        m_rect.Width(), m_rect.Height()))
+        return false;
+    m_inner.Map();
+    // The place given before the windows existed, with its shape.
+    Apply();
+    return true;
 }
 
 bool VWebHost::StartHelper()
@@ -537,16 +599,13 @@ void VWebHost::Report(int result, const char* text)
         m_callback(result, text, m_user);
 }
 
+// A page that loaded hidden was last drawn where nothing showed it: Apply
+// draws it again.
 void VWebHost::Show()
 {
     std::lock_guard<std::mutex> guard(m_place_lock);
     m_loaded = true;
-    if (m_stopping || m_visible.IsEmpty())
-        return;
-    m_outer.Map();
-    m_shown = true;
-    // A page that loaded hidden was last drawn where nothing showed it.
-    SendLine("redraw");
+    Apply();
 }
 
 void VWebHost::Hide()

@@ -1,7 +1,8 @@
 #pragma once
 // Shows a web page over a rectangle of the main window. A host owns two X
 // child windows of the main window (the outer one covers the visible part of
-// the rectangle, the inner one inside it the whole rectangle) and one helper
+// the rectangle, less the parts that other windows cover, the inner one
+// inside it the whole rectangle) and one helper
 // process, `zvweb`, which runs WebKitGTK (GTK never runs in this process): the
 // helper's window is reparented into the inner window, and a socket pair
 // carries the commands ("load URL", "size W H", "redraw", "quit") and the results
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/VThread.h"
 #include "platform/XChildWindow.h"
@@ -88,10 +90,14 @@ public:
     static void SetLoadTimeout(int ms);
 
     void SetCallback(VWebHostCallback fn, void* user);
-    // The whole page rectangle and its visible part, both in the parent's
-    // pixels; an empty visible part hides the page. Applied at once; the
-    // helper follows a new size, and a shown page is drawn again.
-    void Place(const VWebRect& full, const VWebRect& visible);
+    // The whole page rectangle, its visible part and the parts of that which
+    // other windows cover, all in the parent's pixels. The covered parts are
+    // cut out of the page's window: there the parent shows and takes the
+    // presses. A visible part that is empty or all covered hides the page.
+    // Applied at once; the helper follows a new size, and a shown page is
+    // drawn again.
+    void Place(const VWebRect& full, const VWebRect& visible,
+               const std::vector<VWebRect>& covered = {});
     // The helper's process id while it runs, else 0.
     int HelperPid() const { return m_pid.load(); }
     // The page's window is mapped.
@@ -114,6 +120,7 @@ private:
     Outcome ReadLine(std::string* line, int timeout_ms);
     void SendLine(const std::string& line);
     void Report(int result, const char* text);
+    void Apply();
     void Show();
     void Hide();
     void RequestStop();
@@ -128,6 +135,7 @@ private:
     std::recursive_mutex m_callback_lock;
     std::mutex m_place_lock;
     VWebRect m_visible;       // guarded by m_place_lock
+    std::vector<VWebRect> m_parts;  // the uncovered parts of m_visible; m_place_lock
     bool m_loaded = false;    // guarded by m_place_lock
     XChildWindow m_outer;
     XChildWindow m_inner;

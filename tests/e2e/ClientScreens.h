@@ -5,6 +5,7 @@
 
 #include "base/VTagDocument.h"
 #include "framework/gl/VImage.h"
+#include "framework/web/VWebHost.h"
 #include "model/ParseInterface.h"
 #include "model/UIDataPoint.h"
 #include "model/UIRecords.h"
@@ -79,6 +80,30 @@ inline std::unique_ptr<zvdev::DevServer> DemoServer(zvdev::LoginAnswer answer = 
   return std::make_unique<zvdev::DevServer>(options);
 }
 
+// A web page's colour, and a development server (not yet started) like
+// DemoServer's whose description has two icons: "Web", a window whose one
+// row shows the page at pageUrl, and "Lamp", a window with a switch.
+constexpr zvtest::Rgba kPageBlue{0x33, 0x66, 0xcc, 255};
+constexpr int kWebIcons = 2;
+// A loading page may take the client's whole load time before it shows.
+constexpr int kPageLoadMs = kWebLoadTimeoutMs + kWaitMs;
+inline std::unique_ptr<zvdev::DevServer> WebServer(const std::string& pageUrl) {
+  zvdev::DevServerOptions options;
+  options.user = "tester";
+  options.password = "e2e-pw";
+  options.data[1] =
+      "<uinterface><main iid='1'>"
+      "<icon iid='10' pid='1' index='0' color='9FE0FF'>Web</icon>"
+      "<icon iid='11' pid='1' index='1' color='FFD27F'>Lamp</icon>"
+      "<window iid='100' pid='10'>Web</window>"
+      "<web iid='101' pid='100' sid='210'>Page</web>"
+      "<window iid='200' pid='11'>Lamp</window>"
+      "<switch iid='201' pid='200' sid='220'>Light</switch>"
+      "</main></uinterface>";
+  options.parameters[210] = "<url>" + pageUrl + "</url>";
+  return std::make_unique<zvdev::DevServer>(options);
+}
+
 // The request logins the server recorded ("user|password" and the closing
 // zero), once one came; none when none came in time.
 inline std::vector<std::string> RequestLogins(zvdev::DevServer& server) {
@@ -105,7 +130,8 @@ inline int DemoMainMenuCount() {
 // The screens' places at one window size, from ComputeLayout.
 class Layout {
  public:
-  Layout(int width, int height) : W(width), H(height) {
+  // mainCount: the main menu's icons (the demo's unless told).
+  Layout(int width, int height, int mainCount = -1) : W(width), H(height) {
     ComputeLayout(width, height);
     // The data folder's light button, else the tests' 200 x 40 fixture.
     VImage gray;
@@ -113,7 +139,7 @@ class Layout {
       m_buttonW = gray.GetWidth() / 2;
       m_buttonH = gray.GetHeight();
     }
-    m_mainCount = DemoMainMenuCount();
+    m_mainCount = mainCount >= 0 ? mainCount : DemoMainMenuCount();
   }
   Rect WelcomeButton(int index) const {
     static const float shares[3] = {0.422916f, 0.58125f, 0.79375f};
@@ -126,6 +152,15 @@ class Layout {
     const int content = m_mainCount * g_menu_cell_height;
     const int top = content < H ? (H - content) / 2 : 0;
     return Icon((W - g_menu_cell_width) / 2, top + index * g_menu_cell_height);
+  }
+  // The icon of a main-menu cell once the menu has collapsed into the strip
+  // beside an open window (scaled to the strip's width about the screen's
+  // middle; a menu no taller than the screen).
+  Rect StripCell(int index) const {
+    const double scale = double(g_back_width) / double(g_menu_cell_width);
+    const double cell = scale * g_menu_cell_height;
+    const int top = int(H / 2.0 + (index - m_mainCount / 2.0) * cell);
+    return {0, top, g_back_width, int(top + cell)};
   }
   // The main menu's column of cells, in the middle of the screen.
   Rect MainMenuColumn() const {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/XTestHelpers.h"  // after gtest: X defines bare names
+
+#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -73,6 +77,33 @@ TEST_F(XChildWindowTest, CreatedMovedShownAndDestroyedFromAnyThread) {
   XSync(desktop.Dpy(), False);
   EXPECT_FALSE(XGetWindowAttributes(desktop.Dpy(), id, &gone));
   child.Map();  // nothing without a window
+}
+
+// The rectangles of a shape of window, as x, y, width, height each.
+std::vector<std::vector<int>> ShapeOf(Display* dpy, unsigned long window, int kind) {
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(dpy, window, kind, &count, &ordering);
+  std::vector<std::vector<int>> out;
+  for (int i = 0; i < count; ++i) out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+  if (rects) XFree(rects);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What a shape leaves of the window shows and takes the presses; the rest
+// is the parent's. No parts: the whole window again.
+TEST_F(XChildWindowTest, AShapeCutsPartsOutOfWhatShowsAndTakesPresses) {
+  XChildWindow child;
+  ASSERT_TRUE(child.Create("", window.NativeWindow(), 10, 20, 100, 50));
+  child.Map();
+  ASSERT_TRUE(child.SetShape({{0, 30, 100, 20}, {40, 0, 60, 30}}));
+  const std::vector<std::vector<int>> parts{{0, 30, 100, 20}, {40, 0, 60, 30}};
+  EXPECT_EQ(ShapeOf(desktop.Dpy(), child.Id(), ShapeBounding), parts);
+  EXPECT_EQ(ShapeOf(desktop.Dpy(), child.Id(), ShapeInput), parts);
+  ASSERT_TRUE(child.SetShape({}));
+  const std::vector<std::vector<int>> whole{{0, 0, 100, 50}};
+  EXPECT_EQ(ShapeOf(desktop.Dpy(), child.Id(), ShapeBounding), whole);
+  EXPECT_EQ(ShapeOf(desktop.Dpy(), child.Id(), ShapeInput), whole);
 }
 
 TEST_F(XChildWindowTest, RefusesWhatXCannotMake) {

@@ -53,10 +53,10 @@ VWebRect Intersect(const VWebRect& a, const VWebRect& b) {
   return r.IsEmpty() ? VWebRect() : r;
 }
 
-bool Overlaps(const VWebRect& a, const VWebRect& b) { return !Intersect(a, b).IsEmpty(); }
-
-// Whether a visible top-level window drawn after top covers part of shown.
-bool CoveredFromAbove(GLWindow* top, const VWebRect& shown) {
+// The parts of shown that visible top-level windows drawn after top cover;
+// false when one of them kept on top (a message box, which covers the screen
+// until it is answered) overlaps it: the whole page hides then.
+bool CoveredFromAbove(GLWindow* top, const VWebRect& shown, std::vector<VWebRect>* covered) {
   bool above = false;
   for (unsigned i = 0; i < g_window_manager.GetTopLevelCount(); ++i) {
     GLWindow* window = g_window_manager.GetTopLevel(i);
@@ -64,9 +64,13 @@ bool CoveredFromAbove(GLWindow* top, const VWebRect& shown) {
       above = true;
       continue;
     }
-    if (above && window->IsVisible() && Overlaps(ToWebRect(window->GetRect()), shown)) return true;
+    if (!above || !window->IsVisible()) continue;
+    const VWebRect part = Intersect(ToWebRect(window->GetRect()), shown);
+    if (part.IsEmpty()) continue;
+    if (window->IsKeptOnTop()) return false;
+    covered->push_back(part);
   }
-  return false;
+  return true;
 }
 
 unsigned long MainWindowId() {
@@ -173,10 +177,11 @@ void ZVWeb::OnResult(int result, const char* text, void* user) {
   if (result < 1) view->m_hostFailed = true;
 }
 
-void ZVWeb::Rectangles(VWebRect* full, VWebRect* visible) {
+void ZVWeb::Rectangles(VWebRect* full, VWebRect* visible, std::vector<VWebRect>* covered) {
   GLWindowLock lock;
   *full = ToWebRect(GetAbsoluteRect());
   *visible = VWebRect();
+  covered->clear();
   int sw, sh;
   GLWindowManager::ScreenSize(&sw, &sh);
   VWebRect shown = Intersect(*full, VWebRect{0, 0, sw, sh});
@@ -186,26 +191,33 @@ void ZVWeb::Rectangles(VWebRect* full, VWebRect* visible) {
     if (window != this) shown = Intersect(shown, ToWebRect(window->GetAbsoluteRect()));
     top = window;
   }
-  if (!CoveredFromAbove(top, shown)) *visible = shown;
+  if (CoveredFromAbove(top, shown, covered)) {
+    *visible = shown;
+    return;
+  }
+  covered->clear();
 }
 
 // The host follows the view's rectangles, and only when they change.
 void ZVWeb::Follow() {
   VWebRect full, visible;
-  Rectangles(&full, &visible);
+  std::vector<VWebRect> covered;
+  Rectangles(&full, &visible, &covered);
   std::lock_guard<VCriticalSection> lock(m_hostLock);
   if (m_host == nullptr) return;
-  if (full == m_placedFull && visible == m_placedVisible) return;
+  if (full == m_placedFull && visible == m_placedVisible && covered == m_placedCovered) return;
   m_placedFull = full;
   m_placedVisible = visible;
-  m_host->Place(full, visible);
+  m_placedCovered = covered;
+  m_host->Place(full, visible, covered);
 }
 
 void ZVWeb::Open() {
   unsigned long parent = MainWindowId();
   if (parent == 0 || m_address.empty() || s_closed.load()) return;
   VWebRect full, visible;
-  Rectangles(&full, &visible);
+  std::vector<VWebRect> covered;
+  Rectangles(&full, &visible, &covered);
   std::lock_guard<VCriticalSection> lock(m_hostLock);
   if (!m_active || m_host != nullptr) return;
   // Before Create: the new host may report on its thread before Create returns.
@@ -218,7 +230,8 @@ void ZVWeb::Open() {
   m_host = host;
   m_placedFull = full;
   m_placedVisible = visible;
-  host->Place(full, visible);
+  m_placedCovered = covered;
+  host->Place(full, visible, covered);
 }
 
 void ZVWeb::Activate() {

@@ -2,10 +2,13 @@
 // ZVWeb: the web page of a list row (element web). The page itself is no
 // OpenGL drawing: while the row's window is open, a browser host (VWebHost)
 // shows it in X child windows of the main window over the view's rectangle,
-// clipped to the row's ancestors and hidden while a later top-level window
-// (a message box, a pop-up, the keyboard) overlaps it or the view is scrolled
-// out. The view draws a turning spinner while the page loads and a message
-// when it cannot be shown ("Invalid URL", "Error loading URL: 404").
+// clipped to the row's ancestors. The top-level order says what covers what:
+// the parts that later top-level windows (a pop-up, the keyboard, the strip's
+// buttons) cover are cut out of the page, and there those windows show and
+// take the taps; the page hides while a message box overlaps it, while all
+// of it is covered, or once the view is scrolled out. The view draws a
+// turning spinner while the page loads and a message when it cannot be shown
+// ("Invalid URL", "Error loading URL: 404").
 //
 // The address comes from the point's url element (tagged text), or is the
 // demo page in demo mode; an address WebAddressAllowed refuses is no address.
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/VCriticalSection.h"
 #include "base/VPtrList.h"
@@ -70,8 +74,9 @@ class ZVWeb : public ZVWListElement, public ZVFuncObj {
  private:
   void ReadAddress(const UIBinding* binding);
   void SetMessage(const std::string& text);
-  // The view's rectangle on the main window and the part of it shown.
-  void Rectangles(VWebRect* full, VWebRect* visible);
+  // The view's rectangle on the main window, the part of it shown and the
+  // parts of that which windows above it cover.
+  void Rectangles(VWebRect* full, VWebRect* visible, std::vector<VWebRect>* covered);
   void Follow();
   void Open();
   void DropFailedHost();
@@ -84,6 +89,7 @@ class ZVWeb : public ZVWListElement, public ZVFuncObj {
   VWebHost* m_host = nullptr;  // guarded by m_hostLock
   VWebRect m_placedFull;       // guarded by m_hostLock
   VWebRect m_placedVisible;    // guarded by m_hostLock
+  std::vector<VWebRect> m_placedCovered;  // guarded by m_hostLock
   bool m_active = false;       // between Activate and Deactivate; m_hostLock
   VCriticalSection m_hostLock;
   std::atomic<int> m_state{STATE_LOADING};
