@@ -70,6 +70,7 @@ void RenderContext::Destroy() {
   m_context = nullptr;
   m_window = 0;
   m_destroyed.reset();
+  m_gone = false;
   XCloseDisplay(dpy);
   m_display = nullptr;
 }
@@ -115,13 +116,19 @@ bool RenderContext::HasGLXExtension(const char* name) const {
   return PlatformListHasName(glXQueryExtensionsString(dpy, DefaultScreen(dpy)), name);
 }
 
-bool RenderContext::GetClientSize(int* width, int* height) const {
+bool RenderContext::GetClientSize(int* width, int* height) {
   Display* dpy = Dpy(m_display);
   if (!dpy || !m_window || WindowGone()) return false;
   Window root;
   int x, y;
   unsigned w = 0, h = 0, border, depth;
-  if (!XGetGeometry(dpy, m_window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  if (!XGetGeometry(dpy, m_window, &root, &x, &y, &w, &h, &border, &depth)) {
+    // Only a window that no longer exists has no geometry: another client
+    // destroyed it, maybe before the main thread has read so. The next
+    // frames neither swap into it nor ask about it.
+    m_gone = true;
+    return false;
+  }
   *width = int(w);
   *height = int(h);
   return true;

@@ -27,8 +27,9 @@ class RenderContext {
   unsigned GetSerial() const { return m_serial; }
 
   // glXMakeCurrent with the window and context (on) or with none (off). Once
-  // the surface is marked destroyed the window is left alone: on fails, Swap
-  // does nothing and GetClientSize fails.
+  // the surface is marked destroyed, or the server has answered that the
+  // window is gone, the window is left alone: on fails, Swap does nothing
+  // and GetClientSize fails.
   bool MakeCurrent(bool on);
   void Swap();
   // Through GLX_EXT_swap_control, else GLX_MESA_swap_control, whichever the
@@ -37,15 +38,16 @@ class RenderContext {
   // Whether the GLX extension string of the connection names that extension.
   bool HasGLXExtension(const char* name) const;
   // The window's current client size, asked of the server.
-  bool GetClientSize(int* width, int* height) const;
+  bool GetClientSize(int* width, int* height);
 
  private:
-  bool WindowGone() const { return m_destroyed && m_destroyed->load(); }
+  bool WindowGone() const { return m_gone || (m_destroyed && m_destroyed->load()); }
 
   void* m_display = nullptr;  // Display*
   void* m_context = nullptr;  // GLXContext
   unsigned long m_window = 0;
   std::shared_ptr<const std::atomic<bool>> m_destroyed;  // the surface's
+  bool m_gone = false;  // the server had no geometry for the window
   unsigned m_serial = 0;
 };
 

@@ -2,8 +2,12 @@
 // windowclose does) in each phase a user meets it: the welcome screen, the
 // login screen, a login the server holds unanswered, and the server's menu.
 // The program shuts down as after the desktop's close, within the same bound,
-// with at most a few X errors and a clean sanitizer report.
+// with a clean sanitizer report and none but the X errors that no client can
+// avoid.
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
 
 #include "tools/devserver/DevServer.h"
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
@@ -13,20 +17,61 @@ namespace {
 using e2e::ClientProcess;
 using e2e::Shot;
 
-// The window is gone before its notice reaches the client: the frame then in
-// flight still asks about it, and the driver looks the window up once more
-// at the next frame's first draw. Far below the hundreds of lines a second
-// of a loop that goes on drawing into it.
-constexpr size_t kMaxXErrors = 10;
-
 enum class Phase { kWelcome, kLoginScreen, kConnecting, kMenu };
 
-// The lines of the platform's X error handler.
-size_t CountXErrors(const std::string& text) {
-  const std::string mark = "X error: ";
-  size_t n = 0;
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) ++n;
-  return n;
+// A request as the platform's X error handler names it: "request 14.0" is
+// the major and the minor opcode.
+struct Request {
+  int major, minor;
+  bool operator<(const Request& o) const { return major != o.major ? major < o.major : minor < o.minor; }
+};
+
+// A request that a destroyed window may still fail, and how often.
+struct Inherent {
+  const char* name;
+  size_t most;
+};
+
+// The window is gone before either thread of the client hears of it, so the
+// frame then in flight may still swap into it (under the tests' software
+// renderer, MIT-SHM's ShmPutImage), and the frame after it asks the window's
+// size and, for its first draw after that swap, the driver looks the window
+// up (GetGeometry each). The failed size tells the render thread that the
+// window is gone, whatever the main thread has read. Any other request about
+// the window, or more of these, is the program using a window it knew was
+// gone.
+std::map<Request, Inherent> InherentErrors(Display* dpy) {
+  constexpr int kGetGeometry = 14, kShmPutImage = 3;
+  std::map<Request, Inherent> requests{{{kGetGeometry, 0}, {"GetGeometry", 2}}};
+  int shm = 0, event = 0, error = 0;
+  if (XQueryExtension(dpy, "MIT-SHM", &shm, &event, &error)) requests[{shm, kShmPutImage}] = {"ShmPutImage", 1};
+  return requests;
+}
+
+// The lines of the platform's X error handler, by request.
+std::map<Request, std::vector<std::string>> XErrors(const std::string& text) {
+  std::map<Request, std::vector<std::string>> errors;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X error: ", 0) != 0) continue;
+    Request r{-1, -1};
+    const size_t at = line.find("(request ");
+    if (at != std::string::npos) std::sscanf(line.c_str() + at, "(request %d.%d", &r.major, &r.minor);
+    errors[r].push_back(line);
+  }
+  return errors;
+}
+
+void ExpectOnlyInherentXErrors(const std::string& text, Display* dpy) {
+  const auto allowed = InherentErrors(dpy);
+  for (const auto& [request, lines] : XErrors(text)) {
+    const auto known = allowed.find(request);
+    if (known == allowed.end()) {
+      ADD_FAILURE() << "an X error no destroyed window explains: " << lines.front() << "\n" << text;
+      continue;
+    }
+    EXPECT_LE(lines.size(), known->second.most) << known->second.name << " failed too often:\n" << text;
+  }
 }
 
 bool LoginHeld(const std::vector<zvdev::DevRecord>& records) {
@@ -78,6 +123,7 @@ class ClientDestroyTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<zvdev::DevServer> server;
   e2e::Layout layout{320, 480};
   e2e::ClientScreen screen;
+  DesktopConnection desktop;
   Shot shot;
 };
 
@@ -98,12 +144,11 @@ TEST_P(ClientDestroyTest, AWindowDestroyedFromOutsideEndsTheProgramAsACloseDoes)
 
   screen.DestroyWindow();
   int status = 0;
-  ASSERT_TRUE(client.Wait(&status)) << "still running; X errors so far: "
-                                    << CountXErrors(client.Stderr());
+  ASSERT_TRUE(client.Wait(&status)) << "still running:\n" << client.Stderr();
   ASSERT_TRUE(WIFEXITED(status)) << client.Stderr();
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string errors = client.Stderr();
-  EXPECT_LE(CountXErrors(errors), kMaxXErrors) << errors;
+  ExpectOnlyInherentXErrors(errors, desktop.Dpy());
   e2e::ExpectCleanReport(errors);
   EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
 }

@@ -147,6 +147,51 @@ TEST(MainWindowTest, WindowDestroyedFromOutsideArrivesAsCloseAndIsLeftAlone) {
   EXPECT_EQ(XDisplayErrorCount(), errors);
 }
 
+// The same before the main thread has read that the window went: the render
+// thread's next size query fails, and from then on its context leaves the
+// window alone as well.
+TEST(MainWindowTest, AFailedSizeQueryTellsTheContextTheWindowIsGone) {
+  MainWindow window;
+  ASSERT_TRUE(window.Create(SmallWindow()));
+  const MainWindowSurface surface = window.Surface();
+  std::promise<bool> drawn;
+  std::promise<void> destroyed;
+  bool sized = true, resized = true, madeCurrent = true;
+  unsigned long afterQuery = 0;
+  std::thread render([&] {
+    RenderContext context;
+    const bool created = context.Create(surface);
+    if (created) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      context.Swap();
+    }
+    drawn.set_value(created);
+    destroyed.get_future().wait();
+    int width = 0, height = 0;
+    sized = context.GetClientSize(&width, &height);
+    afterQuery = XDisplayErrorCount();
+    context.Swap();
+    resized = context.GetClientSize(&width, &height);
+    madeCurrent = context.MakeCurrent(true);
+    context.Destroy();
+  });
+  const bool created = drawn.get_future().get();
+  DesktopConnection desktop;
+  XDestroyWindow(desktop.Dpy(), window.NativeWindow());
+  XSync(desktop.Dpy(), False);
+  destroyed.set_value();
+  render.join();
+  ASSERT_TRUE(created);
+  EXPECT_FALSE(sized);
+  EXPECT_FALSE(resized);
+  EXPECT_FALSE(madeCurrent);
+  EXPECT_EQ(XDisplayErrorCount(), afterQuery);
+  PlatformEvent event;
+  do event = window.NextEvent(kWaitMs); while (event.kind == PlatformEventKind::kFocusLost);
+  EXPECT_EQ(event.kind, PlatformEventKind::kClose);
+  window.Destroy();
+}
+
 TEST(MainWindowTest, QuitRequestFromAnotherThreadWakesTheLoop) {
   MainWindow window;
   ASSERT_TRUE(window.Create(SmallWindow()));
