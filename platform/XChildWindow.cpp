@@ -37,6 +37,20 @@ bool ServerShapes(Display* dpy) {
 
 XChildWindow::~XChildWindow() { Destroy(); }
 
+// The round trip brings every event the server sent before it: a parent
+// destroyed before this call was made has taken the window with it by now.
+// The other structure events are read and dropped.
+bool XChildWindow::Alive() {
+  if (!m_window || m_gone) return false;
+  XSync(m_display, False);
+  while (XPending(m_display) > 0) {
+    XEvent ev;
+    XNextEvent(m_display, &ev);
+    if (ev.type == DestroyNotify && ev.xdestroywindow.window == m_window) m_gone = true;
+  }
+  return !m_gone;
+}
+
 bool XChildWindow::Create(const std::string& display, unsigned long parent, int x, int y,
                           int width, int height) {
   Destroy();
@@ -46,28 +60,30 @@ bool XChildWindow::Create(const std::string& display, unsigned long parent, int 
   XSetWindowAttributes attrs = {};
   attrs.background_pixmap = None;
   attrs.border_pixel = 0;
+  attrs.event_mask = StructureNotifyMask;  // tells when the window is destroyed
   const Window window = XCreateWindow(dpy, parent, x, y, unsigned(width), unsigned(height), 0,
                                       CopyFromParent, InputOutput, CopyFromParent,
-                                      CWBackPixmap | CWBorderPixel, &attrs);
+                                      CWBackPixmap | CWBorderPixel | CWEventMask, &attrs);
   XSync(dpy, False);
   const bool canShape = ServerShapes(dpy);
   std::lock_guard<std::mutex> guard(m_lock);
   m_display = dpy;
   m_window = window;
+  m_gone = false;
   m_canShape = canShape;
   return true;
 }
 
 void XChildWindow::MoveResize(int x, int y, int width, int height) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_window || !SideFits(width) || !SideFits(height)) return;
+  if (!SideFits(width) || !SideFits(height) || !Alive()) return;
   XMoveResizeWindow(m_display, m_window, x, y, unsigned(width), unsigned(height));
   XSync(m_display, False);
 }
 
 bool XChildWindow::SetShape(const std::vector<Part>& parts) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_window) return true;
+  if (!Alive()) return true;
   if (!m_canShape) return parts.empty();
   if (parts.empty()) {
     XShapeCombineMask(m_display, m_window, ShapeBounding, 0, 0, None, ShapeSet);
@@ -92,7 +108,7 @@ bool XChildWindow::SetShape(const std::vector<Part>& parts) {
 
 void XChildWindow::Map() {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_window) return;
+  if (!Alive()) return;
   XMapWindow(m_display, m_window);
   // Done when this returns, so that what another connection does next
   // (a frame, a focus change) already sees the window shown.
@@ -101,7 +117,7 @@ void XChildWindow::Map() {
 
 void XChildWindow::Unmap() {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_window) return;
+  if (!Alive()) return;
   XUnmapWindow(m_display, m_window);
   XSync(m_display, False);
 }
@@ -109,11 +125,12 @@ void XChildWindow::Unmap() {
 void XChildWindow::Destroy() {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_display) return;
-  if (m_window) XDestroyWindow(m_display, m_window);
+  if (Alive()) XDestroyWindow(m_display, m_window);
   XSync(m_display, False);
   XCloseDisplay(m_display);
   m_display = nullptr;
   m_window = 0;
+  m_gone = false;
 }
 
 unsigned long XChildWindow::Id() const {

@@ -4,11 +4,15 @@
 // the OpenGL frames drew; created unmapped. A shape may cut parts out of it:
 // there the parent shows, and takes the presses.
 //
+// The parent may be destroyed by another client, which takes this window
+// with it: once the server has reported that, every call leaves the window
+// alone (a request about it would only fail with an X error).
+//
 // Any thread: every call takes the object's lock (m_lock guards the
-// connection and the window id) and waits for the server, so a move or an
-// unmap has taken effect when it returns (another connection that draws next
-// draws into the new place). The window goes away
-// with Destroy or the destructor.
+// connection, the window id and m_gone) and waits for the server, so a move
+// or an unmap has taken effect when it returns (another connection that
+// draws next draws into the new place). The window goes away with Destroy or
+// the destructor.
 #pragma once
 
 #include <mutex>
@@ -46,10 +50,14 @@ class XChildWindow {
   unsigned long Id() const;
 
  private:
+  // Whether requests about the window may still be made (m_lock held).
+  bool Alive();
+
   mutable std::mutex m_lock;
   _XDisplay* m_display = nullptr;
   unsigned long m_window = 0;
-  bool m_canShape = false;  // the server shapes windows and their input
+  bool m_gone = false;       // destroyed with its parent
+  bool m_canShape = false;   // the server shapes windows and their input
 };
 
 // Gives the keyboard back to window when another client (a page) holds the

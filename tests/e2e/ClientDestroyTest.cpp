@@ -1,6 +1,7 @@
 // The client's main window destroyed by another X client (as xdotool's
 // windowclose does) in each phase a user meets it: the welcome screen, the
-// login screen, a login the server holds unanswered, and the server's menu.
+// login screen, a login the server holds unanswered, the server's menu, and
+// a web page open in one of its windows.
 // The program shuts down as after the desktop's close, within the same bound,
 // with a clean sanitizer report and none but the X errors that no client can
 // avoid.
@@ -9,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/LoopbackHttpServer.h"
 #include "tools/devserver/DevServer.h"
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
 
@@ -17,7 +19,7 @@ namespace {
 using e2e::ClientProcess;
 using e2e::Shot;
 
-enum class Phase { kWelcome, kLoginScreen, kConnecting, kMenu };
+enum class Phase { kWelcome, kLoginScreen, kConnecting, kMenu, kWebPage };
 
 // A request as the platform's X error handler names it: "request 14.0" is
 // the major and the minor opcode.
@@ -91,7 +93,14 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class ClientDestroyTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    server = e2e::DemoServer(GetParam().answer);
+    if (GetParam().phase == Phase::kWebPage) {
+      zvtest::HttpPage page;
+      page.body = "<html><body style='margin:0;background:#3366cc'></body></html>";
+      http.SetPage("/page.html", page);
+      server = e2e::WebServer(http.Url("/page.html"));
+    } else {
+      server = e2e::DemoServer(GetParam().answer);
+    }
     ASSERT_TRUE(server->Start());
   }
   void TearDown() override { server->Stop(); }
@@ -116,10 +125,22 @@ class ClientDestroyTest : public ::testing::TestWithParam<Case> {
       case Phase::kMenu:
         look = [&](const Shot& s) { return e2e::MainMenuShown(s, layout); };
         break;
+      case Phase::kWebPage: {
+        const e2e::Layout menu(layout.W, layout.H, e2e::kWebIcons);
+        const e2e::Rect web = menu.MainMenuCell(0);
+        if (!screen.WaitFor([&](const Shot& s) { return e2e::MainMenuShown(s, menu); }, &shot) ||
+            !screen.WaitStill(&shot))
+          return false;
+        screen.Click(web.CentreX(), web.CentreY());
+        look = [&](const Shot& s) { return s.At(layout.W / 2, layout.H / 2) == e2e::kPageBlue; };
+        break;
+      }
     }
-    return screen.WaitFor(look, &shot) && screen.WaitStill(&shot);
+    const int bound = phase == Phase::kWebPage ? e2e::kPageLoadMs : e2e::kWaitMs;
+    return screen.WaitFor(look, &shot, bound) && screen.WaitStill(&shot);
   }
 
+  zvtest::LoopbackHttpServer http;
   std::unique_ptr<zvdev::DevServer> server;
   e2e::Layout layout{320, 480};
   e2e::ClientScreen screen;
@@ -149,6 +170,9 @@ TEST_P(ClientDestroyTest, AWindowDestroyedFromOutsideEndsTheProgramAsACloseDoes)
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string errors = client.Stderr();
   ExpectOnlyInherentXErrors(errors, desktop.Dpy());
+  // The page's helper ends without a word (GLib prefixes its lines with the
+  // program's name).
+  EXPECT_EQ(errors.find("(zvweb:"), std::string::npos) << errors;
   e2e::ExpectCleanReport(errors);
   EXPECT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
 }
@@ -158,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"Welcome", Phase::kWelcome, true, true, zvdev::LoginAnswer::kNormal},
                       Case{"LoginScreen", Phase::kLoginScreen, true, false, zvdev::LoginAnswer::kNormal},
                       Case{"Connecting", Phase::kConnecting, false, false, zvdev::LoginAnswer::kUnanswered},
-                      Case{"Menu", Phase::kMenu, false, false, zvdev::LoginAnswer::kNormal}),
+                      Case{"Menu", Phase::kMenu, false, false, zvdev::LoginAnswer::kNormal},
+                      Case{"WebPage", Phase::kWebPage, false, false, zvdev::LoginAnswer::kNormal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

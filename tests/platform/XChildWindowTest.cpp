@@ -3,6 +3,7 @@
 // press in its own area.
 #include "platform/MainWindow.h"
 #include "platform/XChildWindow.h"
+#include "platform/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,27 @@ TEST_F(XChildWindowTest, AShapeCutsPartsOutOfWhatShowsAndTakesPresses) {
   const std::vector<std::vector<int>> whole{{0, 0, 100, 50}};
   EXPECT_EQ(ShapeOf(desktop.Dpy(), child.Id(), ShapeBounding), whole);
   EXPECT_EQ(ShapeOf(desktop.Dpy(), child.Id(), ShapeInput), whole);
+}
+
+// Another client destroys the parent, and the window with it: nothing asks
+// about the window after that, its own end included (each would be an X
+// error).
+TEST_F(XChildWindowTest, AWindowDestroyedWithItsParentIsLeftAlone) {
+  const Window parent = XCreateSimpleWindow(desktop.Dpy(), window.NativeWindow(), 0, 0, 200, 200, 0, 0, 0);
+  XMapWindow(desktop.Dpy(), parent);
+  XSync(desktop.Dpy(), False);
+  XChildWindow child;
+  ASSERT_TRUE(child.Create("", parent, 10, 10, 50, 50));
+  child.Map();
+  XDestroyWindow(desktop.Dpy(), parent);
+  XSync(desktop.Dpy(), False);
+  const unsigned long errors = XDisplayErrorCount();
+  child.MoveResize(20, 20, 40, 40);
+  EXPECT_TRUE(child.SetShape({{0, 0, 10, 10}}));
+  child.Unmap();
+  child.Map();
+  child.Destroy();
+  EXPECT_EQ(XDisplayErrorCount(), errors);
 }
 
 TEST_F(XChildWindowTest, RefusesWhatXCannotMake) {

@@ -41,6 +41,7 @@ constexpr long kMaxSide = 32767;
 
 struct Helper {
     GtkWidget* window = nullptr;
+    bool window_gone = false;  // destroyed with the client's window
     WebKitWebView* view = nullptr;
     std::string data_folder;
     std::string input;
@@ -188,6 +189,34 @@ gboolean OnButtonPress(GtkWidget* widget, GdkEvent* event, gpointer)
     return FALSE;
 }
 
+// The client's window was destroyed by another X client and took this
+// program's windows with it. GDK would warn about each, and GTK would then
+// destroy its widgets over windows that no longer exist, with a critical
+// for each: the loop ends, and the widgets are left as they are.
+GdkFilterReturn OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data)
+{
+    const XEvent* event = static_cast<XEvent*>(xevent);
+    Helper* helper = static_cast<Helper*>(data);
+    if (event->type != DestroyNotify ||
+        event->xdestroywindow.window != GDK_WINDOW_XID(gtk_widget_get_window(helper->window)))
+        return GDK_FILTER_CONTINUE;
+    if (!helper->window_gone)
+        gtk_main_quit();
+    helper->window_gone = true;
+    return GDK_FILTER_REMOVE;
+}
+
+// Whether the window still exists; asked without an error reaching GDK's
+// handler, which would end the program.
+bool WindowExists(GdkWindow* window)
+{
+    GdkDisplay* display = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes attributes;
+    const Status got = XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes);
+    return gdk_x11_display_error_trap_pop(display) == 0 && got != 0;
+}
+
 gboolean OnTerm(gpointer)
 {
     gtk_main_quit();
@@ -320,14 +349,27 @@ int main(int argc, char** argv)
     if (gdk_x11_display_error_trap_pop(gdk_window_get_display(window)) != 0)
         return 1;
     gtk_widget_show_all(helper.window);
+    gdk_window_add_filter(nullptr, OnXEvent, &helper);
 
     g_unix_fd_add(kPipe, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnPipe, &helper);
     // SIGTERM ends the loop, so that WebKit takes its processes and sandbox
     // files down with the view.
     g_unix_signal_add(SIGTERM, OnTerm, nullptr);
+    // A paint on its way when the client's window went fails with an X error
+    // about this program's window, and GDK would report it and end the
+    // program: the loop's errors are held and reported after it, unless the
+    // window went.
+    GdkDisplay* gdk_display = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(gdk_display);
     gtk_main();
+    const int error = gdk_x11_display_error_trap_pop(gdk_display);
+    // A quit may come before GDK read that the window went.
+    if (helper.window_gone || !WindowExists(window))
+        return 0;
+    if (error != 0)
+        std::fprintf(stderr, "zvweb: X error %d\n", error);
     g_signal_handlers_disconnect_by_data(helper.view, &helper);
     g_signal_handlers_disconnect_by_func(helper.window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
     gtk_widget_destroy(helper.window);
-    return 0;
+    return error != 0 ? 1 : 0;
 }
