@@ -23,8 +23,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
@@ -169,7 +171,7 @@ class AppRun {
   }
   void SeeTheScreen() {
     const uint64_t drawn = g_window_manager.GetEndedPasses() + 2;
-    e2e::Eventually([&] { return g_window_manager.GetEndedPasses() >= drawn; });
+    WaitPasses([&] { return g_window_manager.GetEndedPasses() >= drawn; });
   }
   void MoveTo(int x, int y) {
     GLPoint p{x, y};
@@ -191,7 +193,7 @@ class AppRun {
   // Two frame passes after now: requests made before have been carried out.
   void WaitFrames(unsigned n = 2) {
     const unsigned target = RenderedFrames() + n;
-    e2e::Eventually([&] { return RenderedFrames() >= target; });
+    WaitPasses([&] { return RenderedFrames() >= target; });
   }
   bool Shoot(const std::string& name, const std::string& tag = "320x480") {
     if (!screen.WaitStill(&shot)) return false;
@@ -205,6 +207,14 @@ class AppRun {
   e2e::Shot shot;
 
  private:
+  // A frame pass takes 16 ms: a wait for a count of them looks every 2 ms,
+  // where e2e::Eventually's 20 ms would add a pass to each wait.
+  static void WaitPasses(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitMs);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
   bool Failed(const char* step) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_startedAt);
