@@ -27,10 +27,8 @@
 #include "widgets/text/ZVVKey.h"
 #include "widgets/text/ZVVKeyboard.h"
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <utility>
 
 #include "tests/app/AppHarness.h"  // last: X defines bare names
@@ -175,16 +173,19 @@ class DoubleTapTest : public ::testing::Test {
     }));
   }
   // The main menu at home stays where it was scrolled to: dragged down past
-  // its top, it bounces back to its first cell.
+  // its top, it bounces back to its first cell. A menu at its top already is
+  // left alone.
   void ScrollMenuToTop() {
+    if (MenuAtTop()) return;
     const GLPoint top = Cell(0);
     app->Press(top.x, top.y);
     app->MoveTo(top.x, top.y + 200);
     app->ReleaseAt(top.x, top.y + 200);
-    ASSERT_TRUE(e2e::Eventually([] {
-      GLWindowLock hold;
-      return !Menu()->GetBounceTween().IsRunning() && std::abs(Menu()->GetCameraY()) < 1e-4f;
-    }));
+    ASSERT_TRUE(e2e::Eventually(MenuAtTop));
+  }
+  static bool MenuAtTop() {
+    GLWindowLock hold;
+    return !Menu()->GetBounceTween().IsRunning() && std::abs(Menu()->GetCameraY()) < 1e-4f;
   }
   // The middle of the main menu's cell, the menu at home and at its top.
   static GLPoint Cell(int index) {
@@ -207,6 +208,10 @@ class DoubleTapTest : public ::testing::Test {
     GLWindowLock hold;
     ZVMenu* sub = g_sub_menu.load();
     return sub && GLIsWindow(sub) && sub->GetRect().top == 0 && Menu() && Menu()->IsEnabled();
+  }
+  static bool MenuBackHome() {
+    GLWindowLock hold;
+    return Menu() && !OpenWindow() && Menu()->IsEnabled() && Menu()->AreLabelsShown();
   }
   static bool LoginScreenShown() {
     GLWindowLock hold;
@@ -269,11 +274,12 @@ class DoubleTapTest : public ::testing::Test {
   }
 
   // Taps at spot in one run, as a finger taps: each press kHoldMs before its
-  // release, the next a gap after it. The gaps are slept; past the shortest
-  // the next press comes once the new screen is drawn under the finger, as
-  // a person's does. Every press and release comes in at the run's own
-  // times, so a slow machine never breaks the run up.
-  void TapRun(GLPoint spot, std::initializer_list<int> gaps) {
+  // release, the next a gap after it. Each later press comes once the new
+  // screen stands (shown) and is drawn under the finger, as a person's does,
+  // however short the gap: the hardest case, which a fast machine meets.
+  // Every press and release comes in at the run's own times, so the gaps
+  // are not slept, and a slow machine never breaks the run up.
+  void TapRun(GLPoint spot, std::initializer_list<int> gaps, const std::function<bool()>& shown) {
     app->SeeTheScreen();
     GLWindow* first = nullptr;
     unsigned serial = 0;
@@ -285,11 +291,8 @@ class DoubleTapTest : public ::testing::Test {
     uint32_t at = VClock::NowMs();
     TapAt(spot, at);
     for (int gap : gaps) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-      if (gap > kGaps[0]) {
-        ASSERT_TRUE(e2e::Eventually([&] { return OtherWindowAt(spot, first, serial); }))
-            << "nothing new came up under the finger";
-      }
+      ASSERT_TRUE(e2e::Eventually([&] { return shown() && OtherWindowAt(spot, first, serial); }))
+          << "nothing new came up under the finger";
       at += kHoldMs + uint32_t(gap);
       TapAt(spot, at);
     }
@@ -318,14 +321,14 @@ class DoubleTapTest : public ::testing::Test {
     return w && (w != before || w->GetSerial() != serial);
   }
   // A tap at spot, and 100 ms after its release one at target on the new
-  // screen, once drawn there: each a run of its own.
+  // screen, once drawn there: each a run of its own. The second press comes
+  // in at that time, so the 100 ms are not slept.
   void TapElsewhere(GLPoint spot, const std::function<GLPoint()>& target) {
     constexpr int kAfterMs = 100;
     app->SeeTheScreen();
     const uint64_t began = g_window_manager.GetEndedPasses();
     const uint32_t at = VClock::NowMs();
     TapAt(spot, at);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kAfterMs));
     GLPoint there{-1, -1};
     ASSERT_TRUE(e2e::Eventually([&] {
       there = target();
@@ -357,17 +360,36 @@ class DoubleTapTest : public ::testing::Test {
 
   // One row: the button tapped in one run at the gaps; what one tap leaves
   // checked, the screen saved under the shot's name (if any), and the new
-  // screen left for the next row.
-  void Row(Button b, std::initializer_list<int> gaps, const std::string& shot, const std::string& tag) {
+  // screen left for the next row unless it begins there.
+  void Row(Button b, std::initializer_list<int> gaps, const std::string& shot, const std::string& tag,
+           bool leave = true) {
     const GLPoint spot = Arrange(b);
     ASSERT_GE(spot.x, 0);
     const size_t changes = server->CountCode(vaskel::CMD_KREL_PARAMETER_CHANGE);
-    ASSERT_NO_FATAL_FAILURE(TapRun(spot, gaps));
+    ASSERT_NO_FATAL_FAILURE(TapRun(spot, gaps, [b] { return NewScreenShown(b); }));
     ASSERT_NO_FATAL_FAILURE(CheckOneTap(b, changes));
     if (!shot.empty()) {
       ASSERT_NO_FATAL_FAILURE(ShootSpot(shot, tag, spot));
     }
-    ASSERT_NO_FATAL_FAILURE(Leave(b));
+    if (leave) {
+      ASSERT_NO_FATAL_FAILURE(Leave(b));
+    }
+  }
+
+  // The screen one tap of the button brings up stands, as CheckOneTap waits
+  // for it.
+  static bool NewScreenShown(Button b) {
+    switch (b) {
+      case Button::kKitchen:
+      case Button::kLivingRoom:
+        return WindowOpened();
+      case Button::kUpstairs:
+        return SubMenuOpened();
+      case Button::kBack:
+        return MenuBackHome();
+      default:
+        return LoginScreenShown();
+    }
   }
 
   // Brings the program to where the button stands; its spot.
@@ -392,13 +414,15 @@ class DoubleTapTest : public ::testing::Test {
       case Button::kShutdownOk:
         EXPECT_EQ(server->PushShutdown(), 1);
         return BoxOk(kShutdown);
-      case Button::kBack: {
-        EXPECT_NO_FATAL_FAILURE(ScrollMenuToTop());
-        const GLPoint room = Cell(kLivingRoomCell);
-        app->Tap(room.x, room.y);
-        EXPECT_TRUE(e2e::Eventually(WindowOpened));
+      case Button::kBack:
+        // Over the window Living room's row left open, or one opened now.
+        if (!WindowOpened()) {
+          EXPECT_NO_FATAL_FAILURE(ScrollMenuToTop());
+          const GLPoint room = Cell(kLivingRoomCell);
+          app->Tap(room.x, room.y);
+          EXPECT_TRUE(e2e::Eventually(WindowOpened));
+        }
         return {g_back_width / 2, g_back_height / 2};
-      }
       default:
         EXPECT_NO_FATAL_FAILURE(ScrollMenuToTop());
         return Cell(b == Button::kKitchen      ? kKitchenCell
@@ -545,21 +569,25 @@ class DoubleTapTest : public ::testing::Test {
 // Every button whose tap opens a new screen, at every gap and both sizes,
 // and a triple tap on Logout. The first wait of a start serves a row of
 // "Interface data uknown error"; a row that ends the login connects again
-// as saved. A row that fails leaves the program to start afresh for the next.
+// as saved, and the menu that then comes stands at its top for the menu's
+// row after it, so the rows take turns; the return button's row begins on
+// the window Living room's row opened. A row that fails leaves the program
+// to start afresh for the next.
 TEST_F(DoubleTapTest, ASecondTapNeverActsOnTheScreenTheFirstOpened) {
-  const Button buttons[] = {Button::kUnknownItemOk, Button::kLogout,  Button::kLostOk,
-                            Button::kShutdownOk,    Button::kKitchen, Button::kLivingRoom,
-                            Button::kUpstairs,      Button::kBack};
+  const Button buttons[] = {Button::kUnknownItemOk, Button::kLivingRoom, Button::kBack,
+                            Button::kLogout,        Button::kKitchen,    Button::kLostOk,
+                            Button::kUpstairs,      Button::kShutdownOk};
   ASSERT_NO_FATAL_FAILURE(StartServer());
   for (auto [width, height] : kSizes) {
     const std::string tag = Tag(width, height);
     SCOPED_TRACE(tag);
     ASSERT_NO_FATAL_FAILURE(StartWaiting(width, height));
-    for (const Button b : buttons)
-      for (int gap : kGaps) {
+    for (int gap : kGaps)
+      for (const Button b : buttons) {
         SCOPED_TRACE(std::string(Name(b)) + ", gap " + std::to_string(gap) + " ms");
         const int failures = Failures();
-        Row(b, {gap}, gap == kShotGap ? std::string("double-tap-") + Name(b) : "", tag);
+        Row(b, {gap}, gap == kShotGap ? std::string("double-tap-") + Name(b) : "", tag,
+            b != Button::kLivingRoom);
         if (Failures() != failures) {
           ASSERT_NO_FATAL_FAILURE(StartWaiting(width, height));
         }
@@ -612,7 +640,6 @@ TEST_F(DoubleTapTest, FastTypingAndATapElsewhereAreTaken) {
     for (size_t i = 0; kUser[i]; ++i) {
       TapAt(KeyOf(char16_t(kUser[i])), at);
       if (!kUser[i + 1]) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(gaps[i]));
       at += kHoldMs + uint32_t(gaps[i]);
     }
     EXPECT_EQ(Field(kUserField), kUser);
