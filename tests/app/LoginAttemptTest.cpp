@@ -292,11 +292,11 @@ const Row kRows[] = {
 
 // Long enough for a row's steps on a loaded machine. The rows of the wait's
 // time passing shorten every wait that runs (the wait reads its length at
-// every look): one whose time has passed gives up at once, and where none
-// may run nothing happens within the short wait and a margin.
+// every look): one whose time has passed gives up at once. A wait runs only
+// on a worker, so where none may give up, the row waits until every worker
+// but the one it holds has ended, and no box came meanwhile.
 constexpr int kRowWaitMs = 60000;
-constexpr int kShortWaitMs = 400;
-constexpr int kQuietMs = 300;
+constexpr int kShortWaitMs = 100;
 
 // A window where the login screen stands: the suite counts arrivals at the
 // login screen and makes none, but a retry is offered only with one standing.
@@ -329,6 +329,11 @@ class ResultGate {
     std::lock_guard<std::mutex> hold(s_lock);
     s_armed = true;
     s_held = false;
+  }
+  // The connect worker is held now.
+  static bool Holds() {
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_armed && s_held;
   }
   static bool WaitHeld() {
     std::unique_lock<std::mutex> hold(s_lock);
@@ -579,7 +584,8 @@ class LoginAttemptTable {
         if (givesUp) {
           EXPECT_TRUE(m_app->WaitBox(kFailed));
         } else {
-          std::this_thread::sleep_for(std::chrono::milliseconds(kShortWaitMs + kQuietMs));
+          EXPECT_TRUE(e2e::Eventually([&] { return RunningWorkers() == HeldWorkers(); }))
+              << "a worker still runs";
         }
         break;
       }
@@ -643,6 +649,10 @@ class LoginAttemptTable {
     m_app.reset();
     EXPECT_TRUE(m_server->WaitForClients(0, e2e::kWaitMs));
   }
+
+  // The workers the row holds where they wait: a connect's, the demo's or
+  // a logout's for the lock, or a connect's for its result to be told.
+  int HeldWorkers() const { return m_hold.owns_lock() || ResultGate::Holds() ? 1 : 0; }
 
   void Release() {
     if (m_hold.owns_lock()) m_hold.unlock();
