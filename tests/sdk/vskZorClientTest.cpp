@@ -162,12 +162,16 @@ class ClientTest : public ::testing::Test {
   // Closes the server's request connections and sends requests the server
   // leaves unanswered (no answer lands inside what the test pushes) until a
   // write on the closed connection fails: the kernel may take the first ones.
+  // The probes still queued behind the failed one are dropped: the queue
+  // outlives Close, and they would be the next login's first requests.
   bool LoseTheRequestConnection(const sdktest::ReportCapture& reports) {
     server->CloseRequestConnections();
-    return Eventually([&] {
+    const bool lost = Eventually([&] {
       client.Send_ApplicationCommand("probe", false);
       return reports.Contains("vskNetDataMessage lost for server.");
     });
+    client.ClearQueue();
+    return lost;
   }
   bool ThreadsEnded() {
     return Eventually([&] { return (client.GetFlags() & (FLAG_SEND_ENDED | FLAG_RECV_ENDED)) == 0x0A; });
