@@ -9,8 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/VClock.h"
 #include "src/vsk_error/vskError.h"
@@ -63,6 +67,44 @@ std::vector<std::string> SlowReply(size_t bytes) {
   for (size_t at = 0; at < frame.size(); at += kPieceBytes) pieces.push_back(frame.substr(at, kPieceBytes));
   return pieces;
 }
+
+// A reply over the slow link that keeps coming until it goes: its first
+// piece is there once it is made, the next follow at the link's pace. A wait
+// behind it holds however late the test comes, where a reply at full speed
+// would reach the payload limit within a second and end the link.
+class PacedReply {
+ public:
+  explicit PacedReply(DevServer& server)
+      : m_server(server), m_pieces(SlowReply(1 << 20)), m_begun(server.PushRaw(m_pieces[0]) == 1) {
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~PacedReply() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  bool Begun() const { return m_begun; }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (size_t i = 1; i < m_pieces.size(); ++i) {
+      if (m_changed.wait_for(hold, std::chrono::milliseconds(kPaceMs), [this] { return m_stop; })) return;
+      m_server.PushRaw(m_pieces[i]);
+    }
+  }
+
+  DevServer& m_server;
+  const std::vector<std::string> m_pieces;
+  const bool m_begun;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_stop = false;  // under m_lock
+  std::thread m_thread;
+};
 
 // Each callback line up to its first argument: what happened, short enough
 // to read when a long reply is among them.
@@ -601,6 +643,7 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
   };
   const std::string value(60000, 'v');
   sdktest::ReportCapture reports;
+  std::unique_ptr<PacedReply> reply;  // goes once Close has returned
   const Case cases[] = {
       // First: what the blocked send leaves queued would be echoed inside the
       // reply. A reply that keeps bringing bytes holds the wait however late
@@ -608,7 +651,8 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
       {"while a loss found by a send waits for the event connection's reply",
        [&] {
          server->SetSilent(true);  // a heartbeat would land inside the reply
-         server->PushEndless();
+         reply = std::make_unique<PacedReply>(*server);
+         ASSERT_TRUE(reply->Begun());
          ASSERT_TRUE(LoseTheRequestConnection(reports));
        }},
       {"while the server sends an endless message", [&] { server->PushEndless(); }},
@@ -632,6 +676,7 @@ TEST_F(ClientTest, CloseReturnsPromptly) {
     const auto start = Clock::now();
     EXPECT_TRUE(client.Close());
     EXPECT_LT(MsSince(stalled), kStuckAfterMs) << "Close took " << MsSince(start) << " ms";
+    reply.reset();
     server->SetStopReading(false);
     EXPECT_EQ(log().Count("lost|"), 0u);
   }
