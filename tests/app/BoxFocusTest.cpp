@@ -277,7 +277,10 @@ TEST_F(BoxFocusTest, AfterTheNoPasswordBoxTheKeysTypeThePassword) {
 
     ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetConnectButton()));
     EXPECT_EQ(e2e::RequestLogins(*server), std::vector<std::string>{std::string(kUser) + "|" + kPassword + '\0'});
-    ASSERT_TRUE(e2e::Eventually([] { return Menu() != nullptr && g_login_window.load() == nullptr; }));
+    ASSERT_TRUE(e2e::Eventually([] {
+      GLWindowLock hold;
+      return Menu() != nullptr && g_login_window.load() == nullptr;
+    }));
     EXPECT_TRUE(app->Stop());
     app.reset();
     ASSERT_TRUE(server->WaitForClients(0, e2e::kWaitMs));
