@@ -2,11 +2,13 @@
 
 #include "app/DescriptionWait.h"
 #include "app/LoginFlow.h"
+#include "app/ZVLogIn.h"
 #include "app/ZVMenu.h"
 #include "base/VTagDocument.h"
 #include "model/UIRecords.h"
 #include "src/vsk_zorclient/vskZorClient.h"
 #include "widgets/frame/ZVButton.h"
+#include "widgets/list/ZVWindow.h"
 #include "tools/devserver/DevWire.h"
 
 #include <algorithm>
@@ -24,6 +26,28 @@ int LiveMenus() {
     n += dynamic_cast<ZVMenu*>(windows[i]) && windows[i]->GetState() != GLW_STATE_DESTROY;
   return n;
 }
+
+ZVLogIn* Login() {
+  GLWindowLock hold;
+  GLWindow* w = g_login_window.load();
+  return w && GLIsWindow(w) ? static_cast<ZVLogIn*>(w) : nullptr;
+}
+
+ZVMenu* Menu() {
+  GLWindowLock hold;
+  ZVMenu* m = g_main_menu.load();
+  return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
+}
+
+ZVWindow* OpenWindow() {
+  GLWindowLock hold;
+  ZVWindow* w = g_open_window.load();
+  return w && GLIsWindow(w) && w->GetState() != GLW_STATE_DESTROY ? w : nullptr;
+}
+
+GLPoint Centre(const GLRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::string Tag(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::vector<ZVMessageBox*> StandingBoxes() {
   std::vector<ZVMessageBox*> boxes;

@@ -31,6 +31,9 @@
 
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
 
+class ZVLogIn;
+class ZVWindow;
+
 namespace apptest {
 
 // How often the flows asked for the login screen (the test's own
@@ -58,6 +61,18 @@ std::unique_ptr<zvdev::DevServer> HoldingServer();
 // The living room's ceiling light (parameter 110) of the demo's description
 // in the standing tree; null without one. The caller holds the data lock.
 UIDataPoint* LivingRoomLamp();
+
+// The login window; the main menu once its entries are built; the window the
+// menu opened, while it is not being destroyed. Null while there is none. Each
+// looks under the window manager's lock; a caller that uses what it returns
+// holds the lock around both.
+ZVLogIn* Login();
+ZVMenu* Menu();
+ZVWindow* OpenWindow();
+// The middle of a rectangle.
+GLPoint Centre(const GLRect& r);
+// A screen size as the screenshots' names and the traces give it: "320x480".
+std::string Tag(int width, int height);
 
 // Sets the description wait for a test and puts it back after.
 class ShortDescriptionWait {

@@ -33,6 +33,11 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::Centre;
+using apptest::Login;
+using apptest::Menu;
+using apptest::OpenWindow;
+using apptest::Tag;
 
 const char kUser[] = "tester";
 const char kPassword[] = "hush";
@@ -45,25 +50,6 @@ const std::u16string kMessage = u"The alarm was armed from the door";
 
 enum { kNameField, kAddressField, kUserField, kPasswordField };
 const std::pair<int, int> kSizes[] = {{320, 480}, {480, 800}};
-
-ZVLogIn* Login() {
-  GLWindow* w = g_login_window.load();
-  return w && GLIsWindow(w) ? static_cast<ZVLogIn*>(w) : nullptr;
-}
-
-ZVMenu* Menu() {
-  ZVMenu* m = g_main_menu.load();
-  return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
-}
-
-ZVWindow* OpenWindow() {
-  ZVWindow* w = g_open_window.load();
-  return w && GLIsWindow(w) && w->GetState() != GLW_STATE_DESTROY ? w : nullptr;
-}
-
-GLPoint Centre(const GLRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-std::string Tag(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // The middle of the key that types c in the keyboard's shown set; {-1, -1}
 // when the set has none.
@@ -198,8 +184,11 @@ class BoxFocusTest : public ::testing::Test {
     GLWindowLock hold;
     return w->GetAbsoluteRect();
   }
-  // The screen saved; the stars the field shows on it.
+  // The screen saved once a whole frame pass has drawn the field's text; the
+  // stars the field shows on it. A pass may outlast the still screen's 150 ms
+  // on a loaded machine.
   int ShootStars(const std::string& name, const std::string& tag, ZVEdit* field) {
+    app->WaitFrames();
     EXPECT_TRUE(app->Shoot(name, tag));
     return StarsShown(app->shot, RectOf(field));
   }

@@ -36,6 +36,11 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::Centre;
+using apptest::Login;
+using apptest::Menu;
+using apptest::OpenWindow;
+using apptest::Tag;
 
 const char kUser[] = "keeper";  // typed fast, it has the same key twice
 const char kPassword[] = "s3cret-e2e";
@@ -55,25 +60,6 @@ constexpr uint32_t kHoldMs = 40;
 const int kGaps[] = {30, 60, 150, 250, 400};
 constexpr int kShotGap = 150;  // the rows whose screens are saved
 const std::pair<int, int> kSizes[] = {{320, 480}, {480, 800}};
-
-ZVLogIn* Login() {
-  GLWindow* w = g_login_window.load();
-  return w && GLIsWindow(w) ? static_cast<ZVLogIn*>(w) : nullptr;
-}
-
-ZVMenu* Menu() {
-  ZVMenu* m = g_main_menu.load();
-  return m && GLIsWindow(m) && m->GetEntryCount() > 0 ? m : nullptr;
-}
-
-ZVWindow* OpenWindow() {
-  ZVWindow* w = g_open_window.load();
-  return w && GLIsWindow(w) && w->GetState() != GLW_STATE_DESTROY ? w : nullptr;
-}
-
-GLPoint Centre(const GLRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-std::string Tag(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // The failures the running test has had so far.
 int Failures() {

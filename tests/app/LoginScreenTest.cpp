@@ -40,6 +40,7 @@
 namespace {
 
 using apptest::AppRun;
+using apptest::Login;
 
 enum { kName, kAddress, kUser, kPassword };
 
@@ -50,11 +51,6 @@ struct Saved {
   const char16_t* psw;
   bool settings, savePsw, favourite;
 };
-
-ZVLogIn* Login() {
-  GLWindow* w = g_login_window.load();
-  return w && GLIsWindow(w) ? static_cast<ZVLogIn*>(w) : nullptr;
-}
 
 class LoginScreenTest : public ::testing::Test {
  protected:
