@@ -82,7 +82,7 @@ bool RenderContext::MakeCurrent(bool on) {
     t_current_serial = 0;
     return glXMakeCurrent(dpy, None, nullptr);
   }
-  if (!m_context || WindowGone() ||
+  if (!m_context || IsWindowGone() ||
       !glXMakeCurrent(dpy, m_window, static_cast<GLXContext>(m_context)))
     return false;
   t_current_serial = m_serial;
@@ -90,7 +90,7 @@ bool RenderContext::MakeCurrent(bool on) {
 }
 
 void RenderContext::Swap() {
-  if (m_display && m_window && !WindowGone()) glXSwapBuffers(Dpy(m_display), m_window);
+  if (m_display && m_window && !IsWindowGone()) glXSwapBuffers(Dpy(m_display), m_window);
 }
 
 bool RenderContext::SetSwapInterval(int interval) {
@@ -118,7 +118,7 @@ bool RenderContext::HasGLXExtension(const char* name) const {
 
 bool RenderContext::GetClientSize(int* width, int* height) {
   Display* dpy = Dpy(m_display);
-  if (!dpy || !m_window || WindowGone()) return false;
+  if (!dpy || !m_window || IsWindowGone()) return false;
   Window root;
   int x, y;
   unsigned w = 0, h = 0, border, depth;

@@ -39,9 +39,11 @@ class RenderContext {
   bool HasGLXExtension(const char* name) const;
   // The window's current client size, asked of the server.
   bool GetClientSize(int* width, int* height);
+  // The surface is marked destroyed, or the server has answered that the
+  // window is gone.
+  bool IsWindowGone() const { return m_gone || (m_destroyed && m_destroyed->load()); }
 
  private:
-  bool WindowGone() const { return m_gone || (m_destroyed && m_destroyed->load()); }
 
   void* m_display = nullptr;  // Display*
   void* m_context = nullptr;  // GLXContext

@@ -132,11 +132,18 @@ void GLEnv::SetDepthTest(bool on) {
     GLDisableCap(GL_DEPTH_TEST);
 }
 
-void GLEnv::Clear() {
+bool GLEnv::Clear() {
   int w = 0, h = 0;
-  if (m_context.GetClientSize(&w, &h) && h > 0) m_screenOriginY = h - m_height;
+  const bool sized = m_context.GetClientSize(&w, &h);
+  // The first draw after a swap has the driver ask the server for the
+  // window's size; Mesa's software loader does not check the answer, and for
+  // a window that is gone it sizes the frame from unset values: clearing it
+  // took seconds a frame, and the shutdown's join waited them out.
+  if (m_context.IsWindowGone()) return false;
+  if (sized && h > 0) m_screenOriginY = h - m_height;
   ApplyScreenViewport();
   glClear(m_clearMask);
+  return true;
 }
 
 void GLEnv::ApplyScreenViewport() const { glViewport(0, m_screenOriginY, m_width, m_height); }

@@ -66,7 +66,9 @@ class GLEnv : public GLDC {
   // the window, while the screen the windows are laid out on keeps its size
   // (GetSize) and its place at the window's top-left, where the input's
   // points are measured from. The screen viewport is set for that place.
-  void Clear();
+  // False, and nothing drawn, once the window is gone (RenderContext::
+  // IsWindowGone): nothing may draw into it after that.
+  bool Clear();
   // Render thread: how far the screen's bottom edge lies above the window's
   // (GL's origin); 0 until the window is resized, negative when it shrank.
   int GetScreenOriginY() const { return m_screenOriginY; }

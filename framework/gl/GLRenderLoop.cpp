@@ -16,6 +16,12 @@ GLEnv* ReadyEnv() {
   return env && env->IsReady() && PlatformHasCurrentContext() ? env : nullptr;
 }
 
+// Ready, and its window still there to draw into (see GLEnv::Clear).
+GLEnv* DrawableEnv() {
+  GLEnv* env = ReadyEnv();
+  return env && !env->GetContext()->IsWindowGone() ? env : nullptr;
+}
+
 }  // namespace
 
 GLRenderLoop::GLRenderLoop() { SetEntry(&GLRenderLoop::ThreadMain, this); }
@@ -85,8 +91,9 @@ void GLRenderLoop::Run() {
   else if (m_frameMs)
     RunMs();
   // The requests of the last frame, then every window goes; without a context
-  // no window was ever made on OpenGL, and the pass would call it.
-  if (ReadyEnv()) g_window_manager.ProcessFrame();
+  // no window was ever made on OpenGL, and the pass would call it, and a
+  // window that is gone takes no pass's drawing.
+  if (DrawableEnv()) g_window_manager.ProcessFrame();
   g_window_manager.DestroyAll();
   if (m_end) m_end(m_endUser);
 }
@@ -95,8 +102,7 @@ template <typename Callback>
 void GLRenderLoop::Frame(Callback callFrame) {
   if (!m_active.load()) return;
   GLEnv* env = ReadyEnv();
-  if (!env) return;
-  env->Clear();
+  if (!env || !env->Clear()) return;  // no frame once the window is gone
   callFrame();
   g_window_manager.ProcessFrame();
   env->SwapBuffers();

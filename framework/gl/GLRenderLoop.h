@@ -60,7 +60,8 @@ class GLRenderLoop : public VThread {
   void Run();
   void RunMs();
   void RunUs();
-  // Clear, frame callback, window pass and swap, when active and ready.
+  // Clear, frame callback, window pass and swap, when active and ready and
+  // while the window is there.
   template <typename Callback>
   void Frame(Callback callFrame);
 

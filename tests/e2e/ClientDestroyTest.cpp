@@ -37,11 +37,12 @@ struct Inherent {
 // The window is gone before either thread of the client hears of it, so the
 // frame then in flight may still swap into it (under the tests' software
 // renderer, MIT-SHM's ShmPutImage), and the frame after it asks the window's
-// size and, for its first draw after that swap, the driver looks the window
-// up (GetGeometry each). The failed size tells the render thread that the
-// window is gone, whatever the main thread has read. Any other request about
-// the window, or more of these, is the program using a window it knew was
-// gone.
+// size (GetGeometry). The failed size tells the render thread that the window
+// is gone, whatever the main thread has read, and nothing draws into it after
+// that; only a destroy between that question and the frame's first draw
+// leaves the driver to look the window up for that draw (GetGeometry again).
+// Any other request about the window, or more of these, is the program using
+// a window it knew was gone.
 std::map<Request, Inherent> InherentErrors(Display* dpy) {
   constexpr int kGetGeometry = 14, kShmPutImage = 3;
   std::map<Request, Inherent> requests{{{kGetGeometry, 0}, {"GetGeometry", 2}}};

@@ -65,6 +65,46 @@ TEST(GLEnvThreadTest, ContextIsMadeOnTheRenderThreadAndClearsTheFrame) {
   }
 }
 
+// A window another client destroyed takes no more drawing, whether the
+// server answers the frame's size query first or the main thread has read
+// the destroy: the driver would ask the server for the window's size at the
+// first draw after a swap, and Mesa's software loader then sizes the frame
+// from an answer it never got (a clear took seconds). A second GetGeometry
+// error is that query.
+TEST(GLEnvThreadTest, AWindowDestroyedFromOutsideIsNotDrawnIntoAgain) {
+  for (const bool eventRead : {false, true}) {
+    SCOPED_TRACE(eventRead ? "the main thread read the destroy" : "the server answered first");
+    MainWindow window;
+    ASSERT_TRUE(window.Create(Config()));
+    GLEnv env;
+    ASSERT_TRUE(env.Create(&window));
+    ASSERT_TRUE(env.Clear());
+    env.SwapBuffers();
+    int width = 0, height = 0;
+    // A round trip: the swap's image reached the server while the window stood.
+    ASSERT_TRUE(env.GetContext()->GetClientSize(&width, &height));
+    const unsigned long errors = XDisplayErrorCount();
+
+    Display* desktop = XDisplayOpen(nullptr);
+    ASSERT_NE(desktop, nullptr);
+    XDestroyWindow(desktop, window.NativeWindow());
+    XSync(desktop, False);
+    XCloseDisplay(desktop);
+    if (eventRead) {
+      PlatformEvent event;
+      do event = window.NextEvent(10000);
+      while (event.kind == PlatformEventKind::kFocusLost);
+      ASSERT_EQ(event.kind, PlatformEventKind::kClose);
+    }
+    EXPECT_FALSE(env.Clear());
+    EXPECT_FALSE(env.Clear());
+    // Only the size query of the first Clear, when nothing had told it so.
+    EXPECT_EQ(XDisplayErrorCount(), errors + (eventRead ? 0 : 1));
+    env.Create(nullptr);
+    window.Destroy();
+  }
+}
+
 // The caller of WaitReady learns of a context that could not be made, and
 // does not wait out the whole time-out for it.
 TEST(GLEnvThreadTest, FailedContextIsReportedToTheWaiter) {
