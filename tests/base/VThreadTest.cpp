@@ -35,8 +35,8 @@ struct Probe {
 // first wait), then loops while the sleep runs its full time.
 void LoopUntilStopped(VThread* thread, void* user) {
     Probe* probe = static_cast<Probe*>(user);
+    probe->id = VThread::CurrentId();  // first: a counted call has its id
     probe->calls++;
-    probe->id = VThread::CurrentId();
     VThread::SleepMs(50);
     while (thread->SleepUnlessStopped(30000))
         probe->loops++;
