@@ -201,6 +201,17 @@ class AppRun {
     Press(x, y);
     ReleaseAt(x, y);
   }
+  // A tap at the middle of the window, which must stand.
+  void TapWindow(GLWindow* w) {
+    GLRect r;
+    {
+      GLWindowLock hold;
+      ASSERT_TRUE(w && GLIsWindow(w));
+      r = w->GetAbsoluteRect();
+    }
+    const GLPoint p = Centre(r);
+    Tap(p.x, p.y);
+  }
   void TapNow(int x, int y) {
     PressNow(x, y);
     ReleaseAt(x, y);

@@ -140,16 +140,6 @@ class BoxFocusTest : public ::testing::Test {
     ASSERT_TRUE(app->Start());
   }
 
-  void TapWindow(GLWindow* w) {
-    GLRect r;
-    {
-      GLWindowLock hold;
-      ASSERT_TRUE(w && GLIsWindow(w));
-      r = w->GetAbsoluteRect();
-    }
-    const GLPoint p = Centre(r);
-    app->Tap(p.x, p.y);
-  }
   // Each character's key tapped, the func key stepping on to the set that
   // holds it.
   void TypeOn(ZVVKeyboard* keyboard, const std::u16string& text) {
@@ -157,7 +147,7 @@ class BoxFocusTest : public ::testing::Test {
     for (char16_t c : text) {
       GLPoint key = KeyOf(keyboard, c);
       for (size_t step = 1; key.x < 0 && step < sets; ++step) {
-        ASSERT_NO_FATAL_FAILURE(TapWindow(keyboard->GetFuncKey()));
+        ASSERT_NO_FATAL_FAILURE(app->TapWindow(keyboard->GetFuncKey()));
         key = KeyOf(keyboard, c);
       }
       ASSERT_GE(key.x, 0) << "no key types " << char(c);
@@ -245,14 +235,14 @@ TEST_F(BoxFocusTest, AfterTheNoPasswordBoxTheKeysTypeThePassword) {
       password = Login()->GetEdit(kPasswordField);
       return true;
     }));
-    ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetEdit(kAddressField)));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(Login()->GetEdit(kAddressField)));
     ASSERT_NO_FATAL_FAILURE(TypeOn(keyboard, VSystem::Utf8ToWString(server->Address())));
-    ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetEdit(kUserField)));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(Login()->GetEdit(kUserField)));
     ASSERT_NO_FATAL_FAILURE(TypeOn(keyboard, VSystem::Utf8ToWString(kUser)));
-    ASSERT_NO_FATAL_FAILURE(TapWindow(password));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(password));
     ASSERT_EQ(Focus(), password);
     server->ClearRecords();
-    ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetConnectButton()));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(Login()->GetConnectButton()));
     ASSERT_TRUE(app->WaitBox(kNoPassword));
     app->WaitFrames();
     ASSERT_TRUE(app->Shoot("box-focus-no-password", tag));
@@ -264,7 +254,7 @@ TEST_F(BoxFocusTest, AfterTheNoPasswordBoxTheKeysTypeThePassword) {
     ASSERT_EQ(TextOf(password), VSystem::Utf8ToWString(kPassword)) << "the keys missed the field";
     EXPECT_EQ(ShootStars("box-focus-password-typed", tag, password), int(std::strlen(kPassword)));
 
-    ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetConnectButton()));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(Login()->GetConnectButton()));
     EXPECT_EQ(e2e::RequestLogins(*server), std::vector<std::string>{std::string(kUser) + "|" + kPassword + '\0'});
     ASSERT_TRUE(e2e::Eventually([] {
       GLWindowLock hold;
@@ -315,7 +305,7 @@ TEST_F(BoxFocusTest, AfterAServerMessageOverTheAlarmFormTheKeysTypeThePassword) 
       }
       return alarm != nullptr;
     }));
-    ASSERT_NO_FATAL_FAILURE(TapWindow(alarm));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(alarm));
 
     ZVVKeyboard* keyboard = nullptr;
     ZVEdit* field = nullptr;
@@ -346,7 +336,7 @@ TEST_F(BoxFocusTest, AfterAServerMessageOverTheAlarmFormTheKeysTypeThePassword) 
     ASSERT_EQ(TextOf(field), kAlarmPassword) << "the keys missed the field";
     EXPECT_EQ(ShootStars("box-focus-alarm-typed", tag, field), int(kAlarmPassword.size()));
 
-    ASSERT_NO_FATAL_FAILURE(TapWindow(ok));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(ok));
     EXPECT_TRUE(server->WaitFor(
         [](const std::vector<zvdev::DevRecord>& records) { return !Changes(records, kAlarm).empty(); },
         e2e::kWaitMs));

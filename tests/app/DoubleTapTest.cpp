@@ -248,16 +248,6 @@ class DoubleTapTest : public ::testing::Test {
     GLWindowLock hold;
     return VSystem::WideToUtf8String(Login()->GetEdit(field)->GetText());
   }
-  void TapWindow(GLWindow* w) {
-    GLRect r;
-    {
-      GLWindowLock hold;
-      ASSERT_TRUE(w && GLIsWindow(w));
-      r = w->GetAbsoluteRect();
-    }
-    const GLPoint p = Centre(r);
-    app->Tap(p.x, p.y);
-  }
 
   // Taps at spot in one run, as a finger taps: each press kHoldMs before its
   // release, the next a gap after it. Each later press comes once the new
@@ -516,7 +506,7 @@ class DoubleTapTest : public ::testing::Test {
     server->ClearRecords();
     asked = 0;
     GLWindow* form = g_login_window.load();
-    ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetConnectButton()));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(Login()->GetConnectButton()));
     ASSERT_EQ(e2e::RequestLogins(*server), std::vector<std::string>{std::string(kUser) + "|" + kPassword + '\0'});
     ASSERT_NO_FATAL_FAILURE(WaitAsked());
     ASSERT_NO_FATAL_FAILURE(Describe());
@@ -617,7 +607,7 @@ TEST_F(DoubleTapTest, FastTypingAndATapElsewhereAreTaken) {
     Key(8);  // Backspace
 
     SCOPED_TRACE("fast typing");
-    ASSERT_NO_FATAL_FAILURE(TapWindow(Login()->GetEdit(kUserField)));
+    ASSERT_NO_FATAL_FAILURE(app->TapWindow(Login()->GetEdit(kUserField)));
     Key(35);  // End
     for (size_t i = 0; i < sizeof(kUser); ++i) Key(8);
     ASSERT_EQ(Field(kUserField), "");
