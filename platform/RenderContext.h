@@ -44,7 +44,6 @@ class RenderContext {
   bool IsWindowGone() const { return m_gone || (m_destroyed && m_destroyed->load()); }
 
  private:
-
   void* m_display = nullptr;  // Display*
   void* m_context = nullptr;  // GLXContext
   unsigned long m_window = 0;

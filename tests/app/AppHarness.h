@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/ClientScreens.h"  // last: X defines bare names
@@ -234,12 +233,8 @@ class AppRun {
 
  private:
   // A frame pass takes 16 ms: a wait for a count of them looks every 2 ms,
-  // where e2e::Eventually's 20 ms would add a pass to each wait.
-  static void WaitPasses(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::kWaitMs);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  // where e2e::Eventually's usual 20 ms would add a pass to each wait.
+  static void WaitPasses(const std::function<bool()>& done) { e2e::Eventually(done, e2e::kWaitMs, 2); }
 
   bool Failed(const char* step) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -34,11 +34,11 @@ namespace e2e {
 
 constexpr int kWaitMs = 30000;
 
-inline bool Eventually(const std::function<bool()>& done, int ms = kWaitMs) {
+inline bool Eventually(const std::function<bool()>& done, int ms = kWaitMs, int stepMs = 20) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
   return true;
 }

@@ -191,11 +191,10 @@ void ZVWeb::Rectangles(VWebRect* full, VWebRect* visible, std::vector<VWebRect>*
     if (window != this) shown = Intersect(shown, ToWebRect(window->GetAbsoluteRect()));
     top = window;
   }
-  if (CoveredFromAbove(top, shown, covered)) {
+  if (CoveredFromAbove(top, shown, covered))
     *visible = shown;
-    return;
-  }
-  covered->clear();
+  else
+    covered->clear();  // the page hides whole
 }
 
 // The host follows the view's rectangles, and only when they change.
